@@ -1,0 +1,17 @@
+#include "game/records.h"
+
+Tank tanks[TANK_COUNT];
+Shell shells[SHELL_COUNT];
+MazeGrid mazeGrid;
+Bonus bonus;
+SmokePuff smokePuffs[SMOKE_COUNT];
+
+uint32_t inputMask = 0;
+uint8_t gameState = STATE_TITLE;
+int32_t frameCounter = 0;
+int32_t gameOverTicks = 0;
+uint8_t winner = 0;
+int32_t keyIsDown = 0;
+int32_t appActive = 0;
+int32_t soundEnabled = 1;
+int32_t stereoSwap = 1;

@@ -1,0 +1,72 @@
+// The game's records and counters. All of them live here for the whole run,
+// zero at program start; resetMatch gives them their match start values.
+// Nothing is ever allocated for them.
+#pragma once
+
+#include <cstdint>
+
+constexpr int TANK_COUNT = 2;
+constexpr int SHELL_COUNT = 10;
+constexpr int SMOKE_COUNT = 10;
+constexpr int MAZE_COLUMNS = 20;
+constexpr int MAZE_ROWS = 14;
+
+constexpr uint8_t STATE_PLAYING = 0;
+constexpr uint8_t STATE_TITLE = 1;
+constexpr uint8_t STATE_GAME_OVER = 2;
+
+// Index 0 is player 1 (yellow, starts top left), 1 is player 2 (red, bottom
+// right). x and y are the top-left corner of the tank's 39 x 39 image.
+struct Tank {
+    int32_t x;
+    int32_t y;
+    uint8_t heading;
+    uint8_t health;
+    uint8_t capacity;
+    uint8_t inFlight;
+    uint8_t treadFrame;
+    uint8_t fireCooldown;
+};
+
+// age 0 marks a free slot.
+struct Shell {
+    int32_t x;
+    int32_t y;
+    int32_t dx;
+    int32_t dy;
+    uint8_t owner;
+    uint8_t age;
+};
+
+// timer 0 means no item on the field.
+struct Bonus {
+    uint8_t column;
+    uint8_t row;
+    int32_t timer;
+};
+
+// y 0 marks a free record.
+struct SmokePuff {
+    int32_t x;
+    int32_t y;
+};
+
+// [column][row]; 0 floor, 1 wall. Cell (c, r) covers x 32c to 32c + 31 and
+// y 32 + 32r to 63 + 32r, below the 32-pixel status strip.
+using MazeGrid = int32_t[MAZE_COLUMNS][MAZE_ROWS];
+
+extern Tank tanks[TANK_COUNT];
+extern Shell shells[SHELL_COUNT];
+extern MazeGrid mazeGrid;
+extern Bonus bonus;
+extern SmokePuff smokePuffs[SMOKE_COUNT];
+
+extern uint32_t inputMask;
+extern uint8_t gameState;
+extern int32_t frameCounter;
+extern int32_t gameOverTicks;
+extern uint8_t winner;
+extern int32_t keyIsDown;
+extern int32_t appActive;
+extern int32_t soundEnabled;
+extern int32_t stereoSwap;

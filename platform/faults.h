@@ -1,0 +1,34 @@
+// Fault injection, for tests and the replay tool: make a start-up step fail,
+// make the display report that it is still drawing, take surfaces or sound
+// buffers away.
+#pragma once
+
+#include <cstdint>
+
+namespace plat {
+
+struct Faults {
+    bool createWindow = false;      // CreateWindowExA gives none
+    bool createDevice = false;      // DirectDrawCreate fails
+    bool cooperativeLevel = false;  // SetCooperativeLevel fails
+    bool displayMode = false;       // SetDisplayMode fails
+    bool primarySurface = false;    // creating the flipping primary fails
+    bool backBuffer = false;        // GetAttachedSurface fails
+    bool paletteEntries = false;    // DisplayPalette::GetEntries fails
+    bool soundDevice = false;       // DirectSoundCreate fails
+    // The next this many copies, fills or flips report DDERR_WASSTILLDRAWING.
+    uint32_t stillDrawing = 0;
+    // When above 0, counts copies, fills and flips down; the one that brings
+    // it to 0 finds every surface lost.
+    uint32_t loseSurfacesAt = 0;
+};
+
+Faults& faults();
+void resetFaults();
+
+// Marks every display surface lost, as when another program takes the display.
+void loseAllSurfaces();
+// Marks every sound buffer lost.
+void loseAllSoundBuffers();
+
+}  // namespace plat

@@ -1,0 +1,67 @@
+// The headless backend: a virtual clock, no real window, the shown frame and
+// the mixed sound kept in memory. Used by the tests and the replay tool.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+
+namespace plat::headless {
+
+class HeadlessBackend : public Backend {
+public:
+    uint32_t tickCount() override;
+    void idle() override;
+    uint32_t calendarSeconds() override;
+    void pollEvents(bool wait) override;
+    bool windowShown(HWND window) override;
+    void windowDestroyed(HWND window) override;
+    bool openDisplay() override;
+    bool setDisplayMode(uint32_t width, uint32_t height, uint32_t bitsPerPixel) override;
+    void closeDisplay() override;
+    void present(const uint8_t* pixels, int32_t pitch, uint32_t width, uint32_t height,
+                 const PALETTEENTRY* palette) override;
+    uint32_t openAudio() override;
+    void closeAudio() override;
+    void lockAudio() override;
+    void unlockAudio() override;
+    void messageBox(const char* caption, const char* text) override;
+    void debugOutput(const char* text) override;
+
+    // The virtual clock, in milliseconds. Advancing it renders the sound
+    // that the elapsed time holds.
+    uint32_t clock = 0;
+    void advanceClock(uint32_t milliseconds);
+    uint32_t seconds = 0;  // what calendarSeconds() gives
+
+    bool audioAvailable = true;
+    bool audioOpen = false;
+    static constexpr uint32_t AUDIO_RATE = 44100;
+    bool captureAudio = false;
+    std::vector<int16_t> audio;  // interleaved stereo, when captureAudio is set
+    uint64_t audioFramesRendered = 0;
+
+    // The last frame shown, 640 x 480 RGB bytes, and how many presents came.
+    std::vector<uint8_t> shownFrame;
+    uint64_t presents = 0;
+
+    // Where messages come from: called whenever the program looks for a
+    // message and the queue is empty (wait false), or waits for one (wait
+    // true). A driver posts messages from it. Without a driver, a wait
+    // posts WM_QUIT so that nothing hangs.
+    std::function<void(bool wait)> onPoll;
+
+    bool echoToStderr = true;  // message boxes and debugger output
+    std::vector<std::string> messageBoxes;  // "CAPTION: TEXT"
+    std::vector<std::string> debugLines;
+};
+
+// Makes a fresh headless backend the current one (clock 0, no faults, the
+// compiled-in resources) and returns it.
+HeadlessBackend& install();
+HeadlessBackend& current();
+
+}  // namespace plat::headless

@@ -1,0 +1,18 @@
+# Every bitmap (type 2, without its 14-byte file header) and every sound
+# (type "WAV") in resources/, named by its file name in capitals.
+file(GLOB _bitmaps CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/*.bmp)
+file(GLOB _sounds CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/*.wav)
+set(GRINDLOR_RESOURCE_ARGS)
+set(GRINDLOR_RESOURCE_FILES)
+foreach(_file IN LISTS _bitmaps)
+  get_filename_component(_name ${_file} NAME_WE)
+  string(TOUPPER ${_name} _name)
+  list(APPEND GRINDLOR_RESOURCE_ARGS ${_name} "#2" 14 ${_file})
+  list(APPEND GRINDLOR_RESOURCE_FILES ${_file})
+endforeach()
+foreach(_file IN LISTS _sounds)
+  get_filename_component(_name ${_file} NAME_WE)
+  string(TOUPPER ${_name} _name)
+  list(APPEND GRINDLOR_RESOURCE_ARGS ${_name} WAV 0 ${_file})
+  list(APPEND GRINDLOR_RESOURCE_FILES ${_file})
+endforeach()

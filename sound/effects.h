@@ -1,0 +1,18 @@
+// The game's sounds: the device, the seven sound objects and panned playing.
+#pragma once
+
+#include "sound/wave.h"
+
+extern plat::SoundDevice* soundDevice;
+extern SoundObject* sndShoot;
+extern SoundObject* sndHit;
+extern SoundObject* sndBounce;
+extern SoundObject* sndBounce2;
+extern SoundObject* sndExplode;
+extern SoundObject* sndBonus;
+extern SoundObject* sndIntro;
+
+void initSound();
+void releaseSound();
+// Plays the object once, panned by the screen x of the event.
+plat::HRESULT playAt(SoundObject* object, int32_t x);
