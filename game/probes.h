@@ -1,0 +1,8 @@
+// Whether a tank's next step in a direction runs into a maze wall.
+#pragma once
+
+#include <cstdint>
+
+// 0 when the way is free, 1 when a wall (or anything outside the grid) blocks
+// the step of tank `tank` in direction `heading`.
+int32_t probeWalls(uint8_t tank, uint8_t heading);

@@ -1,0 +1,95 @@
+#include "game/tanks.h"
+
+#include "game/probes.h"
+#include "game/records.h"
+
+namespace {
+
+struct TankStep {
+    int32_t dx;
+    int32_t dy;
+};
+
+// One whole-pixel step per heading, deliberately not normalised: the
+// diagonals cover more ground per tick.
+constexpr TankStep TANK_STEPS[16] = {
+    {0, -2}, {1, -2}, {2, -2}, {2, -1}, {2, 0},  {2, 1},  {2, 2},  {1, 2},
+    {0, 2},  {-1, 2}, {-2, 2}, {-2, 1}, {-2, 0}, {-2, -1}, {-2, -2}, {-1, -2},
+};
+
+constexpr int32_t TANK_MIN_X = 0;
+constexpr int32_t TANK_MAX_X = 601;  // 601 + 39 = 640
+constexpr int32_t TANK_MIN_Y = 32;   // below the status strip
+constexpr int32_t TANK_MAX_Y = 441;  // 441 + 39 = 480
+
+// Only the axes the step moves along are tested, each against the limit it
+// moves towards.
+bool stepWithinBounds(const Tank& tank, const TankStep& step) {
+    if (step.dy < 0 && !(tank.y + step.dy >= TANK_MIN_Y)) return false;
+    if (step.dy > 0 && !(tank.y + step.dy <= TANK_MAX_Y)) return false;
+    if (step.dx < 0 && !(tank.x + step.dx >= TANK_MIN_X)) return false;
+    if (step.dx > 0 && !(tank.x + step.dx <= TANK_MAX_X)) return false;
+    return true;
+}
+
+uint8_t oppositeHeading(uint8_t heading) {
+    return heading <= 7 ? static_cast<uint8_t>(heading + 8) : static_cast<uint8_t>(heading - 8);
+}
+
+void turnLeft(Tank& tank) { tank.heading = tank.heading == 0 ? 15 : tank.heading - 1; }
+void turnRight(Tank& tank) { tank.heading = tank.heading == 15 ? 0 : tank.heading + 1; }
+
+int32_t distance(int32_t a, int32_t b) { return a > b ? a - b : b - a; }
+
+struct DriveKeys {
+    uint32_t forward;
+    uint32_t backward;
+};
+
+constexpr DriveKeys DRIVE_KEYS[TANK_COUNT] = {{0x8, 0x2}, {0x100, 0x40}};
+
+void driveTank(uint8_t index) {
+    Tank& tank = tanks[index];
+    const DriveKeys& keys = DRIVE_KEYS[index];
+    if ((inputMask & (keys.forward | keys.backward)) == 0) return;
+
+    // The treads run whether or not the tank gets anywhere.
+    tank.treadFrame ^= 1;
+    // Backward wins over forward when both are held.
+    const bool reversing = (inputMask & keys.backward) != 0;
+    if (reversing) tank.heading = oppositeHeading(tank.heading);
+
+    const TankStep& step = TANK_STEPS[tank.heading & 15];
+    // All or nothing: no sliding along a wall.
+    if (stepWithinBounds(tank, step) && probeWalls(index, tank.heading) == 0 &&
+        tanksTooClose(index, step.dx, step.dy) == 0) {
+        tank.x += step.dx;
+        tank.y += step.dy;
+    }
+
+    if (reversing) tank.heading = oppositeHeading(tank.heading);
+}
+
+}  // namespace
+
+void steerTanks() {
+    // A turn every fourth tick; a negative counter never gives 1.
+    if (frameCounter % 4 == 1) {
+        if (inputMask & 0x4) turnLeft(tanks[0]);
+        if (inputMask & 0x1) turnRight(tanks[0]);
+        if (inputMask & 0x80) turnLeft(tanks[1]);
+        if (inputMask & 0x20) turnRight(tanks[1]);
+    }
+    // Tank 0 moves first, so tank 1's spacing test sees where it went.
+    driveTank(0);
+    driveTank(1);
+}
+
+int32_t tanksTooClose(uint8_t tank, int32_t dx, int32_t dy) {
+    if (tank > 1) return 0;
+    const Tank& mover = tanks[tank];
+    const Tank& other = tanks[1 - tank];
+    // Both differences under 25: the 39-pixel images may overlap by up to 14.
+    if (distance(mover.x + dx, other.x) < 25 && distance(mover.y + dy, other.y) < 25) return 1;
+    return 0;
+}
