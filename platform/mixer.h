@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/sound.h"
@@ -26,5 +27,34 @@ struct SoundCall {
 
 // Every play and stop since the log was last cleared.
 std::vector<SoundCall>& soundCalls();
+
+// What the mixer reads of the sound buffers. The game thread changes these
+// records only under the backend's audio lock; the mixer runs under it.
+
+// Sample memory in the buffer's own format, shared by a buffer and its duplicates.
+struct MixSamples {
+    std::vector<uint8_t> bytes;
+    uint32_t rate = 0;
+    uint16_t channels = 1;
+    uint16_t bits = 8;
+    uint16_t blockAlign = 1;
+    uint32_t frames() const { return blockAlign ? static_cast<uint32_t>(bytes.size() / blockAlign) : 0; }
+};
+
+// The play state of one buffer.
+struct MixVoice {
+    std::shared_ptr<MixSamples> samples;
+    bool playing = false;
+    bool looping = false;
+    bool lost = false;
+    uint64_t position = 0;  // in frames, 32.32 fixed point
+    int32_t pan = 0;
+};
+
+// Every live buffer's voice, in creation order.
+std::vector<MixVoice*>& mixVoices();
+// The device rate the mixer renders at; 0 while no device is open.
+void setMixRate(uint32_t rate);
+uint32_t mixRate();
 
 }  // namespace plat

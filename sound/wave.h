@@ -14,6 +14,10 @@ struct SoundObject {
 
 int32_t parseWave(const uint8_t* image, const void** format, const uint8_t** samples,
                   uint32_t* sampleSize);
+// The same walk, also bounded by the image's real length in bytes: a chunk
+// that would reach past it makes the parse fail instead of being read.
+int32_t parseWaveBounded(const uint8_t* image, uint32_t length, const void** format,
+                         const uint8_t** samples, uint32_t* sampleSize);
 int32_t findWave(plat::HMODULE module, const char* name, const void** format,
                  const uint8_t** samples, uint32_t* sampleSize);
 int32_t fillWaveBuffer(plat::SoundBuffer* buffer, const uint8_t* samples, uint32_t count);
