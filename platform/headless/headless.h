@@ -57,6 +57,10 @@ public:
     bool echoToStderr = true;  // message boxes and debugger output
     std::vector<std::string> messageBoxes;  // "CAPTION: TEXT"
     std::vector<std::string> debugLines;
+
+private:
+    uint64_t elapsedMilliseconds_ = 0;
+    std::vector<int16_t> mixBuffer_;
 };
 
 // Makes a fresh headless backend the current one (clock 0, no faults, the

@@ -1,0 +1,72 @@
+#include "app/tick.h"
+
+#include "display/bitmap.h"
+#include "display/display.h"
+#include "game/maze.h"
+#include "game/records.h"
+#include "platform/kernel.h"
+
+using namespace plat;
+
+uint32_t lastTickTime = 0;
+
+namespace {
+
+constexpr DWORD TICK_MILLISECONDS = 15;
+
+// From the title palette to the play palette: the background and the sprite
+// sheet are loaded again so their pixels index the palette now attached.
+void switchToPlayArtwork() {
+    primarySurface->SetPalette(spritePalette);
+    if (DisplaySurface* fresh = loadBitmapSurface(displayDevice, "BACK", 0, 0)) {
+        if (backgroundSurface) backgroundSurface->Release();
+        backgroundSurface = fresh;
+    }
+    if (DisplaySurface* fresh = loadBitmapSurface(displayDevice, "SPRITES", 0, 0)) {
+        if (spriteSurface) spriteSurface->Release();
+        spriteSurface = fresh;
+    }
+    setColorKey(spriteSurface, RGB(0, 0, 0));
+}
+
+void waitForNextTick() {
+    DWORD now = GetTickCount();
+    while (now - lastTickTime < TICK_MILLISECONDS) {
+        idle();
+        now = GetTickCount();
+    }
+    lastTickTime = now;
+}
+
+}  // namespace
+
+void startNewMatch() {
+    if (gameState == STATE_TITLE) switchToPlayArtwork();
+    newGame();
+    gameState = STATE_PLAYING;
+}
+
+void runFrame() {
+    if (gameState == STATE_PLAYING) {
+        drawBackground();
+    }
+
+    if (gameState == STATE_TITLE) {
+        if (keyIsDown == 1) {
+            clearAndFlip();
+            switchToPlayArtwork();
+            newGame();
+            gameState = STATE_PLAYING;
+        }
+    }
+
+    if (gameState == STATE_GAME_OVER) {
+        drawBackground();
+        ++gameOverTicks;
+        if (gameOverTicks == 500) gameOverTicks = 300;
+    }
+
+    waitForNextTick();
+    ++frameCounter;
+    flipPage();
+}

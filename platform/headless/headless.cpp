@@ -1,0 +1,102 @@
+#include "platform/headless/headless.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "platform/faults.h"
+#include "platform/kernel.h"
+#include "platform/mixer.h"
+#include "platform/window.h"
+
+namespace plat::headless {
+namespace {
+std::unique_ptr<HeadlessBackend> instance;
+}
+
+HeadlessBackend& install() {
+    instance = std::make_unique<HeadlessBackend>();
+    setBackend(instance.get());
+    resetFaults();
+    resetResources();
+    resetWindows();
+    soundCalls().clear();
+    return *instance;
+}
+
+HeadlessBackend& current() { return instance ? *instance : install(); }
+
+uint32_t HeadlessBackend::tickCount() { return clock; }
+void HeadlessBackend::idle() { advanceClock(1); }
+uint32_t HeadlessBackend::calendarSeconds() { return seconds; }
+
+void HeadlessBackend::advanceClock(uint32_t milliseconds) {
+    for (uint32_t i = 0; i < milliseconds; ++i) {
+        ++clock;
+        ++elapsedMilliseconds_;
+        if (!audioOpen) continue;
+        // The frames this millisecond holds, so that the total never drifts.
+        uint64_t until = elapsedMilliseconds_ * AUDIO_RATE / 1000;
+        uint32_t frames = static_cast<uint32_t>(until - audioFramesRendered);
+        if (frames == 0) continue;
+        mixBuffer_.resize(size_t{frames} * 2);
+        mixAudio(mixBuffer_.data(), frames);
+        audioFramesRendered = until;
+        if (captureAudio) audio.insert(audio.end(), mixBuffer_.begin(), mixBuffer_.end());
+    }
+}
+
+void HeadlessBackend::pollEvents(bool wait) {
+    if (onPoll) {
+        onPoll(wait);
+    } else if (wait) {
+        PostQuitMessage(0);
+    }
+}
+
+bool HeadlessBackend::windowShown(HWND) { return true; }
+void HeadlessBackend::windowDestroyed(HWND) {}
+bool HeadlessBackend::openDisplay() { return true; }
+bool HeadlessBackend::setDisplayMode(uint32_t, uint32_t, uint32_t) { return true; }
+void HeadlessBackend::closeDisplay() {}
+
+void HeadlessBackend::present(const uint8_t* pixels, int32_t pitch, uint32_t width,
+                              uint32_t height, const PALETTEENTRY* palette) {
+    shownFrame.assign(size_t{width} * height * 3, 0);
+    uint8_t* out = shownFrame.data();
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint8_t* row = pixels + static_cast<ptrdiff_t>(y) * pitch;
+        for (uint32_t x = 0; x < width; ++x) {
+            const PALETTEENTRY& e = palette[row[x]];
+            *out++ = e.peRed;
+            *out++ = e.peGreen;
+            *out++ = e.peBlue;
+        }
+    }
+    ++presents;
+}
+
+uint32_t HeadlessBackend::openAudio() {
+    if (!audioAvailable) return 0;
+    if (!audioOpen) {
+        audioOpen = true;
+        // Sound starts at the moment the device opens.
+        audioFramesRendered = elapsedMilliseconds_ * AUDIO_RATE / 1000;
+    }
+    return AUDIO_RATE;
+}
+
+void HeadlessBackend::closeAudio() { audioOpen = false; }
+void HeadlessBackend::lockAudio() {}
+void HeadlessBackend::unlockAudio() {}
+
+void HeadlessBackend::messageBox(const char* caption, const char* text) {
+    messageBoxes.push_back(std::string(caption) + ": " + text);
+    if (echoToStderr) std::fprintf(stderr, "%s: %s\n", caption, text);
+}
+
+void HeadlessBackend::debugOutput(const char* text) {
+    debugLines.emplace_back(text);
+    if (echoToStderr) std::fputs(text, stderr);
+}
+
+}  // namespace plat::headless

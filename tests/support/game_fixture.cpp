@@ -1,0 +1,110 @@
+#include "game_fixture.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "display/display.h"
+
+namespace testing_support {
+
+using namespace plat;
+
+namespace {
+
+DisplaySurface* makeSurface(DWORD width, DWORD height) {
+    DDSURFACEDESC desc{};
+    desc.dwSize = 108;
+    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+    desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
+    desc.dwWidth = width;
+    desc.dwHeight = height;
+    DisplaySurface* surface = nullptr;
+    displayDevice->CreateSurface(&desc, &surface, nullptr);
+    return surface;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+headless::HeadlessBackend& startDisplay() {
+    headless::HeadlessBackend& backend = headless::install();
+    backend.echoToStderr = false;
+    DirectDrawCreate(nullptr, &displayDevice, nullptr);
+    displayDevice->SetDisplayMode(640, 480, 8);
+    DDSURFACEDESC desc{};
+    desc.dwSize = 108;
+    desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+    desc.dwBackBufferCount = 1;
+    displayDevice->CreateSurface(&desc, &primarySurface, nullptr);
+    DDSCAPS caps{DDSCAPS_BACKBUFFER};
+    primarySurface->GetAttachedSurface(&caps, &backBuffer);
+    PALETTEENTRY grey[256];
+    for (int i = 0; i < 256; ++i)
+        grey[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i), 0};
+    displayDevice->CreatePalette(DDPCAPS_8BIT, grey, &spritePalette, nullptr);
+    primarySurface->SetPalette(spritePalette);
+    backgroundSurface = makeSurface(640, 480);
+    spriteSurface = makeSurface(640, 254);
+    titleSurface = makeSurface(640, 480);
+    DDCOLORKEY key{0, 0};
+    spriteSurface->SetColorKey(DDCKEY_SRCBLT, &key);
+    return backend;
+}
+
+void stopDisplay() {
+    if (displayDevice) displayDevice->Release();
+    displayDevice = nullptr;
+    primarySurface = backBuffer = backgroundSurface = spriteSurface = titleSurface = nullptr;
+    spritePalette = titlePalette = nullptr;
+}
+
+uint8_t pixelAt(DisplaySurface* surface, int x, int y) {
+    DDSURFACEDESC desc{};
+    desc.dwSize = 108;
+    if (surface->Lock(nullptr, &desc, 0, nullptr) != DD_OK) return 0;
+    uint8_t value = static_cast<uint8_t*>(desc.lpSurface)[y * desc.lPitch + x];
+    surface->Unlock(desc.lpSurface);
+    return value;
+}
+
+void fillRect(DisplaySurface* surface, const RECT& rect, uint8_t index) {
+    DDSURFACEDESC desc{};
+    desc.dwSize = 108;
+    if (surface->Lock(nullptr, &desc, 0, nullptr) != DD_OK) return;
+    auto* pixels = static_cast<uint8_t*>(desc.lpSurface);
+    for (int y = rect.top; y < rect.bottom; ++y)
+        for (int x = rect.left; x < rect.right; ++x) pixels[y * desc.lPitch + x] = index;
+    surface->Unlock(desc.lpSurface);
+}
+
+ReplayResult runReplay(const std::string& arguments, const std::string& script) {
+    char scriptPath[] = "/tmp/grindlor-test-XXXXXX";
+    int fd = mkstemp(scriptPath);
+    if (fd >= 0) {
+        (void)!write(fd, script.data(), script.size());
+        close(fd);
+    }
+    std::string outPath = std::string(scriptPath) + ".out";
+    std::string errPath = std::string(scriptPath) + ".err";
+    std::string command = std::string(GRINDLOR_REPLAY) + " " + arguments +
+                          (script.empty() ? "" : std::string(" --input ") + scriptPath) + " >" +
+                          outPath + " 2>" + errPath;
+    int status = std::system(command.c_str());
+    ReplayResult result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(outPath),
+                        readFile(errPath)};
+    std::remove(scriptPath);
+    std::remove(outPath.c_str());
+    std::remove(errPath.c_str());
+    return result;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,6 @@
+#pragma once
+
+namespace replay {
+// The whole tool: parses the command line, runs the game, writes what was asked.
+int run(int argc, char** argv);
+}
