@@ -1,0 +1,274 @@
+// The game-over sequence: fire frames, the smoke's start, drift, drawing and
+// random draws, the passes that a failed copy cuts short, and the banner's
+// and prompt's positions.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "display/display.h"
+#include "game/random.h"
+#include "game/records.h"
+#include "render/atlas.h"
+#include "render/gameover.h"
+#include "tests/render_title/recording_display.h"
+
+using namespace plat;
+using recording::Call;
+using recording::text;
+
+namespace {
+
+// The draws the generator would give from `state`.
+std::vector<int32_t> drawsFrom(uint32_t state, int count) {
+    uint32_t saved = randomState;
+    seedRandom(state);
+    std::vector<int32_t> draws;
+    for (int i = 0; i < count; ++i) draws.push_back(nextRandom());
+    randomState = saved;
+    return draws;
+}
+
+uint32_t stateAfter(uint32_t state, int count) {
+    uint32_t saved = randomState;
+    seedRandom(state);
+    for (int i = 0; i < count; ++i) nextRandom();
+    uint32_t after = randomState;
+    randomState = saved;
+    return after;
+}
+
+// The first state from `from` on whose next draws pass the test.
+template <typename Test>
+uint32_t stateWhere(int count, Test test, uint32_t from = 1) {
+    for (uint32_t state = from;; ++state)
+        if (test(drawsFrom(state, count))) return state;
+}
+
+bool starts(int32_t draw) { return draw % 30 == 3; }
+
+class GameOver : public ::testing::Test {
+protected:
+    recording::Surface screen;
+    recording::Surface sheet;
+    DisplaySurface* savedBack = nullptr;
+    DisplaySurface* savedSprites = nullptr;
+
+    void SetUp() override {
+        savedBack = backBuffer;
+        savedSprites = spriteSurface;
+        backBuffer = &screen;
+        spriteSurface = &sheet;
+        for (SmokePuff& puff : smokePuffs) puff = {0, 0};
+        tanks[0] = {};
+        tanks[1] = {};
+        winner = 0;
+        gameOverTicks = 0;
+    }
+    void TearDown() override {
+        backBuffer = savedBack;
+        spriteSurface = savedSprites;
+        for (SmokePuff& puff : smokePuffs) puff = {0, 0};
+        gameOverTicks = 0;
+        winner = 0;
+    }
+
+    std::vector<Call> smokeCopies() const {
+        std::vector<Call> copies;
+        for (size_t i = 1; i < screen.calls.size(); ++i) copies.push_back(screen.calls[i]);
+        return copies;
+    }
+};
+
+TEST_F(GameOver, FireLoopsOverFourFramesOnTheLosingTank) {
+    const int32_t frames[16] = {0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3};
+    struct Case {
+        int32_t ticks, frame;
+    };
+    std::vector<Case> cases;
+    for (int32_t n = 0; n < 16; ++n) cases.push_back({n, frames[n]});
+    cases.push_back({300, 3});
+    cases.push_back({499, 0});
+    tanks[0] = {40, 50, 0, 5, 1, 0, 0, 0};
+    tanks[1] = {200, 100, 0, 0, 1, 0, 0, 0};
+    for (uint8_t w : {0, 1}) {
+        winner = w;
+        const Tank& loser = tanks[1 - w];
+        for (const Case& c : cases) {
+            screen.calls.clear();
+            gameOverTicks = c.ticks;
+            seedRandom(stateWhere(1, [](auto d) { return !starts(d[0]); }));
+            drawGameOver();
+            ASSERT_EQ(screen.calls.size(), 1u);
+            const Call& fire = screen.calls[0];
+            EXPECT_EQ(fire.source, &sheet);
+            EXPECT_EQ(text(fire.sourceRect), text(SPR_EXPLOSION(c.frame))) << c.ticks;
+            EXPECT_EQ(fire.dest.left, loser.x + 8);
+            EXPECT_EQ(fire.dest.top, loser.y);
+            EXPECT_EQ(fire.flags, DDBLTFAST_SRCCOLORKEY);
+        }
+    }
+}
+
+TEST_F(GameOver, APuffLivesFromTheWreckToTheTopOfTheScreen) {
+    // A tank at y 441 starts puffs at 421; each is first seen at 420 and
+    // last at 0, 421 ticks in all.
+    tanks[1] = {40, 441, 0, 0, 1, 0, 0, 0};
+    uint32_t state = stateWhere(2, [](auto d) { return starts(d[0]); });
+    std::vector<int32_t> first = drawsFrom(state, 2);
+    seedRandom(state);
+    drawGameOver();
+    EXPECT_EQ(smokePuffs[0].y, 420);
+    EXPECT_EQ(smokePuffs[0].x, 40 + first[1] % 6 - 2);
+    EXPECT_EQ(randomState, stateAfter(state, 2));
+
+    std::vector<int32_t> drawnAt;
+    auto record = [&] {
+        for (const Call& copy : smokeCopies()) {
+            EXPECT_TRUE(copy.succeeded);
+            // The two shapes take turns every 8 pixels of rise.
+            EXPECT_EQ(text(copy.sourceRect), text(SPR_SMOKE((copy.dest.top / 8) % 2)));
+            drawnAt.push_back(copy.dest.top);
+        }
+    };
+    record();
+    for (int tick = 2; tick <= 422; ++tick) {
+        screen.calls.clear();
+        uint32_t quiet = stateWhere(1, [](auto d) { return !starts(d[0]); }, tick * 7919u);
+        seedRandom(quiet);
+        int32_t x = smokePuffs[0].x;
+        int32_t drift = drawsFrom(quiet, 2)[1] % 6 - 2;
+        drawGameOver();
+        if (tick <= 421) {
+            EXPECT_EQ(smokePuffs[0].x, x + drift);
+            EXPECT_EQ(randomState, stateAfter(quiet, 2));
+        } else {
+            // Free again: skipped, and only the start test draws.
+            EXPECT_EQ(randomState, stateAfter(quiet, 1));
+            EXPECT_TRUE(smokeCopies().empty());
+        }
+        record();
+    }
+    ASSERT_EQ(drawnAt.size(), 421u);
+    for (int32_t i = 0; i < 421; ++i) EXPECT_EQ(drawnAt[i], 420 - i);
+    EXPECT_EQ(smokePuffs[0].y, 0);
+
+    // The freed record is the first one a new puff takes.
+    seedRandom(state);
+    drawGameOver();
+    EXPECT_EQ(smokePuffs[0].y, 420);
+    EXPECT_EQ(smokePuffs[1].y, 0);
+}
+
+TEST_F(GameOver, TenLivePuffsTakeNoNewOneAndDrawInRecordOrder) {
+    tanks[1] = {300, 300, 0, 0, 1, 0, 0, 0};
+    for (int i = 0; i < SMOKE_COUNT; ++i) smokePuffs[i] = {50 + 40 * i, 100 + i};
+    uint32_t state = stateWhere(1, [](auto d) { return starts(d[0]); });
+    std::vector<int32_t> draws = drawsFrom(state, 11);
+    seedRandom(state);
+    drawGameOver();
+    EXPECT_EQ(randomState, stateAfter(state, 11));
+    std::vector<Call> copies = smokeCopies();
+    ASSERT_EQ(copies.size(), 10u);
+    for (int i = 0; i < SMOKE_COUNT; ++i) {
+        int32_t x = 50 + 40 * i + draws[1 + i] % 6 - 2;
+        EXPECT_EQ(smokePuffs[i].x, x) << i;
+        EXPECT_EQ(smokePuffs[i].y, 99 + i) << i;
+        EXPECT_EQ(copies[i].dest.left, x) << i;
+        EXPECT_EQ(copies[i].dest.top, 99 + i) << i;
+    }
+}
+
+TEST_F(GameOver, PuffsAtTheRightEdgeMoveUndrawnUntilTheyDriftBack) {
+    tanks[1] = {300, 300, 0, 0, 1, 0, 0, 0};
+    struct Step {
+        int32_t drift;      // wanted (draw mod 6) - 2
+        int32_t x, y;       // the puff afterwards
+        bool drawn;
+    };
+    smokePuffs[0] = {611, 200};
+    const Step steps[] = {
+        {1, 612, 199, false}, {3, 615, 198, false}, {-2, 613, 197, false},
+        {-2, 611, 196, true}, {0, 611, 195, true},
+    };
+    for (const Step& step : steps) {
+        screen.calls.clear();
+        seedRandom(stateWhere(2, [&](auto d) {
+            return !starts(d[0]) && d[1] % 6 - 2 == step.drift;
+        }));
+        drawGameOver();
+        EXPECT_EQ(smokePuffs[0].x, step.x);
+        EXPECT_EQ(smokePuffs[0].y, step.y);
+        ASSERT_EQ(smokeCopies().size(), step.drawn ? 1u : 0u) << step.x;
+    }
+}
+
+TEST_F(GameOver, APuffOffTheLeftEdgeEndsTheSmokePass) {
+    // A wreck at the left edge: the first puff drifts to x -1, its copy
+    // would leave the screen and fails, and the puff after it waits.
+    tanks[1] = {0, 300, 0, 0, 1, 0, 0, 0};
+    smokePuffs[0] = {1, 100};
+    smokePuffs[1] = {300, 200};
+    uint32_t state = stateWhere(2, [](auto d) { return !starts(d[0]) && d[1] % 6 == 0; });
+    seedRandom(state);
+    drawGameOver();
+    EXPECT_EQ(smokePuffs[0].x, -1);
+    EXPECT_EQ(smokePuffs[0].y, 99);
+    EXPECT_EQ(smokePuffs[1].x, 300);
+    EXPECT_EQ(smokePuffs[1].y, 200);
+    EXPECT_EQ(randomState, stateAfter(state, 2));
+    ASSERT_EQ(screen.calls.size(), 2u);
+    EXPECT_FALSE(screen.calls[1].succeeded);
+}
+
+TEST_F(GameOver, AFailedFireCopyLeavesTheSmokeAlone) {
+    tanks[1] = {300, 300, 0, 0, 1, 0, 0, 0};
+    smokePuffs[3] = {100, 100};
+    screen.failWith = [](size_t index) { return index == 0 ? DDERR_GENERIC : DD_OK; };
+    uint32_t state = stateWhere(1, [](auto d) { return starts(d[0]); });
+    seedRandom(state);
+    drawGameOver();
+    EXPECT_EQ(screen.calls.size(), 1u);
+    EXPECT_EQ(randomState, state);  // not one draw
+    EXPECT_EQ(smokePuffs[0].y, 0);
+    EXPECT_EQ(smokePuffs[3].x, 100);
+    EXPECT_EQ(smokePuffs[3].y, 100);
+}
+
+TEST_F(GameOver, BannerRisesAndPromptComesDownToRest) {
+    struct Case {
+        int32_t ticks, banner, prompt;
+    };
+    const Case cases[] = {
+        {101, 450, 29}, {102, 446, 33}, {152, 246, 233}, {160, 214, 265},
+        {161, 210, 269}, {162, 213, 266}, {163, 213, 266}, {300, 213, 266}, {499, 213, 266},
+    };
+    for (uint8_t w : {0, 1}) {
+        winner = w;
+        for (const Case& c : cases) {
+            screen.calls.clear();
+            gameOverTicks = c.ticks;
+            drawWinnerBanner();
+            ASSERT_EQ(screen.calls.size(), 2u);
+            const Call& banner = screen.calls[0];
+            const Call& prompt = screen.calls[1];
+            EXPECT_EQ(text(banner.sourceRect), text(SPR_BANNER(w)));
+            EXPECT_EQ(text(banner.dest), text(RECT{120, c.banner, 528, c.banner + 25}))
+                << c.ticks;
+            EXPECT_EQ(text(prompt.sourceRect), text(SPR_PROMPT));
+            EXPECT_EQ(text(prompt.dest), text(RECT{212, c.prompt, 410, c.prompt + 16}))
+                << c.ticks;
+            EXPECT_EQ(banner.source, &sheet);
+            EXPECT_EQ(banner.flags, DDBLTFAST_SRCCOLORKEY);
+            EXPECT_EQ(prompt.flags, DDBLTFAST_SRCCOLORKEY);
+        }
+    }
+}
+
+TEST_F(GameOver, AFailedBannerCopyLeavesOutThePrompt) {
+    gameOverTicks = 200;
+    screen.failWith = [](size_t index) { return index == 0 ? DDERR_GENERIC : DD_OK; };
+    drawWinnerBanner();
+    EXPECT_EQ(screen.calls.size(), 1u);
+}
+
+}  // namespace
