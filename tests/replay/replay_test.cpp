@@ -1,0 +1,106 @@
+// Whole-program runs through the replay tool.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "arena/maze_model.h"
+#include "support/game_fixture.h"
+
+namespace {
+
+using testing_support::runReplay;
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+std::string field(const std::string& line, const std::string& name) {
+    auto at = line.find("\"" + name + "\":");
+    if (at == std::string::npos) return "";
+    at += name.size() + 3;
+    auto end = line.find_first_of(",}", at);
+    if (line[at] == '[') end = line.find(']', at) + 1;
+    return line.substr(at, end - at);
+}
+
+TEST(Replay, LeavingTheTitleBuildsTheMazeOfTheSeed) {
+    auto result = runReplay("--seed 7 --ticks 3 --state", "0 down SPACE\n");
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    auto out = lines(result.out);
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(field(out[0], "slot"), "0");
+    EXPECT_EQ(field(out[0], "ran"), "true");
+    EXPECT_EQ(field(out[0], "gameState"), "0");
+    uint32_t state = 7;
+    ModelMaze model = buildModelMaze(state);
+    std::string expected = "[";
+    for (int r = 0; r < 14; ++r) expected += (r ? ",\"" : "\"") + modelRow(model, r) + "\"";
+    expected += "]";
+    EXPECT_EQ(field(out[0], "maze"), expected);
+    EXPECT_EQ(field(out[1], "maze"), "");  // only where a maze was built
+    EXPECT_EQ(field(out[2], "frameCounter"), "3");
+}
+
+TEST(Replay, StartupFailuresEndWithExitCodeZero) {
+    struct Case {
+        const char* fault;
+        bool message;
+    };
+    const Case cases[] = {{"window", false},  {"display", true},    {"cooperative", true},
+                          {"mode", true},     {"primary", true},    {"backbuffer", true},
+                          {"entries", true}};
+    for (const Case& c : cases) {
+        auto result = runReplay(std::string("--ticks 5 --state --fault ") + c.fault);
+        EXPECT_EQ(result.exitCode, 0) << c.fault;
+        EXPECT_EQ(result.out, "") << c.fault;  // the main loop never ran
+        EXPECT_EQ(result.err, c.message ? "Grindlor: DirectDraw Init FAILED\n" : "") << c.fault;
+    }
+}
+
+TEST(Replay, NoSoundDeviceStillPlays) {
+    auto result = runReplay("--ticks 4 --state --fault sound", "0 down SPACE\n");
+    EXPECT_EQ(result.exitCode, 0);
+    auto out = lines(result.out);
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_EQ(field(out[3], "gameState"), "0");
+}
+
+TEST(Replay, InactiveSlotsRunNoTickAndEscapeEndsTheRun) {
+    auto result = runReplay("--ticks 10 --state",
+                            "1 deactivate\n3 activate\n5 down ESCAPE\n");
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    auto out = lines(result.out);
+    ASSERT_EQ(out.size(), 5u);  // the slot in which the program ended prints nothing
+    const char* ran[] = {"true", "false", "false", "true", "true"};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(field(out[i], "ran"), ran[i]) << i;
+    EXPECT_EQ(field(out[4], "frameCounter"), "3");
+}
+
+TEST(Replay, BadCommandLinesAndScriptsAreRefused) {
+    const char* args[] = {"--ticks", "--seed 4294967296", "--fault nosuch", "--bogus",
+                          "--frames-at 9-3"};
+    for (const char* a : args) EXPECT_EQ(runReplay(a).exitCode, 2) << a;
+    const char* scripts[] = {"x down G\n", "3 down G\n2 up G\n", "0 down NOKEY\n",
+                             "0 jump\n", "0 close now\n"};
+    for (const char* s : scripts) {
+        auto result = runReplay("--ticks 2", s);
+        EXPECT_EQ(result.exitCode, 2) << s;
+        EXPECT_NE(result.err.find("line"), std::string::npos) << s;
+    }
+}
+
+TEST(Replay, SameSeedAndScriptGiveTheSameRun) {
+    const char* script = "0 down SPACE\n2 up SPACE\n3 down R\n3 down A\n40 up R\n41 down UP\n";
+    auto a = runReplay("--seed 99 --ticks 60 --state --hash", script);
+    auto b = runReplay("--seed 99 --ticks 60 --state --hash", script);
+    ASSERT_EQ(a.exitCode, 0);
+    EXPECT_EQ(a.out, b.out);
+    EXPECT_NE(a.out.find("\"frame\":\""), std::string::npos);
+}
+
+}  // namespace
