@@ -5,6 +5,8 @@
 #include "game/maze.h"
 #include "game/records.h"
 #include "platform/kernel.h"
+#include "render/gameover.h"
+#include "render/title.h"
 
 using namespace plat;
 
@@ -52,18 +54,24 @@ void runFrame() {
     }
 
     if (gameState == STATE_TITLE) {
+        // Before the key test, so the tick that leaves the title turns it too.
+        if (frameCounter % 2 == 1) cycleTitlePalette();
         if (keyIsDown == 1) {
             clearAndFlip();
             switchToPlayArtwork();
             newGame();
             gameState = STATE_PLAYING;
+        } else {
+            drawTitleFrame();
         }
     }
 
     if (gameState == STATE_GAME_OVER) {
         drawBackground();
+        drawGameOver();
         ++gameOverTicks;
         if (gameOverTicks == 500) gameOverTicks = 300;
+        if (gameOverTicks > 100) drawWinnerBanner();
     }
 
     waitForNextTick();

@@ -70,7 +70,8 @@ int32_t spinInset(uint32_t phase, int32_t extent) {
 void cycleTitlePalette() {
     for (int k = 32; k >= 1; --k) cycleEntries[k] = cycleEntries[k - 1];
     cycleEntries[0] = cycleEntries[32];
-    titlePalette->SetEntries(0, 80, 32, cycleEntries);
+    // Start-up goes on without a title palette when it cannot be loaded.
+    if (titlePalette) titlePalette->SetEntries(0, 80, 32, cycleEntries);
 }
 
 void waveBlit(DisplaySurface* source, RECT rect, int32_t destX, int32_t destY,
