@@ -9,14 +9,35 @@
 #include "platform/gdi.h"
 #include "platform/kernel.h"
 #include "render/title.h"
+#include "sound/effects.h"
 
 using namespace plat;
 
 HWND mainWindow = nullptr;
 
 namespace {
+
 constexpr const char* GAME_NAME = "Grindlor";
+
+// A bitmap that cannot be loaded leaves a black surface of its size in its
+// place, so that everything drawn from it draws nothing instead of failing.
+DisplaySurface* loadArtwork(const char* name, DWORD width, DWORD height) {
+    if (DisplaySurface* surface = loadBitmapSurface(displayDevice, name, 0, 0)) return surface;
+    DDSURFACEDESC desc{};
+    desc.dwSize = 108;
+    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+    desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
+    desc.dwWidth = width;
+    desc.dwHeight = height;
+    DisplaySurface* blank = nullptr;
+    if (displayDevice->CreateSurface(&desc, &blank, nullptr) != DD_OK) return nullptr;
+    DDBLTFX fx{};
+    fx.dwSize = 100;
+    blank->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx);
+    return blank;
 }
+
+}  // namespace
 
 int failStartup(HWND window) {
     releaseAll();
@@ -52,6 +73,8 @@ void releaseAll() {
     displayDevice->Release();
     displayDevice = nullptr;
     titleSurface = nullptr;
+
+    releaseSound();
 }
 
 int initApplication(HINSTANCE instance, int showCommand) {
@@ -107,15 +130,19 @@ int initApplication(HINSTANCE instance, int showCommand) {
     titlePalette = loadPalette(displayDevice, "INTROPIC");
     primarySurface->SetPalette(titlePalette);
 
-    backgroundSurface = loadBitmapSurface(displayDevice, "BACK", 0, 0);
-    spriteSurface = loadBitmapSurface(displayDevice, "SPRITES", 0, 0);
-    titleSurface = loadBitmapSurface(displayDevice, "INTROPIC", 0, 0);
+    backgroundSurface = loadArtwork("BACK", SCREEN_WIDTH, SCREEN_HEIGHT);
+    spriteSurface = loadArtwork("SPRITES", SCREEN_WIDTH, 254);
+    titleSurface = loadArtwork("INTROPIC", SCREEN_WIDTH, SCREEN_HEIGHT);
     setColorKey(spriteSurface, RGB(0, 0, 0));
 
     seedRandom(calendarSeconds());
 
     if (!titlePalette || titlePalette->GetEntries(0, 80, 32, cycleEntries) != DD_OK)
         return failStartup(mainWindow);
+
+    // Without sound the game simply runs silent.
+    initSound();
+    playSound(sndIntro, DSBPLAY_LOOPING);
 
     return 1;
 }

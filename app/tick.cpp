@@ -7,6 +7,7 @@
 #include "platform/kernel.h"
 #include "render/gameover.h"
 #include "render/title.h"
+#include "sound/effects.h"
 
 using namespace plat;
 
@@ -60,6 +61,7 @@ void runFrame() {
             clearAndFlip();
             switchToPlayArtwork();
             newGame();
+            stopSound(sndIntro);
             gameState = STATE_PLAYING;
         } else {
             drawTitleFrame();
