@@ -38,7 +38,8 @@ TEST_F(Tick, TheTickThatEndsTheTitleScreenFlipsTwiceAndRunsNoPlayStep) {
     runFrame();
     EXPECT_EQ(gameState, STATE_PLAYING);
     EXPECT_EQ(mazesBuilt, before + 1);
-    EXPECT_EQ(backend->presents, presents + 2);  // clearAndFlip, then the tick's own flip
+    // clearAndFlip's flip, the switch to the play palette, the tick's own flip.
+    EXPECT_EQ(backend->presents, presents + 3);
     EXPECT_EQ(frameCounter, 2);
 }
 

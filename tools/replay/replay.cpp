@@ -233,41 +233,43 @@ public:
         : options_(options), events_(events), headless_(headless) {}
 
     void poll(bool wait) {
-        if (!started_) {
-            started_ = true;
-            beginSlot();
-            return;
-        }
         if (finished_) {
             // Past the last slot only shutdown remains; never hang.
             if (wait) plat::PostQuitMessage(0);
             return;
         }
-        if (!wait) {
+        if (!started_) {
+            started_ = true;
+        } else if (!wait) {
             if (++emptyLooks_ < 2) return;
             endSlot(true);
-            beginSlot();
-            return;
+        } else {
+            endSlot(false);
         }
         // Inactive: slots pass without ticks until one posts something.
-        endSlot(false);
-        beginSlot();
+        while (!beginSlot() && wait && !finished_) endSlot(false);
     }
 
     bool failed() const { return failed_; }
 
 private:
-    void beginSlot() {
-        emptyLooks_ = 0;
+    // Posts the slot's events; says whether any message was posted. When none
+    // was, the program's look that brought us here already counts as the
+    // slot's first empty look.
+    bool beginSlot() {
         if (slot_ >= options_.ticks) {
             finished_ = true;
             plat::PostMessageA(mainWindow, plat::WM_CLOSE, 0, 0);
-            return;
+            return true;
         }
-        for (; next_ < events_.size() && events_[next_].slot == slot_; ++next_) post(events_[next_]);
+        bool posted = false;
+        for (; next_ < events_.size() && events_[next_].slot == slot_; ++next_)
+            posted = post(events_[next_]) || posted;
+        emptyLooks_ = posted ? 0 : 1;
+        return posted;
     }
 
-    void post(const Event& e) {
+    bool post(const Event& e) {
         using namespace plat;
         switch (e.kind) {
             case EventKind::KeyDown: {
@@ -283,8 +285,9 @@ private:
             case EventKind::Activate: PostMessageA(mainWindow, WM_ACTIVATEAPP, 1, 0); break;
             case EventKind::Deactivate: PostMessageA(mainWindow, WM_ACTIVATEAPP, 0, 0); break;
             case EventKind::Close: PostMessageA(mainWindow, WM_CLOSE, 0, 0); break;
-            case EventKind::LoseSurfaces: loseAllSurfaces(); break;
+            case EventKind::LoseSurfaces: loseAllSurfaces(); return false;
         }
+        return true;
     }
 
     bool wanted(const std::vector<SlotRange>& ranges) const {
