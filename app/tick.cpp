@@ -44,7 +44,11 @@ void waitForNextTick() {
 }  // namespace
 
 void startNewMatch() {
-    if (gameState == STATE_TITLE) switchToPlayArtwork();
+    if (gameState == STATE_TITLE) {
+        // Leaving the title this way must look and sound like leaving it by a key.
+        switchToPlayArtwork();
+        stopSound(sndIntro);
+    }
     newGame();
     gameState = STATE_PLAYING;
 }
