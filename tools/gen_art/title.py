@@ -1,0 +1,238 @@
+"""The title picture (640 x 480): the gold title, the key help, the
+dedication, the emblem and the credits, black everywhere else."""
+import math
+
+from PIL import Image
+
+import draw as D
+import palette as P
+
+W, H = 640, 480
+
+TITLE_BOX = (111, 12, 510, 92)        # right and bottom exclusive
+HELP_BOX = (44, 141, 609, 261)
+DEDICATION_BOX = (97, 336, 431, 369)
+EMBLEM_BOX = (450, 308, 552, 398)
+CREDITS_BOX = (29, 410, 171, 457)
+
+DEDICATION = 'for everyone who ever shared a keyboard'
+CREDITS = ['GRINDLOR', 'TWO TANKS, ONE MAZE', 'FREE SOFTWARE']
+
+# Width of one gold band along x + y. The ramp holds 32 bands, so the
+# highlight repeats every 32 * BAND pixels across the word.
+BAND = 5
+
+
+def fit_font(family, name, text, max_w, max_h, start, supersample=4, tracking=0):
+    size = start
+    while size > 6:
+        m = D.trim(D.text_mask(text, D.font(family, name, size), supersample=supersample,
+                               tracking=tracking))
+        if m.w <= max_w and m.h <= max_h:
+            return m
+        size -= 1
+    raise ValueError(text)
+
+
+def title_lettering(img):
+    x0, y0, x1, y1 = TITLE_BOX
+    # Outline 2, drop shadow 3 more to the lower right.
+    m = fit_font('urw', 'C059-Bold.otf', 'GRINDLOR', x1 - x0 - 8, y1 - y0 - 8, 90,
+                 tracking=3)
+    ox = x0 + 2 + (x1 - x0 - 7 - m.w) // 2
+    oy = y0 + 2 + (y1 - y0 - 7 - m.h) // 2
+    px = img.load()
+    inner = D.crop_mask(m, (-6, -6, m.w + 6, m.h + 6))
+    ring = inner.dilate(2, square=False)
+    ox -= 6
+    oy -= 6
+    shadow = ring.shifted(3, 3)
+    D.paint(img, shadow, ox, oy, P.BRONZE + 1)
+    D.paint(img, ring, ox, oy, P.BRONZE + 3)
+    # Inner ring of the outline a shade lighter: a rim.
+    rim = inner.dilate(1, square=False).minus(inner)
+    D.paint(img, rim, ox, oy, P.BRONZE + 5)
+    for x, y in inner.points():
+        X, Y = ox + x, oy + y
+        # Bevel: the top-left edge catches the light, the bottom-right edge
+        # is in shade; the face between holds the rotating gold.
+        if not inner.get(x - 1, y - 1) or not inner.get(x, y - 1):
+            px[X, Y] = P.BRONZE + 15
+        elif not inner.get(x + 1, y + 1) or not inner.get(x, y + 1) or not inner.get(x + 1, y):
+            px[X, Y] = P.BRONZE + 6
+        else:
+            px[X, Y] = P.GOLD + ((X + Y) // BAND) % 32
+    return img
+
+
+def small_text(text, size=10, bold=True):
+    name = 'DejaVuSans-Bold.ttf' if bold else 'DejaVuSans.ttf'
+    return D.trim(D.text_mask(text, D.font('dejavu', name, size)))
+
+
+def keycap(img, x, y, label):
+    """A key: light label on a dark cap, 11 rows high from y."""
+    m = small_text(label, 9)
+    w = max(11, m.w + 5)
+    px = img.load()
+    for yy in range(y, y + 11):
+        for xx in range(x, x + w):
+            edge_t = yy == y
+            edge_b = yy == y + 10
+            edge_l = xx == x
+            edge_r = xx == x + w - 1
+            if (edge_t or edge_b) and (edge_l or edge_r):
+                continue                       # rounded corners
+            if edge_t or edge_l:
+                v = P.GREY + 9
+            elif edge_b or edge_r:
+                v = P.GREY + 2
+            elif yy == y + 9:
+                v = P.GREY + 4
+            else:
+                v = P.GREY + 5
+            px[xx, yy] = v
+    D.paint(img, m, x + (w - m.w + 1) // 2, y + 1 + (9 - m.h) // 2, P.GREY + 14)
+    return w
+
+
+KEY_COLUMNS = [
+    (44, 171, 'PLAYER 1', P.YELLOW + 11,
+     [('R', 'FORWARD'), ('C', 'BACKWARD'), ('D', 'LEFT'), ('G', 'RIGHT'), ('A', 'FIRE')]),
+    (233, 394, 'PLAYER 2', P.RED + 11,
+     [('\u2191', 'FORWARD'), ('\u2193', 'BACKWARD'), ('\u2190', 'LEFT'), ('\u2192', 'RIGHT'),
+      ('RETURN', 'FIRE')]),
+    (456, 608, 'GAME', P.GREY + 13,
+     [('F1', 'NEW GAME'), ('F2', 'SOUND ON/OFF'), ('F3', 'SWAP STEREO'), ('ESC', 'QUIT')]),
+]
+
+
+def key_help(img):
+    for x0, x1, heading, colour, keys in KEY_COLUMNS:
+        hm = small_text(heading, 13)
+        assert hm.h <= 13 and x0 + hm.w <= x1
+        D.paint(img, hm, x0, 141 + (13 - hm.h) // 2, colour)
+        # A thin rule under the heading, fading out to the right.
+        px = img.load()
+        for x in range(x0, x1):
+            t = (x - x0) / (x1 - x0)
+            if t < 0.9:
+                px[x, 160] = colour - (0 if t < 0.45 else 3)
+        keyw = max(keycap_width(k) for k, _ in keys)
+        for i, (k, action) in enumerate(keys):
+            y = 178 + 18 * i
+            w = keycap_width(k)
+            keycap(img, x0 + (keyw - w) // 2 if len(k) == 1 else x0, y, k)
+            am = small_text(action, 10)
+            ax = x0 + keyw + 6
+            assert ax + am.w <= x1 and am.h <= 11, (action, am.w, am.h)
+            D.paint(img, am, ax, y + 1 + (8 - min(am.h, 8)) // 2, P.GREY + 12)
+
+
+def keycap_width(label):
+    return max(11, small_text(label, 9).w + 5)
+
+
+def dedication(img):
+    x0, y0, x1, y1 = DEDICATION_BOX
+    m = fit_font('urw', 'Z003-MediumItalic.otf', DEDICATION, x1 - x0 - 2, y1 - y0 - 2, 30)
+    ox = x0 + (x1 - x0 - m.w) // 2
+    oy = y0 + (y1 - y0 - m.h) // 2
+    D.paint(img, m, ox, oy, P.GREY + 10)
+
+
+def emblem(img):
+    """A round medal: ring, a small tank seen from above, a star. Left-right
+    symmetric, since it is shown mirrored for half of each turn."""
+    cx, cy = 500.5, 353.0
+    R = 44.5
+    px = img.load()
+    star = [(0, 0)]
+    # Five-pointed star points, pointing up.
+    pts = []
+    for k in range(10):
+        a = -math.pi / 2 + k * math.pi / 5
+        r = 9.0 if k % 2 == 0 else 3.8
+        pts.append((math.cos(a) * r, math.sin(a) * r - 21))
+
+    def in_star(x, y):
+        inside = False
+        n = len(pts)
+        for i in range(n):
+            xa, ya = pts[i]
+            xb, yb = pts[(i + 1) % n]
+            if (ya > y) != (yb > y) and x < (xb - xa) * (y - ya) / (yb - ya) + xa:
+                inside = not inside
+        return inside
+
+    def in_tank(x, y):
+        # Hull 22 x 26, treads, a turret and a barrel up; centred a little low.
+        y -= 8
+        if abs(x) <= 12 and -13 <= y <= 13:
+            return 'tread' if abs(x) > 8 else 'hull'
+        if abs(x) <= 6.5 and abs(y) <= 6.5 and x * x + y * y <= 42:
+            return 'turret'
+        if abs(x) <= 1.8 and -22 <= y < 0:
+            return 'barrel'
+        return None
+
+    def sample(x, y):
+        d = math.hypot(x, y)
+        if d > R:
+            return 0
+        if d > R - 1.3:
+            return P.BRONZE + 2
+        if d > R - 7:
+            # The ring, shaded as a rounded band lit from the top left.
+            t = (R - 1.3 - d) / 5.7
+            lit = -(x + y) / (d * math.sqrt(2)) * math.cos(t * math.pi - math.pi / 2)
+            return P.BRONZE + 8 + int(round(clamp(lit * 6 + (0.5 - abs(t - 0.5)) * 4, -5, 7)))
+        if d > R - 8.3:
+            return P.BRONZE + 2
+        if in_star(x, y):
+            return P.GREY + (14 if y < -21 else 12)
+        part = in_tank(x, y)
+        if part == 'tread':
+            return P.BRONZE + (3 if int(y + 40) % 4 < 2 else 5)
+        if part in ('hull', 'turret', 'barrel'):
+            return {'hull': P.BRONZE + 9, 'turret': P.BRONZE + 12, 'barrel': P.BRONZE + 11}[part]
+        return P.RED + 2 + (1 if y < 0 else 0)
+
+    for Y in range(EMBLEM_BOX[1], EMBLEM_BOX[3]):
+        for X in range(EMBLEM_BOX[0], EMBLEM_BOX[2]):
+            counts = {}
+            for sy in range(3):
+                for sx in range(3):
+                    v = sample(X + (sx + 0.5) / 3 - cx, Y + (sy + 0.5) / 3 - cy)
+                    counts[v] = counts.get(v, 0) + 1
+            if counts.get(0, 0) >= 5:
+                continue
+            best = max((c, v) for v, c in counts.items() if v != 0)
+            px[X, Y] = best[1]
+    # Make it exactly symmetric about the spin area's centre line (x 499.5).
+    for Y in range(EMBLEM_BOX[1], EMBLEM_BOX[3]):
+        for X in range(EMBLEM_BOX[0], 500):
+            px[999 - X, Y] = px[X, Y]
+
+
+def clamp(v, lo, hi):
+    return max(lo, min(hi, v))
+
+
+def credits(img):
+    x0, y0, x1, y1 = CREDITS_BOX
+    colours = [P.YELLOW + 12, P.GREY + 12, P.GREY + 10]
+    for i, line in enumerate(CREDITS):
+        m = small_text(line, 10 if i else 11)
+        assert m.w <= x1 - x0
+        D.paint(img, m, x0 + (x1 - x0 - m.w) // 2, y0 + 4 + 15 * i, colours[i])
+
+
+def build_intropic():
+    img = Image.new('L', (W, H), 0)
+    title_lettering(img)
+    key_help(img)
+    dedication(img)
+    emblem(img)
+    credits(img)
+    return img
