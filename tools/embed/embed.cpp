@@ -2,7 +2,7 @@
 // table of them by name and type.
 //
 // embed OUTPUT.cpp (NAME TYPE SKIP FILE)...
-//   TYPE is a name ("WAV") or #N for a numbered type (#2 for bitmaps);
+//   TYPE is a name ("WAV") or =N for a numbered type (=2 for bitmaps);
 //   SKIP is the number of leading file bytes that are not part of the
 //   resource (14 for the file header of a bitmap file).
 #include <cstdio>
@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
         }
         if (bytes.size() == skip) text += "0";
         text += "\n};\n\n";
-        std::string typeExpr = type[0] == '#' ? "makeIntResource(" + type.substr(1) + ")"
+        std::string typeExpr = type[0] == '=' ? "makeIntResource(" + type.substr(1) + ")"
                                               : "\"" + type + "\"";
         table += "    {\"" + name + "\", " + typeExpr + ", " + array + ", " +
                  std::to_string(bytes.size() - skip) + "u},\n";
