@@ -39,9 +39,13 @@ double sineLookup(uint32_t p) {
     return -sineTable[252 - p];
 }
 
-int32_t waveOffset(uint32_t p, int32_t amplitude) {
-    while (p > 251) p -= 252;
-    return static_cast<int32_t>(amplitude * sineLookup(p));
+int32_t waveOffset(int64_t p, int32_t amplitude) {
+    // Into one period: the same as taking 252 off while above 251, and a
+    // negative sum (only a negative divisor makes one) is brought up into
+    // the period too rather than reading before the table.
+    p %= 252;
+    if (p < 0) p += 252;
+    return static_cast<int32_t>(amplitude * sineLookup(static_cast<uint32_t>(p)));
 }
 
 uint32_t nextSpinPhase(uint32_t phase, uint32_t speed) {
@@ -63,8 +67,8 @@ int32_t spinInset(uint32_t phase, int32_t extent) {
     double c = SPIN_STEP;
     bool opening = phase < 250 || (phase >= 500 && phase < 750);
     if (opening) return static_cast<int32_t>(extent * (0.5 - d * c));
-    int32_t product = extent * static_cast<int32_t>(d);
-    return static_cast<int32_t>(product * c);
+    int64_t product = int64_t{extent} * d;
+    return static_cast<int32_t>(static_cast<double>(product) * c);
 }
 
 void cycleTitlePalette() {
@@ -80,12 +84,13 @@ void waveBlit(DisplaySurface* source, RECT rect, int32_t destX, int32_t destY,
     if (wavePhase > 251) wavePhase = 0;
 
     DWORD mode = (flags & WAVE_COLORKEY) ? DDBLTFAST_SRCCOLORKEY : DDBLTFAST_NOCOLORKEY;
+    // The slices' phases need a divisor; without one nothing is drawn.
+    if (divisor == 0) return;
 
     if (flags & WAVE_COLUMNS) {
         int32_t w = rect.right - rect.left;
         for (int32_t j = 0; j < w; ++j) {
-            uint32_t p = wavePhase + static_cast<uint32_t>((100 * j) / divisor);
-            int32_t o = waveOffset(p, amplitude);
+            int32_t o = waveOffset(wavePhase + (int64_t{100} * j) / divisor, amplitude);
             RECT slice = {rect.left + j, rect.top, rect.left + j + 1, rect.bottom};
             // A slice that fails is skipped; the next one is tried.
             retryBlit([&] {
@@ -97,8 +102,7 @@ void waveBlit(DisplaySurface* source, RECT rect, int32_t destX, int32_t destY,
     if (flags & WAVE_ROWS) {
         int32_t h = rect.bottom - rect.top;
         for (int32_t j = 0; j < h; ++j) {
-            uint32_t p = wavePhase + static_cast<uint32_t>((100 * j) / divisor);
-            int32_t o = waveOffset(p, amplitude);
+            int32_t o = waveOffset(wavePhase + (int64_t{100} * j) / divisor, amplitude);
             RECT slice = {rect.left, rect.top + j, rect.right, rect.top + j + 1};
             retryBlit([&] {
                 return backBuffer->BltFast(static_cast<DWORD>(destX + o),

@@ -42,9 +42,9 @@ void drawTitleFrame();
 // The pieces of the two effects, on their own so they can be checked alone.
 // The sine of step p (0 to 251) of the 252-step period, from sineTable.
 double sineLookup(uint32_t p);
-// How far one wave slice is displaced: phase sum p (any size) reduced into
-// one period, times the amplitude, truncated toward zero.
-int32_t waveOffset(uint32_t p, int32_t amplitude);
+// How far one wave slice is displaced: phase sum p reduced into one period,
+// times the amplitude, truncated toward zero.
+int32_t waveOffset(int64_t p, int32_t amplitude);
 // The spin phase that follows `phase` at this speed (low 8 bits count).
 uint32_t nextSpinPhase(uint32_t phase, uint32_t speed);
 // How much the turn takes off each side of an extent at this phase.

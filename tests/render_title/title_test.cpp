@@ -148,6 +148,18 @@ TEST_F(TitleEffects, WaveSkipsAFailedSliceAndGoesOn) {
     EXPECT_EQ(screen.calls[4].dest.left, 4);
 }
 
+TEST_F(TitleEffects, WaveWithoutAPositiveDivisorStaysInsideTheTable) {
+    // Divisor 0 draws nothing; a negative one runs the phase backwards, and
+    // the sums below 0 come from the end of the period.
+    waveBlit(&picture, {0, 0, 3, 3}, 0, 100, 100, 0, WAVE_COLUMNS);
+    EXPECT_TRUE(screen.calls.empty());
+    EXPECT_EQ(wavePhase, 3u);
+    waveBlit(&picture, {0, 0, 3, 3}, 0, 100, 100, -20, WAVE_COLUMNS);
+    ASSERT_EQ(screen.calls.size(), 3u);
+    const int32_t tops[] = {100 + 14, 100 + 2, 100 - 9};  // phases 6, 1 and 248
+    for (int j = 0; j < 3; ++j) EXPECT_EQ(screen.calls[j].dest.top, tops[j]) << j;
+}
+
 std::vector<uint32_t> titleTurn() {
     std::vector<uint32_t> phases;
     for (uint32_t p = 10; p <= 230; p += 10) phases.push_back(p);
