@@ -1,0 +1,29 @@
+#include "platform/sdl/frame.h"
+
+namespace plat::sdl {
+
+void buildColorTable(const PALETTEENTRY* palette, uint32_t table[256]) {
+    for (int i = 0; i < 256; ++i) {
+        uint32_t rgb = 0;
+        if (palette != nullptr) {
+            rgb = (static_cast<uint32_t>(palette[i].peRed) << 16) |
+                  (static_cast<uint32_t>(palette[i].peGreen) << 8) | palette[i].peBlue;
+        }
+        table[i] = 0xFF000000u | rgb;
+    }
+}
+
+void convertFrame(const uint8_t* source, int32_t sourcePitch, uint32_t* destination,
+                  int32_t destinationPitch, uint32_t width, uint32_t height,
+                  const uint32_t table[256]) {
+    // Runs at every shown frame: plain indexed loads through restrict
+    // pointers let the compiler keep the table and both rows in registers.
+    const uint32_t* __restrict colours = table;
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint8_t* __restrict in = source + static_cast<intptr_t>(y) * sourcePitch;
+        uint32_t* __restrict out = destination + static_cast<intptr_t>(y) * destinationPitch;
+        for (uint32_t x = 0; x < width; ++x) out[x] = colours[in[x]];
+    }
+}
+
+}  // namespace plat::sdl

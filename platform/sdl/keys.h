@@ -1,0 +1,23 @@
+// From SDL's key events to the virtual-key codes the game's window procedure
+// sees: letters by their key whatever Shift or Caps Lock say, the arrows,
+// both Enter keys as Return, the function keys, and a code for every other
+// key so that any press still counts as a key press.
+#pragma once
+
+#include <cstdint>
+
+#include <SDL_keyboard.h>
+
+namespace plat::sdl {
+
+// A code no standard key uses, for keys the table below does not know.
+constexpr uint32_t VK_UNASSIGNED = 0x88;
+
+// The virtual-key code of a key; never 0.
+uint32_t virtualKey(SDL_Keycode key, SDL_Scancode scancode);
+
+// Alt, F10 and keys pressed while Alt is held arrive as system keys
+// (WM_SYSKEYDOWN / WM_SYSKEYUP), which the game does not take as key presses.
+bool isSystemKey(SDL_Keycode key, uint16_t modifiers);
+
+}  // namespace plat::sdl

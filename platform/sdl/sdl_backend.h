@@ -1,0 +1,91 @@
+// The real backend: one SDL window that takes the whole desktop, the
+// keyboard, focus and close requests turned into window messages, and the
+// sound card pulling from the mixer.
+//
+// GRINDLOR_WINDOWED=1 (or a whole scale factor, 2, 3 ...) starts in a window
+// instead of full screen; Alt+Enter switches between the two while playing.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <SDL.h>
+
+#include "platform/backend.h"
+
+namespace plat::sdl {
+
+class SdlBackend : public Backend {
+public:
+    SdlBackend();
+    ~SdlBackend() override;
+
+    // Closes the audio device and the window; later calls find nothing open.
+    void shutdown();
+
+    uint32_t tickCount() override;
+    void idle() override;
+    uint32_t calendarSeconds() override;
+    void pollEvents(bool wait) override;
+    bool windowShown(HWND window) override;
+    void windowDestroyed(HWND window) override;
+    bool openDisplay() override;
+    bool setDisplayMode(uint32_t width, uint32_t height, uint32_t bitsPerPixel) override;
+    void closeDisplay() override;
+    void present(const uint8_t* pixels, int32_t pitch, uint32_t width, uint32_t height,
+                 const PALETTEENTRY* palette) override;
+    uint32_t openAudio() override;
+    void closeAudio() override;
+    void lockAudio() override;
+    void unlockAudio() override;
+    void messageBox(const char* caption, const char* text) override;
+    void debugOutput(const char* text) override;
+
+private:
+    void handleEvent(const SDL_Event& event);
+    void handleWindowEvent(const SDL_WindowEvent& event);
+    void handleKey(const SDL_KeyboardEvent& event);
+    void post(uint32_t message, uintptr_t wParam, intptr_t lParam);
+    void toggleFullscreen();
+    void updateScaling();
+    void flushFrame();
+    void upload();
+    void render();
+    int windowScale() const;
+    static void audioCallback(void* self, Uint8* stream, int length);
+
+    HWND window_ = nullptr;
+    uint64_t posted_ = 0;  // messages posted so far, so a wait knows when to stop
+
+    SDL_Window* sdlWindow_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    bool videoStarted_ = false;
+    bool fullscreen_ = true;
+    int windowScale_ = 0;  // scale of the windowed mode; 0 picks the largest that fits
+    bool active_ = false;
+
+    // The frame the game last handed over, shown at the next look for
+    // messages, so a palette change and the flip after it make one picture.
+    uint32_t frameWidth_ = 0;
+    uint32_t frameHeight_ = 0;
+    std::vector<uint8_t> pending_;
+    PALETTEENTRY pendingPalette_[256] = {};
+    bool pendingHasPalette_ = false;
+    bool dirty_ = false;
+    // What the texture holds, to skip uploads of an unchanged picture.
+    std::vector<uint8_t> shown_;
+    PALETTEENTRY shownPalette_[256] = {};
+    bool shownHasPalette_ = false;
+    bool textureValid_ = false;
+
+    // Keys whose press went out as a system key, or not at all (Alt+Enter),
+    // so their release goes the same way.
+    bool pressedAsSystem_[SDL_NUM_SCANCODES] = {};
+    bool swallowed_[SDL_NUM_SCANCODES] = {};
+
+    SDL_AudioDeviceID audioDevice_ = 0;
+    bool audioRunning_ = false;
+};
+
+}  // namespace plat::sdl
