@@ -2,10 +2,14 @@
 
 #include "display/bitmap.h"
 #include "display/display.h"
+#include "game/bonus.h"
 #include "game/maze.h"
 #include "game/records.h"
+#include "game/shells.h"
+#include "game/tanks.h"
 #include "platform/kernel.h"
 #include "render/gameover.h"
+#include "render/match.h"
 #include "render/title.h"
 #include "sound/effects.h"
 
@@ -55,7 +59,16 @@ void startNewMatch() {
 
 void runFrame() {
     if (gameState == STATE_PLAYING) {
+        // Simulation and drawing interleave: tanks are drawn where this
+        // tick's steering left them, shells as they move.
+        checkHits();
+        handleFire();
+        steerTanks();
         drawBackground();
+        drawTanks();
+        updateShells();
+        drawStatusBar();
+        updateBonus();
     }
 
     if (gameState == STATE_TITLE) {
@@ -73,7 +86,11 @@ void runFrame() {
     }
 
     if (gameState == STATE_GAME_OVER) {
+        // Shells still in flight fly on, over the status bar.
         drawBackground();
+        drawTanks();
+        drawStatusBar();
+        updateShells();
         drawGameOver();
         ++gameOverTicks;
         if (gameOverTicks == 500) gameOverTicks = 300;

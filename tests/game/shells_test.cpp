@@ -92,7 +92,9 @@ TEST_F(Shells, HeldFireKeyFiresEvery20TicksUpToCapacity) {
         const uint8_t before = tanks[0].inFlight;
         handleFire();
         if (tanks[0].inFlight != before) shots.push_back(t);
-        if (t == 19) EXPECT_EQ(tanks[0].fireCooldown, 20);
+        if (t == 19) {
+            EXPECT_EQ(tanks[0].fireCooldown, 20);
+        }
     }
     EXPECT_EQ(shots, (std::vector<int>{0, 20, 40}));
     EXPECT_EQ(shells[0].age, 1);
