@@ -1,6 +1,8 @@
 // The title screen's palette rotation, waving credits and turning emblem.
 #include "render/title.h"
 
+#include <bit>
+
 #include "display/display.h"
 
 using namespace plat;
@@ -20,6 +22,7 @@ static_assert(sineTable[0] == 0.0 && sineTable[21] == 0.5 && sineTable[63] == 1.
 // 0.002 as the single-precision value it is stored in; it is slightly above
 // 0.002 and that shows in the widths, so it must stay a float.
 constexpr float SPIN_STEP = 0.002f;
+static_assert(std::bit_cast<uint32_t>(SPIN_STEP) == 0x3B03126Fu);
 
 HRESULT fillBlack(RECT rect) {
     DDBLTFX fx{};
