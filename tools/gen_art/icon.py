@@ -19,10 +19,12 @@ MONO = [(0, 0, 0), (255, 255, 255)]
 
 def icon_indices(size):
     """size x size play-palette indices, 0 where the icon is transparent."""
-    master = tanks.draw_master(0).rotate(-45, resample=Image.NEAREST,
+    # At 16 pixels only a tank facing straight up stays readable.
+    turn = 0 if size <= 16 else -45
+    master = tanks.draw_master(0).rotate(turn, resample=Image.NEAREST,
                                          center=(tanks.N * tanks.S / 2,) * 2,
                                          fillcolor=tanks.BG)
-    inner = size - 2 if size <= 16 else size - max(2, size // 8)
+    inner = size if size <= 16 else size - max(2, size // 8)
     parts = tanks.reduce(master, inner)
     tank = tanks.shade(parts, 0)
     off = (size - inner) // 2

@@ -58,34 +58,32 @@ def health_image(player):
 
 
 def smoke_image(seed):
-    """27 x 27: a soft lumpy cloud, lighter on top."""
+    """27 x 27: a soft lumpy cloud of grey, lighter on top, no hard outline."""
     size = 27
     rng = D.hash01
-    blobs = []
-    for i in range(7):
-        a = rng(seed, i, 1) * 2 * math.pi
-        dist = 3 + rng(seed, i, 2) * 5
-        r = 4.5 + rng(seed, i, 3) * 3.2
-        blobs.append((13 + math.cos(a) * dist, 14 + math.sin(a) * dist * 0.8, r))
-    blobs.append((13, 14, 7))
+    blobs = [(13.5, 14.5, 7.5)]
+    for i in range(6):
+        a = (i / 6 + rng(seed, i, 1) * 0.12) * 2 * math.pi
+        dist = 5 + rng(seed, i, 2) * 2.5
+        r = 4.2 + rng(seed, i, 3) * 2.6
+        blobs.append((13.5 + math.cos(a) * dist, 14 + math.sin(a) * dist * 0.75, r))
     out = [[0] * size for _ in range(size)]
-    n = D.fractal(seed, 32, [8, 4])
     for y in range(size):
         for x in range(size):
-            best = -1
+            best = None
             for bx, by, r in blobs:
-                d = math.hypot(x + 0.5 - bx, y + 0.5 - by) / r
+                dx, dy = (x + 0.5 - bx) / r, (y + 0.5 - by) / r
+                d = dx * dx + dy * dy
                 if d < 1:
-                    # Height of this lump, and its light from the top left.
-                    h = math.sqrt(1 - d * d)
-                    lit = h * 0.6 + ((bx - x) + (by - y) * 1.3) / r * 0.25
-                    best = max(best, lit)
-            if best < 0:
+                    # Each lump is a little ball lit from above left.
+                    h = math.sqrt(1 - d)
+                    lit = 0.45 * h - 0.35 * dy - 0.15 * dx
+                    best = lit if best is None else max(best, lit)
+            if best is None:
                 continue
-            v = best + (n(x, y) - 0.5) * 0.35 + (13 - y) / 27 * 0.5
-            t = int(clamp(2 + v * 10, 1, 15))
-            out[y][x] = P.SMOKE + t
-    # Feather the rim: lone pixels sticking out go.
+            v = best + (13 - y) / 27 * 0.35
+            out[y][x] = P.SMOKE + int(clamp(round(5 + v * 8), 3, 12))
+    # Lone pixels sticking out of the rim go.
     for y in range(size):
         for x in range(size):
             if out[y][x]:
@@ -93,6 +91,16 @@ def smoke_image(seed):
                          if 0 <= x + dx < size and 0 <= y + dy < size and out[y + dy][x + dx])
                 if nb <= 1:
                     out[y][x] = 0
+    # The rim one step darker, so the puff reads on light walls too.
+    rim = []
+    for y in range(size):
+        for x in range(size):
+            if out[y][x] and any(not (0 <= x + dx < size and 0 <= y + dy < size)
+                                 or not out[y + dy][x + dx]
+                                 for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1))):
+                rim.append((x, y))
+    for x, y in rim:
+        out[y][x] = max(P.SMOKE + 2, out[y][x] - 2)
     return out
 
 
@@ -102,34 +110,30 @@ def clamp(v, lo, hi):
 
 def flame_image(frame):
     """24 x 24: one frame of a fire burning on a wreck. Each frame has its own
-    tongues (they flicker rather than slide)."""
+    tongues, so the fire flickers rather than slides: white-yellow at the
+    root, orange, red at the tips."""
     size = 24
     out = [[0] * size for _ in range(size)]
-    n = D.fractal(500 + frame * 17, 32, [8, 4, 2])
-    heights = [0.8, 1.0, 0.75, 0.92][frame]
-    for y in range(size):
-        for x in range(size):
-            cx = (x + 0.5 - 12) / 10.5
-            up = (size - y - 0.5) / size          # 0 at the bottom, 1 at the top
-            # Base heat: strongest low in the middle, thinning upwards.
-            heat = (1 - cx * cx) * (1.25 - up / heights) - 0.15
-            heat += (n(x * 1.0, y * 1.6 + frame * 9) - 0.5) * 1.1
-            # Tongues: a few narrow columns reach higher.
-            tongue = math.cos((cx * 2.6 + frame * 1.7) * math.pi) * 0.25 * up
-            heat += tongue
-            if heat <= 0.05:
+    n = D.fractal(500 + frame * 17, 32, [8, 4])
+    tongues = D.Noise(900 + frame * 5, 32, 4)
+    for x in range(size):
+        cx = (x + 0.5 - 12) / 11.5
+        prof = max(0.0, 1 - cx * cx)
+        height = 23 * prof * (0.45 + 0.6 * tongues(x * 1.0 + frame * 3, 0.0))
+        for y in range(size):
+            up = size - y - 0.5
+            wobble = (n(x * 1.0, y * 1.0) - 0.5) * 6
+            top = height + wobble
+            if up > top or top < 2:
                 continue
-            t = int(clamp(heat * 16, 0, 15))
-            out[y][x] = P.FIRE + t
-    # Dark red rim where the flame meets the air.
-    for y in range(size):
-        for x in range(size):
-            if out[y][x] and out[y][x] > P.FIRE + 3:
-                for dx, dy in ((1, 0), (-1, 0), (0, -1)):
-                    xx, yy = x + dx, y + dy
-                    if 0 <= xx < size and 0 <= yy < size and not out[yy][xx]:
-                        out[y][x] = P.FIRE + 2
-                        break
+            heat = (1 - up / max(top, 1)) * (1.05 - 0.45 * abs(cx))
+            out[y][x] = P.FIRE + int(clamp(round(heat * 17) - 1, 0, 15))
+    # A few embers above the tongues.
+    for k in range(3):
+        x = int(D.hash01(70 + frame, k, 1) * 18) + 3
+        y = int(D.hash01(70 + frame, k, 2) * 7)
+        if not out[y][x]:
+            out[y][x] = P.FIRE + 9
     return out
 
 

@@ -117,16 +117,17 @@ def stone_cells(x, y, seed, count):
 
 def wall_mossy(x, y, n):
     k = 3
-    cid, where = stone_cells(x, y, 303, 9)
-    moss = n(x, y) > 0.56
+    cid, where = stone_cells(x, y, 303, 8)
+    moss = n(x, y)
+    # Moss grows in the joints and creeps over the shaded sides of stones.
     if where == 'gap':
-        return P.wall(11, 1) if moss else P.wall(k, 0)
+        return P.wall(11, 2 if moss > 0.45 else 1)
+    if (where == 'dark' and moss > 0.45) or (where == 'face' and moss > 0.66):
+        return P.wall(11, 4 + (1 if D.hash01(31, x, y) > 0.6 else 0))
     base = 6 + int((D.hash01(7, cid) - 0.5) * 3)
-    t = base + {'lit': 3, 'dark': -3, 'face': 0}[where]
-    if moss and where != 'lit':
-        return P.wall(11, 3 + (1 if (x * 7 + y * 3) % 5 == 0 else 0) + (1 if where == 'face' else 0))
+    t = base + {'lit': 3, 'dark': -2, 'face': 0}[where]
     t += int((n(x * 2.0, y * 2.0) - 0.5) * 2)
-    return P.wall(k, clamp(t, 1, 11))
+    return P.wall(k, clamp(t, 2, 11))
 
 
 def wall_metal(x, y, n):
@@ -204,14 +205,39 @@ def wall_crystal(x, y, n):
     return P.wall(k, clamp(t, 1, 11))
 
 
+HEX_CENTRES = [(cx + (8 if r % 2 else 0) + (D.hash01(717, r, cx) - 0.5) * 2,
+                r * 8 + (D.hash01(718, r, cx) - 0.5) * 1.5)
+               for r in range(4) for cx in (0, 16)]
+
+
+def hex_cell(x, y):
+    best = []
+    for i, (px, py) in enumerate(HEX_CENTRES):
+        dx = abs(x - px)
+        dy = abs(y - py) * 1.25
+        dx = min(dx, T - dx)
+        dy = min(dy, T * 1.25 - dy)
+        best.append((math.hypot(dx, dy), i))
+    best.sort()
+    return best[0][1], best[1][0] - best[0][0]
+
+
 def wall_basalt(x, y, n):
+    """Basalt columns seen from above: close-set hexagons, the top face of
+    each lit from the top left."""
     k = 7
-    cid, where = stone_cells(x, y, 717, 7)
-    if where == 'gap':
+    cid, margin = hex_cell(x + 0.5, y + 0.5)
+    if margin < 0.9:
         return P.NEAR_BLACK
-    base = 6 + int((D.hash01(77, cid) - 0.5) * 3)
-    t = base + {'lit': 4, 'dark': -3, 'face': 0}[where]
-    t += int((n(x * 2.0, y * 2.0) - 0.5) * 3)
+    up, upm = hex_cell(x - 0.5, y - 0.5)
+    dn, dnm = hex_cell(x + 1.5, y + 1.5)
+    base = 6 + int(round((D.hash01(77, cid) - 0.5) * 3))
+    if up != cid or upm < 0.9:
+        t = base + 4
+    elif dn != cid or dnm < 0.9:
+        t = base - 3
+    else:
+        t = base + int((n(x * 2.0, y * 2.0) - 0.5) * 3)
     return P.wall(k, clamp(t, 2, 11))
 
 
@@ -297,13 +323,13 @@ WALLS = [wall_brick, wall_sandstone, wall_glazed, wall_mossy, wall_metal, wall_w
 
 
 def floor_cobbles(x, y, n):
-    cid, where = stone_cells(x, y, 1212, 12)
+    cid, where = stone_cells(x, y, 1212, 9)
     if where == 'gap':
-        return P.FLOOR + 0
-    base = 5 + int((D.hash01(12, cid) - 0.5) * 3)
-    t = base + {'lit': 2, 'dark': -2, 'face': 0}[where]
+        return P.FLOOR + 2
+    base = 5 + int((D.hash01(12, cid) - 0.5) * 2.5)
+    t = base + {'lit': 1, 'dark': -1, 'face': 0}[where]
     t += int((n(x * 2.0, y * 2.0) - 0.5) * 2)
-    return P.FLOOR + clamp(t, 1, 9)
+    return P.FLOOR + clamp(t, 3, 7)
 
 
 def floor_flags(x, y, n):

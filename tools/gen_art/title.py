@@ -144,62 +144,66 @@ def dedication(img):
 def emblem(img):
     """A round medal: ring, a small tank seen from above, a star. Left-right
     symmetric, since it is shown mirrored for half of each turn."""
-    cx, cy = 500.5, 353.0
-    R = 44.5
+    cx, cy = 500.0, 353.0
+    R = 45.0
     px = img.load()
-    star = [(0, 0)]
-    # Five-pointed star points, pointing up.
     pts = []
     for k in range(10):
         a = -math.pi / 2 + k * math.pi / 5
-        r = 9.0 if k % 2 == 0 else 3.8
-        pts.append((math.cos(a) * r, math.sin(a) * r - 21))
+        r = 11.0 if k % 2 == 0 else 4.6
+        pts.append((math.cos(a) * r, math.sin(a) * r - 22.5))
 
     def in_star(x, y):
         inside = False
-        n = len(pts)
-        for i in range(n):
+        for i in range(10):
             xa, ya = pts[i]
-            xb, yb = pts[(i + 1) % n]
+            xb, yb = pts[(i + 1) % 10]
             if (ya > y) != (yb > y) and x < (xb - xa) * (y - ya) / (yb - ya) + xa:
                 inside = not inside
         return inside
 
-    def in_tank(x, y):
-        # Hull 22 x 26, treads, a turret and a barrel up; centred a little low.
-        y -= 8
-        if abs(x) <= 12 and -13 <= y <= 13:
-            return 'tread' if abs(x) > 8 else 'hull'
-        if abs(x) <= 6.5 and abs(y) <= 6.5 and x * x + y * y <= 42:
-            return 'turret'
-        if abs(x) <= 1.8 and -22 <= y < 0:
+    def tank_part(x, y):
+        y -= 12
+        if abs(x) <= 1.7 and -17 <= y < -4:
             return 'barrel'
+        if x * x + (y - 1) * (y - 1) <= 36:
+            return 'turret'
+        if abs(x) <= 13 and -11 <= y <= 12:
+            if abs(x) > 8.5:
+                return 'link' if int(y + 40) % 3 == 0 else 'tread'
+            return 'hull'
         return None
 
     def sample(x, y):
         d = math.hypot(x, y)
         if d > R:
             return 0
-        if d > R - 1.3:
+        if d > R - 1.4:
             return P.BRONZE + 2
-        if d > R - 7:
-            # The ring, shaded as a rounded band lit from the top left.
-            t = (R - 1.3 - d) / 5.7
-            lit = -(x + y) / (d * math.sqrt(2)) * math.cos(t * math.pi - math.pi / 2)
-            return P.BRONZE + 8 + int(round(clamp(lit * 6 + (0.5 - abs(t - 0.5)) * 4, -5, 7)))
-        if d > R - 8.3:
+        if d > R - 7.5:
+            # The ring, a rounded band lit from the top left, with rivets.
+            t = (R - 1.4 - d) / 6.1
+            lit = -(x + y) / (d * math.sqrt(2))
+            a = math.atan2(y, x)
+            k = round(a / (math.pi / 8))
+            rx, ry = math.cos(k * math.pi / 8) * (R - 4.4), math.sin(k * math.pi / 8) * (R - 4.4)
+            if math.hypot(x - rx, y - ry) < 1.3:
+                return P.BRONZE + 14
+            v = 9 + lit * 3 + math.sin(t * math.pi) * 2.5
+            return P.BRONZE + int(round(clamp(v, 4, 13)))
+        if d > R - 8.8:
             return P.BRONZE + 2
         if in_star(x, y):
-            return P.GREY + (14 if y < -21 else 12)
-        part = in_tank(x, y)
-        if part == 'tread':
-            return P.BRONZE + (3 if int(y + 40) % 4 < 2 else 5)
-        if part in ('hull', 'turret', 'barrel'):
-            return {'hull': P.BRONZE + 9, 'turret': P.BRONZE + 12, 'barrel': P.BRONZE + 11}[part]
-        return P.RED + 2 + (1 if y < 0 else 0)
+            return P.GREY + (14 if y < -22.5 else 11)
+        part = tank_part(x, y)
+        if part is not None:
+            return {'barrel': P.GREY + 12, 'turret': P.GREY + 11, 'hull': P.GREY + 8,
+                    'tread': P.GREY + 3, 'link': P.GREY + 5}[part]
+        # The field: deep red, a little lighter towards the top.
+        return P.RED + (4 if y < -R * 0.45 else 3 if y < R * 0.2 else 2)
 
     for Y in range(EMBLEM_BOX[1], EMBLEM_BOX[3]):
-        for X in range(EMBLEM_BOX[0], EMBLEM_BOX[2]):
+        for X in range(EMBLEM_BOX[0], 500):
             counts = {}
             for sy in range(3):
                 for sx in range(3):
@@ -209,10 +213,23 @@ def emblem(img):
                 continue
             best = max((c, v) for v, c in counts.items() if v != 0)
             px[X, Y] = best[1]
-    # Make it exactly symmetric about the spin area's centre line (x 499.5).
+    # Exactly symmetric about the spin area's centre line (x 499.5): the
+    # right half is the left half mirrored, light and all.
     for Y in range(EMBLEM_BOX[1], EMBLEM_BOX[3]):
         for X in range(EMBLEM_BOX[0], 500):
             px[999 - X, Y] = px[X, Y]
+    # Outline the tank and star on the field.
+    dark = []
+    for Y in range(EMBLEM_BOX[1] + 1, EMBLEM_BOX[3] - 1):
+        for X in range(EMBLEM_BOX[0] + 1, EMBLEM_BOX[2] - 1):
+            v = px[X, Y]
+            if P.RED <= v < P.RED + 16:
+                for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)):
+                    if P.GREY <= px[X + dx, Y + dy] < P.GREY + 15:
+                        dark.append((X, Y))
+                        break
+    for X, Y in dark:
+        px[X, Y] = P.NEAR_BLACK
 
 
 def clamp(v, lo, hi):
