@@ -108,11 +108,11 @@ def shade(parts, player):
 
     tones = {
         # part: (dark edge, base, light edge)
-        HULL: (4, 8, 12),
-        DECK: (3, 5, 7),
-        TURRET: (6, 10, 14),
-        HATCH: (5, 8, 12),
-        BARREL: (5, 9, 13),
+        HULL: (3, 7, 11),
+        DECK: (2, 4, 6),
+        TURRET: (3, 11, 14),
+        HATCH: (6, 9, 13),
+        BARREL: (4, 10, 13),
     }
     grey = {TREAD: (P.GREY + 1, P.GREY + 3, P.GREY + 5),
             LINK: (P.GREY + 4, P.GREY + 6, P.GREY + 8),
