@@ -143,7 +143,9 @@ std::vector<Device*>& liveDevices() {
 }
 
 // Every copy, fill and flip passes here first: a scheduled loss strikes,
-// then a busy display turns the operation away.
+// then a busy display turns the operation away. The waiting flags do not
+// hide a busy display: callers retry on DDERR_WASSTILLDRAWING in any case,
+// and tests can count each turn-away.
 HRESULT consultFaults() {
     Faults& f = faults();
     if (f.loseSurfacesAt > 0 && --f.loseSurfacesAt == 0) loseAllSurfaces();
@@ -255,6 +257,7 @@ HRESULT Surface::BltFast(DWORD x, DWORD y, DisplaySurface* source, const RECT* s
     if (int64_t{x} + w > width_ || int64_t{y} + h > height_) return DDERR_INVALIDRECT;
     if (w <= 0 || h <= 0) return DD_OK;
 
+    // Asking for the key of a source that has none copies every pixel.
     const bool useKey = (flags & DDBLTFAST_SRCCOLORKEY) && src->hasKey_;
     // A copy within one surface may overlap itself: take the source first.
     std::vector<uint8_t> staged;
