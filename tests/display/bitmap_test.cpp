@@ -137,6 +137,7 @@ TEST_F(Loading, AResourcePaletteTakesTheColourTableItsHeaderAllows) {
         const char* name;
         Spec spec;
         int taken;  // entries below this come from the table, the rest are default
+        size_t cut = 0;  // when not 0, the resource ends after this many bytes
     };
     std::vector<Case> cases = {
         {"8 bpp, no count: 256", Spec{1, 1, 8, 0, ramp(256), {0, 0, 0, 0}}, 256},
@@ -158,10 +159,15 @@ TEST_F(Loading, AResourcePaletteTakesTheColourTableItsHeaderAllows) {
     Spec huge{1, 1, 8, 0, ramp(256), {0, 0, 0, 0}};
     huge.clrUsed = 5000;
     cases.push_back({"a count above 256", huge, 256});
+    // A resource shorter than its table is read no further than it goes.
+    cases.push_back({"a table cut after 3 entries", Spec{1, 1, 8, 0, ramp(256), {}}, 3, 40 + 3 * 4 + 2});
+    cases.push_back({"shorter than a header", Spec{1, 1, 8, 0, ramp(256), {}}, 0, 39});
 
     for (Case& c : cases) {
         c.spec.reserved = 0x55;  // never becomes a flag in this branch
-        addResource("PALETTE", bitmap_bytes::resource(c.spec));
+        std::vector<uint8_t> bytes = bitmap_bytes::resource(c.spec);
+        if (c.cut) bytes.resize(c.cut);
+        addResource("PALETTE", bytes);
         const auto e = entries(loadPalette(device, "PALETTE"));
         for (int i : {0, 2, 15, 16, 255}) {
             const PALETTEENTRY want = i < c.taken ? PALETTEENTRY{uint8_t(i), 100, uint8_t(255 - i), 0}
