@@ -77,19 +77,32 @@ def text_mask(text, fnt, pad=4, supersample=1, threshold=128, tracking=0):
     else:
         f = ImageFont.truetype(fnt.path, fnt.size * supersample)
     s = supersample
-    # Lay the letters out one by one when tracking is asked for.
-    widths = []
-    for ch in text:
-        widths.append(f.getlength(ch))
     total = f.getlength(text) + tracking * s * (len(text) - 1)
     asc, desc = f.getmetrics()
-    W = int(total + 2 * pad * s + 8 * s)
+    W = int(total + 2 * pad * s + 8 * s + 2 * len(text))
     H = int(asc + desc + 2 * pad * s + 4 * s)
     img = Image.new('L', (W, H), 0)
     d = ImageDraw.Draw(img)
     if supersample == 1:
-        d.fontmode = '1'
-    if tracking == 0:
+        # Hinted one-bit glyphs placed by their ink, an even gap apart: small
+        # lettering then looks evenly spaced whatever the hinting did.
+        gap = max(1, int(round(f.size / 9))) + tracking
+        x = pad
+        for ch in text:
+            if ch == ' ':
+                x += int(round(f.getlength(' ')))
+                continue
+            g = Image.new('L', (int(f.size * 3), H), 0)
+            gd = ImageDraw.Draw(g)
+            gd.fontmode = '1'
+            gd.text((f.size, pad), ch, font=f, fill=255)
+            box = g.getbbox()
+            if box is None:
+                continue
+            glyph = g.crop((box[0], 0, box[2], H))
+            img.paste(glyph, (x, 0), glyph)
+            x += box[2] - box[0] + gap
+    elif tracking == 0:
         d.text((pad * s, pad * s), text, font=f, fill=255)
     else:
         x = pad * s

@@ -12,6 +12,7 @@ W = 640
 SHEET_H = 254
 
 BOLD = ('dejavu', 'DejaVuSans-Bold.ttf')
+SMALL = ('liberation', 'LiberationSans-Bold.ttf')
 
 
 def put(img, rows, ox, oy):
@@ -155,7 +156,7 @@ def banner(img, player, oy):
 
 
 def prompt(img):
-    fnt = D.font(BOLD[0], BOLD[1], 11)
+    fnt = D.font(SMALL[0], SMALL[1], 13)
     m = D.trim(D.text_mask('PRESS F1 FOR A NEW GAME', fnt))
     assert m.w <= 196 and m.h <= 14, (m.w, m.h)
     ox = 414 + (198 - m.w) // 2
@@ -192,7 +193,7 @@ def build_sheet():
 
 def build_back():
     img = Image.new('L', (W, 480), 0)
-    fnt = D.font(BOLD[0], BOLD[1], 15)
+    fnt = D.font(SMALL[0], SMALL[1], 17)
     for p, (x0, x1) in enumerate(((7, 127), (329, 442))):
         m = D.trim(D.text_mask('PLAYER %d' % (p + 1), fnt, supersample=1))
         assert m.w + 4 <= x1 - x0 and m.h + 4 <= 30, (m.w, m.h)

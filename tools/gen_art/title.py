@@ -23,11 +23,12 @@ CREDITS = ['GRINDLOR', 'TWO TANKS, ONE MAZE', 'FREE SOFTWARE']
 BAND = 5
 
 
-def fit_font(family, name, text, max_w, max_h, start, supersample=4, tracking=0):
+def fit_font(family, name, text, max_w, max_h, start, supersample=4, tracking=0,
+             threshold=128):
     size = start
     while size > 6:
         m = D.trim(D.text_mask(text, D.font(family, name, size), supersample=supersample,
-                               tracking=tracking))
+                               tracking=tracking, threshold=threshold))
         if m.w <= max_w and m.h <= max_h:
             return m
         size -= 1
@@ -65,14 +66,17 @@ def title_lettering(img):
     return img
 
 
-def small_text(text, size=10, bold=True):
-    name = 'DejaVuSans-Bold.ttf' if bold else 'DejaVuSans.ttf'
-    return D.trim(D.text_mask(text, D.font('dejavu', name, size)))
+def small_text(text, size=11):
+    """Small lettering: Liberation Sans Bold, hinted, one bit deep. Arrows
+    come from DejaVu Sans Bold, which has them."""
+    if text in ('\u2191', '\u2193', '\u2190', '\u2192'):
+        return D.trim(D.text_mask(text, D.font('dejavu', 'DejaVuSans-Bold.ttf', size - 1)))
+    return D.trim(D.text_mask(text, D.font('liberation', 'LiberationSans-Bold.ttf', size)))
 
 
 def keycap(img, x, y, label):
     """A key: light label on a dark cap, 11 rows high from y."""
-    m = small_text(label, 9)
+    m = small_text(label, 10)
     w = max(11, m.w + 5)
     px = img.load()
     for yy in range(y, y + 11):
@@ -109,7 +113,7 @@ KEY_COLUMNS = [
 
 def key_help(img):
     for x0, x1, heading, colour, keys in KEY_COLUMNS:
-        hm = small_text(heading, 13)
+        hm = small_text(heading, 15)
         assert hm.h <= 13 and x0 + hm.w <= x1
         D.paint(img, hm, x0, 141 + (13 - hm.h) // 2, colour)
         # A thin rule under the heading, fading out to the right.
@@ -123,19 +127,21 @@ def key_help(img):
             y = 178 + 18 * i
             w = keycap_width(k)
             keycap(img, x0 + (keyw - w) // 2 if len(k) == 1 else x0, y, k)
-            am = small_text(action, 10)
+            am = small_text(action, 11)
             ax = x0 + keyw + 6
             assert ax + am.w <= x1 and am.h <= 11, (action, am.w, am.h)
             D.paint(img, am, ax, y + 1 + (8 - min(am.h, 8)) // 2, P.GREY + 12)
 
 
 def keycap_width(label):
-    return max(11, small_text(label, 9).w + 5)
+    return max(11, small_text(label, 10).w + 5)
 
 
 def dedication(img):
     x0, y0, x1, y1 = DEDICATION_BOX
-    m = fit_font('urw', 'Z003-MediumItalic.otf', DEDICATION, x1 - x0 - 2, y1 - y0 - 2, 30)
+    # A low threshold keeps the thin strokes of the script whole.
+    m = fit_font('urw', 'Z003-MediumItalic.otf', DEDICATION, x1 - x0 - 2, y1 - y0 - 2, 30,
+                 threshold=72)
     ox = x0 + (x1 - x0 - m.w) // 2
     oy = y0 + (y1 - y0 - m.h) // 2
     D.paint(img, m, ox, oy, P.GREY + 10)
@@ -240,7 +246,7 @@ def credits(img):
     x0, y0, x1, y1 = CREDITS_BOX
     colours = [P.YELLOW + 12, P.GREY + 12, P.GREY + 10]
     for i, line in enumerate(CREDITS):
-        m = small_text(line, 10 if i else 11)
+        m = small_text(line, 11 if i else 12)
         assert m.w <= x1 - x0
         D.paint(img, m, x0 + (x1 - x0 - m.w) // 2, y0 + 4 + 15 * i, colours[i])
 
