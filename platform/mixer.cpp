@@ -12,6 +12,13 @@ namespace {
 
 uint32_t deviceRate = 0;
 
+// Voices fading out after a stop; a fixed set, so the audio thread never allocates.
+struct Fade {
+    MixVoice voice;
+    uint32_t left = 0;  // frames still to render
+};
+Fade fades[16];
+
 // Gain of one channel in 1/65536, for a pan in hundredths of a decibel of
 // attenuation of that channel; 10000 (100 dB) and beyond is silence.
 int32_t channelGain(int32_t attenuation) {
@@ -28,7 +35,8 @@ inline int32_t fetch(const MixSamples& s, uint32_t frame, uint32_t channel) {
 }
 
 // Adds `frames` frames of one voice to `acc`, moving it on; stops it at its end.
-void mixVoice(MixVoice& voice, int32_t* acc, uint32_t frames) {
+// With `fade`, the voice is a cut-off tail `fade->left` frames from silence.
+void mixVoice(MixVoice& voice, int32_t* acc, uint32_t frames, Fade* fade = nullptr) {
     const MixSamples& s = *voice.samples;
     const uint32_t length = s.frames();
     if (length == 0 || s.rate == 0) {
@@ -52,8 +60,17 @@ void mixVoice(MixVoice& voice, int32_t* acc, uint32_t frames) {
         int32_t l1 = hasNext ? fetch(s, next, 0) : 0;
         int32_t r0 = rightChannel ? fetch(s, index, 1) : l0;
         int32_t r1 = rightChannel ? (hasNext ? fetch(s, next, 1) : 0) : l1;
-        const int64_t left = l0 + (((l1 - l0) * frac) >> 16);
-        const int64_t right = r0 + (((r1 - r0) * frac) >> 16);
+        int64_t left = l0 + (((l1 - l0) * frac) >> 16);
+        int64_t right = r0 + (((r1 - r0) * frac) >> 16);
+        if (fade) {
+            if (fade->left == 0) {
+                voice.playing = false;
+                break;
+            }
+            left = left * fade->left / (MIX_FADE_FRAMES + 1);
+            right = right * fade->left / (MIX_FADE_FRAMES + 1);
+            --fade->left;
+        }
         acc[2 * i] += static_cast<int32_t>((left * gainLeft) >> 16);
         acc[2 * i + 1] += static_cast<int32_t>((right * gainRight) >> 16);
         pos += step;
@@ -78,7 +95,22 @@ std::vector<MixVoice*>& mixVoices() {
     return voices;
 }
 
-void setMixRate(uint32_t rate) { deviceRate = rate; }
+void setMixRate(uint32_t rate) {
+    deviceRate = rate;
+    // A closed device leaves nothing behind to fade.
+    if (rate == 0)
+        for (Fade& f : fades) f = Fade{};
+}
+
+void fadeOut(const MixVoice& voice) {
+    if (!voice.playing || voice.lost || !voice.samples || deviceRate == 0) return;
+    // The slot nearest its end makes room when all are busy.
+    Fade* slot = &fades[0];
+    for (Fade& f : fades)
+        if (f.left < slot->left) slot = &f;
+    slot->voice = voice;
+    slot->left = MIX_FADE_FRAMES;
+}
 uint32_t mixRate() { return deviceRate; }
 
 std::vector<SoundCall>& soundCalls() {
@@ -97,6 +129,11 @@ void mixAudio(int16_t* out, uint32_t frames) {
         std::fill(acc, acc + count * 2, 0);
         for (MixVoice* voice : mixVoices())
             if (voice->playing && !voice->lost && voice->samples) mixVoice(*voice, acc, count);
+        for (Fade& f : fades) {
+            if (f.left == 0) continue;
+            mixVoice(f.voice, acc, count, &f);
+            if (!f.voice.playing) f.left = 0;
+        }
         int16_t* dst = out + static_cast<size_t>(done) * 2;
         for (uint32_t k = 0; k < count * 2; ++k)
             dst[k] = static_cast<int16_t>(std::clamp(acc[k], -32768, 32767));

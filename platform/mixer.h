@@ -57,4 +57,10 @@ std::vector<MixVoice*>& mixVoices();
 void setMixRate(uint32_t rate);
 uint32_t mixRate();
 
+// A voice cut off while sounding does not stop dead, which would click: the
+// mixer goes on with a copy of it for this many frames, fading it to
+// silence. The buffer itself is stopped at once.
+constexpr uint32_t MIX_FADE_FRAMES = 64;
+void fadeOut(const MixVoice& voice);
+
 }  // namespace plat

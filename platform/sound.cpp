@@ -149,6 +149,7 @@ public:
     HRESULT Stop() override {
         {
             AudioLock lock;
+            fadeOut(voice_);
             voice_.playing = false;
         }
         soundCalls().push_back({this, id_, false, voice_.pan, false});

@@ -124,6 +124,24 @@ TEST_F(MixerTest, OneShotStopsAtItsEndAndStartsAgainFromTheFirstSample) {
     buffer->Release();
 }
 
+TEST_F(MixerTest, StoppedVoiceFadesOutInsteadOfStoppingDead) {
+    plat::SoundBuffer* buffer = makeBuffer(44100, 16, 1, pcm16(std::vector<int16_t>(1000, 10000)));
+    buffer->Play(0, 0, 0);
+    EXPECT_EQ(render(10)[18], 10000);
+    buffer->Stop();
+    EXPECT_FALSE(playing(buffer));  // stopped at once; only the sound trails off
+    const auto out = render(plat::MIX_FADE_FRAMES + 10);
+    EXPECT_LT(out[0], 10000);
+    EXPECT_GT(out[0], 9000);
+    for (uint32_t i = 1; i < plat::MIX_FADE_FRAMES; ++i) ASSERT_LT(out[2 * i], out[2 * i - 2]) << i;
+    for (uint32_t i = plat::MIX_FADE_FRAMES; i < plat::MIX_FADE_FRAMES + 10; ++i) ASSERT_EQ(out[2 * i], 0) << i;
+    // Started again, it plays from where it was stopped while the tail fades.
+    buffer->Play(0, 0, 0);
+    EXPECT_TRUE(playing(buffer));
+    EXPECT_EQ(render(1)[0], 10000);
+    buffer->Release();
+}
+
 TEST_F(MixerTest, SumsSaturateAndStereoKeepsItsChannels) {
     plat::SoundBuffer* a = makeBuffer(44100, 16, 1, pcm16(std::vector<int16_t>(10, 30000)));
     plat::SoundBuffer* b = makeBuffer(44100, 16, 1, pcm16(std::vector<int16_t>(10, 30000)));
