@@ -16,7 +16,7 @@
 #include "tests/platform_display/bitmap_bytes.h"
 
 using namespace plat;
-using bitmap_bytes::Spec;
+using bitmap_bytes::Layout;
 
 namespace {
 
@@ -85,8 +85,8 @@ protected:
     }
 
     // A 4 x 1 picture of the greys 0, 10, 20, 255.
-    static Spec greyPicture() {
-        return Spec{4, 1, 8, 0, bitmap_bytes::greys(256), {0, 10, 20, 255}};
+    static Layout greyPicture() {
+        return Layout{4, 1, 8, 0, bitmap_bytes::greys(256), {0, 10, 20, 255}};
     }
 
     headless::HeadlessBackend* backend = nullptr;
@@ -135,37 +135,37 @@ TEST_F(Loading, AResourcePaletteTakesTheColourTableItsHeaderAllows) {
     };
     struct Case {
         const char* name;
-        Spec spec;
+        Layout layout;
         int taken;  // entries below this come from the table, the rest are default
         size_t cut = 0;  // when not 0, the resource ends after this many bytes
     };
     std::vector<Case> cases = {
-        {"8 bpp, no count: 256", Spec{1, 1, 8, 0, ramp(256), {0, 0, 0, 0}}, 256},
-        {"4 bpp, no count: 16", Spec{1, 1, 4, 0, ramp(16), {0, 0, 0, 0}}, 16},
+        {"8 bpp, no count: 256", Layout{1, 1, 8, 0, ramp(256), {0, 0, 0, 0}}, 256},
+        {"4 bpp, no count: 16", Layout{1, 1, 4, 0, ramp(16), {0, 0, 0, 0}}, 16},
     };
-    Spec counted{1, 1, 8, 0, ramp(3), {0, 0, 0, 0}};
+    Layout counted{1, 1, 8, 0, ramp(3), {0, 0, 0, 0}};
     cases.push_back({"a count of 3", counted, 3});
-    Spec longer{1, 1, 8, 0, ramp(256), {0, 0, 0, 0}};
+    Layout longer{1, 1, 8, 0, ramp(256), {0, 0, 0, 0}};
     longer.headerSize = 44;
     cases.push_back({"a longer header: the table follows it", longer, 256});
-    Spec shortHeader{1, 1, 8, 0, ramp(256), {0, 0, 0, 0}};
+    Layout shortHeader{1, 1, 8, 0, ramp(256), {0, 0, 0, 0}};
     shortHeader.headerSize = 36;
     cases.push_back({"a header below 40", shortHeader, 0});
-    Spec deep{1, 1, 16, 0, ramp(256), {0, 0, 0, 0}};
+    Layout deep{1, 1, 16, 0, ramp(256), {0, 0, 0, 0}};
     cases.push_back({"more than 8 bits", deep, 0});
-    Spec negative{1, 1, 8, 0, ramp(256), {0, 0, 0, 0}};
+    Layout negative{1, 1, 8, 0, ramp(256), {0, 0, 0, 0}};
     negative.clrUsed = 0x80000000u;
     cases.push_back({"a count that is negative as a signed number", negative, 0});
-    Spec huge{1, 1, 8, 0, ramp(256), {0, 0, 0, 0}};
+    Layout huge{1, 1, 8, 0, ramp(256), {0, 0, 0, 0}};
     huge.clrUsed = 5000;
     cases.push_back({"a count above 256", huge, 256});
     // A resource shorter than its table is read no further than it goes.
-    cases.push_back({"a table cut after 3 entries", Spec{1, 1, 8, 0, ramp(256), {}}, 3, 40 + 3 * 4 + 2});
-    cases.push_back({"shorter than a header", Spec{1, 1, 8, 0, ramp(256), {}}, 0, 39});
+    cases.push_back({"a table cut after 3 entries", Layout{1, 1, 8, 0, ramp(256), {}}, 3, 40 + 3 * 4 + 2});
+    cases.push_back({"shorter than a header", Layout{1, 1, 8, 0, ramp(256), {}}, 0, 39});
 
     for (Case& c : cases) {
-        c.spec.reserved = 0x55;  // never becomes a flag in this branch
-        std::vector<uint8_t> bytes = bitmap_bytes::resource(c.spec);
+        c.layout.reserved = 0x55;  // never becomes a flag in this branch
+        std::vector<uint8_t> bytes = bitmap_bytes::resource(c.layout);
         if (c.cut) bytes.resize(c.cut);
         addResource("PALETTE", bytes);
         const auto e = entries(loadPalette(device, "PALETTE"));
@@ -179,7 +179,7 @@ TEST_F(Loading, AResourcePaletteTakesTheColourTableItsHeaderAllows) {
 
 TEST_F(Loading, AFilePaletteNeedsExactlyFortyAndKeepsTheReservedBytes) {
     std::vector<bitmap_bytes::Rgb> colours = {{10, 20, 30}, {40, 50, 60}};
-    Spec two{1, 1, 8, 0, colours, {0, 0, 0, 0}};
+    Layout two{1, 1, 8, 0, colours, {0, 0, 0, 0}};
     two.reserved = 0x55;
 
     // Exactly 40: blue and red change places, the reserved byte is the flag;
@@ -191,7 +191,7 @@ TEST_F(Loading, AFilePaletteNeedsExactlyFortyAndKeepsTheReservedBytes) {
     EXPECT_TRUE(sameEntry(e[3], defaultEntry(3)));
 
     // A longer header: the 1024 bytes after the first 40 go in as they stand.
-    Spec longer = two;
+    Layout longer = two;
     longer.headerSize = 44;
     bitmap_bytes::writeFile(path, bitmap_bytes::file(longer));
     e = entries(loadPalette(device, path.c_str()));

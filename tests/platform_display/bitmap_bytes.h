@@ -13,7 +13,7 @@ struct Rgb {
     uint8_t r, g, b;
 };
 
-struct Spec {
+struct Layout {
     int32_t width = 1;
     int32_t height = 1;  // negative: top-down
     uint16_t bits = 8;
@@ -35,7 +35,7 @@ inline void put32(std::vector<uint8_t>& out, uint32_t v) {
 }
 
 // Info header, colour table and pixels.
-inline std::vector<uint8_t> resource(const Spec& s) {
+inline std::vector<uint8_t> resource(const Layout& s) {
     std::vector<uint8_t> out;
     put32(out, s.headerSize);
     put32(out, static_cast<uint32_t>(s.width));
@@ -62,7 +62,7 @@ inline std::vector<uint8_t> resource(const Spec& s) {
 
 // The same behind a file header whose pixel offset is `offBits` (0: right
 // after the table).
-inline std::vector<uint8_t> file(const Spec& s, uint32_t offBits = 0) {
+inline std::vector<uint8_t> file(const Layout& s, uint32_t offBits = 0) {
     std::vector<uint8_t> info = resource(s);
     const uint32_t tableEnd =
         14 + static_cast<uint32_t>(info.size() - s.pixels.size());

@@ -16,7 +16,7 @@
 #include "tests/platform_display/bitmap_bytes.h"
 
 using namespace plat;
-using bitmap_bytes::Spec;
+using bitmap_bytes::Layout;
 
 namespace {
 
@@ -51,7 +51,7 @@ using Rows = std::vector<std::vector<uint8_t>>;
 TEST_F(Images, PlainLayoutsDecodeToIndicesTopRowFirst) {
     struct Case {
         const char* name;
-        Spec spec;
+        Layout layout;
         Rows expected;
     };
     const Case cases[] = {
@@ -68,7 +68,7 @@ TEST_F(Images, PlainLayoutsDecodeToIndicesTopRowFirst) {
          {{1, 0, 1, 1, 0, 0, 0, 0, 0, 1}}},
     };
     for (const Case& c : cases) {
-        HBITMAP bitmap = load(bitmap_bytes::resource(c.spec));
+        HBITMAP bitmap = load(bitmap_bytes::resource(c.layout));
         ASSERT_NE(bitmap, nullptr) << c.name;
         EXPECT_EQ(rows(bitmap), c.expected) << c.name;
         EXPECT_TRUE(DeleteObject(bitmap));
@@ -88,15 +88,15 @@ TEST_F(Images, RunLengthEscapesEachDoTheirPart) {
         0, 1,              // end of bitmap
         5, 5,              // after the end: never read
     };
-    Spec spec{4, 3, 8, BI_RLE8, bitmap_bytes::greys(256), stream};
-    HBITMAP bitmap = load(bitmap_bytes::resource(spec));
+    Layout layout{4, 3, 8, BI_RLE8, bitmap_bytes::greys(256), stream};
+    HBITMAP bitmap = load(bitmap_bytes::resource(layout));
     ASSERT_NE(bitmap, nullptr);
     EXPECT_EQ(rows(bitmap), (Rows{{0, 0, 0, 9}, {1, 2, 3, 0}, {7, 7, 7, 7}}));
     DeleteObject(bitmap);
 
     // A stream that simply stops at a command boundary keeps what it drew.
-    spec.pixels = {2, 6};
-    bitmap = load(bitmap_bytes::resource(spec));
+    layout.pixels = {2, 6};
+    bitmap = load(bitmap_bytes::resource(layout));
     ASSERT_NE(bitmap, nullptr);
     EXPECT_EQ(rows(bitmap), (Rows{{0, 0, 0, 0}, {0, 0, 0, 0}, {6, 6, 0, 0}}));
     DeleteObject(bitmap);
@@ -104,13 +104,13 @@ TEST_F(Images, RunLengthEscapesEachDoTheirPart) {
 
 TEST_F(Images, ShortOrLyingBitmapsAreRefused) {
     const auto rle = [](std::vector<uint8_t> stream, uint32_t sizeImage = 0) {
-        Spec s{4, 2, 8, BI_RLE8, bitmap_bytes::greys(256), std::move(stream)};
+        Layout s{4, 2, 8, BI_RLE8, bitmap_bytes::greys(256), std::move(stream)};
         s.sizeImage = sizeImage;
         return bitmap_bytes::resource(s);
     };
     const auto plain = [](int32_t w, int32_t h, size_t pixelBytes) {
         return bitmap_bytes::resource(
-            Spec{w, h, 8, 0, bitmap_bytes::greys(256), std::vector<uint8_t>(pixelBytes, 1)});
+            Layout{w, h, 8, 0, bitmap_bytes::greys(256), std::vector<uint8_t>(pixelBytes, 1)});
     };
     struct Case {
         const char* name;
@@ -138,12 +138,12 @@ TEST_F(Images, ShortOrLyingBitmapsAreRefused) {
         std::vector<uint8_t> bytes = plain(2, 2, 8);
         bytes[3] = 0x7F;  // the header claims to be larger than the data
         cases.push_back({"header size past the data", bytes});
-        Spec many{2, 2, 8, 0, bitmap_bytes::greys(256), std::vector<uint8_t>(8, 0)};
+        Layout many{2, 2, 8, 0, bitmap_bytes::greys(256), std::vector<uint8_t>(8, 0)};
         many.clrUsed = 300;
         cases.push_back({"more colours than the depth allows", bitmap_bytes::resource(many)});
-        Spec topDownRle{4, -2, 8, BI_RLE8, bitmap_bytes::greys(256), {0, 1}};
+        Layout topDownRle{4, -2, 8, BI_RLE8, bitmap_bytes::greys(256), {0, 1}};
         cases.push_back({"top-down run-length", bitmap_bytes::resource(topDownRle)});
-        Spec deep{1, 1, 24, 0, {}, {1, 2, 3, 0}};
+        Layout deep{1, 1, 24, 0, {}, {1, 2, 3, 0}};
         cases.push_back({"24 bpp", bitmap_bytes::resource(deep)});
     }
     for (const Case& c : cases) {
@@ -157,17 +157,17 @@ TEST_F(Images, ShortOrLyingBitmapsAreRefused) {
 TEST_F(Images, FilesCarryAFileHeaderAndSayWhereThePixelsAre) {
     const std::string path =
         (std::filesystem::temp_directory_path() / ("grindlor-image-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".bmp")).string();
-    Spec spec{2, 2, 8, 0, bitmap_bytes::greys(4), {3, 2, 0, 0, 1, 0, 0, 0}};
+    Layout layout{2, 2, 8, 0, bitmap_bytes::greys(4), {3, 2, 0, 0, 1, 0, 0, 0}};
     struct Case {
         std::vector<uint8_t> bytes;
         bool loads;
     };
-    std::vector<uint8_t> gap = bitmap_bytes::file(spec, 14 + 40 + 16 + 4);
+    std::vector<uint8_t> gap = bitmap_bytes::file(layout, 14 + 40 + 16 + 4);
     gap.insert(gap.begin() + 14 + 40 + 16, {9, 9, 9, 9});  // pixels start after a gap
     const Case cases[] = {
-        {bitmap_bytes::file(spec), true},
+        {bitmap_bytes::file(layout), true},
         {gap, true},
-        {bitmap_bytes::file(spec, 4000), false},  // offset past the end
+        {bitmap_bytes::file(layout, 4000), false},  // offset past the end
         {std::vector<uint8_t>{'X', 'Y'}, false},
     };
     for (const Case& c : cases) {
@@ -185,19 +185,19 @@ TEST_F(Images, FilesCarryAFileHeaderAndSayWhereThePixelsAre) {
 }
 
 TEST_F(Images, ARequestedSizeScalesByTheNearestPixel) {
-    Spec spec{2, 1, 8, 0, bitmap_bytes::greys(256), {4, 5, 0, 0}};
-    HBITMAP bitmap = load(bitmap_bytes::resource(spec), 4, 2);
+    Layout layout{2, 1, 8, 0, bitmap_bytes::greys(256), {4, 5, 0, 0}};
+    HBITMAP bitmap = load(bitmap_bytes::resource(layout), 4, 2);
     ASSERT_NE(bitmap, nullptr);
     EXPECT_EQ(rows(bitmap), (Rows{{4, 4, 5, 5}, {4, 4, 5, 5}}));
     DeleteObject(bitmap);
-    bitmap = load(bitmap_bytes::resource(spec), 0, 3);  // 0 keeps that side
+    bitmap = load(bitmap_bytes::resource(layout), 0, 3);  // 0 keeps that side
     ASSERT_NE(bitmap, nullptr);
     EXPECT_EQ(rows(bitmap), (Rows{{4, 5}, {4, 5}, {4, 5}}));
     DeleteObject(bitmap);
 }
 
 TEST_F(Images, ASelectedBitmapCannotBeDeleted) {
-    HBITMAP bitmap = load(bitmap_bytes::resource(Spec{1, 1, 8, 0, bitmap_bytes::greys(2), {1, 0, 0, 0}}));
+    HBITMAP bitmap = load(bitmap_bytes::resource(Layout{1, 1, 8, 0, bitmap_bytes::greys(2), {1, 0, 0, 0}}));
     ASSERT_NE(bitmap, nullptr);
     HDC memory = CreateCompatibleDC(nullptr);
     ASSERT_NE(memory, nullptr);
@@ -242,7 +242,7 @@ protected:
     // Copies a 4 x 1 bitmap of indices 0..3 with these colours over the
     // surface, and reads the surface back.
     std::vector<uint8_t> transfer(const std::vector<bitmap_bytes::Rgb>& colours) {
-        HBITMAP bitmap = load(bitmap_bytes::resource(Spec{4, 1, 8, 0, colours, {0, 1, 2, 3}}));
+        HBITMAP bitmap = load(bitmap_bytes::resource(Layout{4, 1, 8, 0, colours, {0, 1, 2, 3}}));
         EXPECT_NE(bitmap, nullptr);
         HDC memory = CreateCompatibleDC(nullptr);
         SelectObject(memory, bitmap);
