@@ -61,13 +61,14 @@ def main(argv):
 
 
 def contact_sheet(sprites, pal):
-    """Every wall next to every floor, each pair as a 3 x 3 checker."""
+    """Every wall next to every floor: per pair a row of three walls above a
+    column of walls between floors, so seams and contrast both show."""
     out = Image.new('L', (12 * 104, 4 * 104), 0)
     for f in range(4):
         for w in range(12):
             for dy in range(3):
                 for dx in range(3):
-                    k = w if (dx + dy) % 2 == 0 else 12 + f
+                    k = w if (dy == 0 or dx == 1) else 12 + f
                     tile = sprites.crop((32 * k, 156, 32 * k + 32, 188))
                     out.paste(tile, (w * 104 + dx * 32, f * 104 + dy * 32))
     return to_rgb(out, pal)

@@ -56,7 +56,7 @@ def wall_sandstone(x, y, n):
         return P.wall(k, 10)
     if v == 14 or u == 30:
         return P.wall(k, 4)
-    grain = math.sin((y + n(x, y) * 6) * 1.3) * 0.8
+    grain = math.sin((y + n(x, y) * 6) * (2 * math.pi * 7 / T)) * 0.8
     t = 7 + int(round((n(x * 1.0, y) - 0.5) * 4 + grain))
     return P.wall(k, clamp(t, 5, 9))
 
@@ -87,8 +87,8 @@ def voronoi(x, y, seed, count):
         voronoi.cache[(seed, count)] = pts
     best = []
     for i, (px, py) in enumerate(pts):
-        dx = abs(x - px)
-        dy = abs(y - py)
+        dx = abs(x - px) % T
+        dy = abs(y - py) % T
         dx = min(dx, T - dx)
         dy = min(dy, T - dy)
         best.append((math.hypot(dx, dy), i))
@@ -123,7 +123,7 @@ def wall_mossy(x, y, n):
     if where == 'gap':
         return P.wall(11, 2 if moss > 0.45 else 1)
     if (where == 'dark' and moss > 0.45) or (where == 'face' and moss > 0.66):
-        return P.wall(11, 4 + (1 if D.hash01(31, x, y) > 0.6 else 0))
+        return P.wall(11, 4 + (1 if D.hash01(31, x % T, y % T) > 0.6 else 0))
     base = 6 + int((D.hash01(7, cid) - 0.5) * 3)
     t = base + {'lit': 3, 'dark': -2, 'face': 0}[where]
     t += int((n(x * 2.0, y * 2.0) - 0.5) * 2)
@@ -146,7 +146,7 @@ def wall_metal(x, y, n):
             return P.wall(k, 11 if dx + dy < 0 else (4 if dx + dy > 0 else 9))
         if (dx, dy) in ((1, 1), (2, 1), (1, 2)):
             return P.wall(k, 4)
-    t = 7 + (1 if ((x + 2 * y) % 7 == 0) else 0) + int((n(x, y) - 0.5) * 2)
+    t = 7 + (1 if ((x + 2 * y) % 8 == 0) else 0) + int((n(x, y) - 0.5) * 2)
     return P.wall(k, clamp(t, 5, 9))
 
 
@@ -166,14 +166,14 @@ def wall_wood(x, y, n):
             return P.GREY + (11 if v == 2 else 4)
         return P.GREY + 6
     u = x % 8
-    plank = x // 8
+    plank = (x // 8) % 4
     if u == 7:
         return P.NEAR_BLACK if (y % 32) != 11 else P.wall(k, 0)
     if u == 0:
         return P.wall(k, 9)
     if u == 6:
         return P.wall(k, 3)
-    grain = math.sin((y + plank * 11) * 0.45 + n(x, y) * 5 + u * 0.6)
+    grain = math.sin((y + plank * 11) * (2 * math.pi * 2 / T) + n(x, y) * 5 + u * 0.6)
     t = 6 + int(round(grain * 1.3)) + (1 if D.hash01(5, plank) > 0.5 else 0)
     # A knot in two of the planks.
     if plank in (1, 2) and ((u - 3) ** 2 + ((y - (6 if plank == 1 else 25)) % 32) ** 2) <= 2:
@@ -199,7 +199,7 @@ def wall_crystal(x, y, n):
     else:
         t = 3      # bottom
     # Sparkles.
-    if D.hash01(66, x, y) > 0.975:
+    if D.hash01(66, x % T, y % T) > 0.975:
         t = 11
     t += int((n(x, y) - 0.5) * 2)
     return P.wall(k, clamp(t, 1, 11))
@@ -213,10 +213,10 @@ HEX_CENTRES = [(cx + (8 if r % 2 else 0) + (D.hash01(717, r, cx) - 0.5) * 2,
 def hex_cell(x, y):
     best = []
     for i, (px, py) in enumerate(HEX_CENTRES):
-        dx = abs(x - px)
-        dy = abs(y - py) * 1.25
+        dx = abs(x - px) % T
+        dy = abs(y - py) % T
         dx = min(dx, T - dx)
-        dy = min(dy, T * 1.25 - dy)
+        dy = min(dy, T - dy) * 1.25
         best.append((math.hypot(dx, dy), i))
     best.sort()
     return best[0][1], best[1][0] - best[0][0]
@@ -302,7 +302,7 @@ def wall_hazard(x, y, n):
 def wall_hedge(x, y, n):
     k = 11
     v = n(x, y)
-    leaf = D.hash01(1111, x // 2 + (y // 2) * 16, 0)
+    leaf = D.hash01(1111, (x % T) // 2 + ((y % T) // 2) * 16, 0)
     # Clumps: darker hollows where the noise dips, leaves lit from above left.
     if v < 0.36:
         t = 1 if v < 0.30 else 2
@@ -339,17 +339,17 @@ def floor_flags(x, y, n):
     if u == 0 or v == 0:
         return P.FLOOR + 7
     t = 5 + int((D.hash01(13, *bid) - 0.5) * 2) + int((n(x, y) - 0.5) * 3)
-    if D.hash01(14, x, y) > 0.96:
+    if D.hash01(14, x % T, y % T) > 0.96:
         t -= 2
     return P.FLOOR + clamp(t, 2, 7)
 
 
 def floor_gravel(x, y, n):
-    h = D.hash01(15, x, y)
+    h = D.hash01(15, x % T, y % T)
     t = 4 + int((n(x, y) - 0.5) * 3)
     if h > 0.85:
         t += 2
-        if D.hash01(15, x - 1, y - 1) > 0.85:
+        if D.hash01(15, (x - 1) % T, (y - 1) % T) > 0.85:
             t += 1
     elif h < 0.12:
         t -= 2
@@ -367,7 +367,13 @@ def tile_pixels(k):
         return bonus_token()
     f = WALLS[k] if k < 12 else FLOORS[k - 12]
     n = D.fractal(1000 + k, T, [16, 8, 4])
-    return [[f(x, y, n) for x in range(T)] for y in range(T)]
+    px = [[f(x, y, n) for x in range(T)] for y in range(T)]
+    # Seamless: the pattern must repeat exactly one tile further on, in
+    # either direction, or neighbouring cells would show a seam.
+    for a in range(T):
+        for b in range(T):
+            assert f(a + T, b, n) == px[b][a] and f(a, b + T, n) == px[b][a], (k, a, b)
+    return px
 
 
 def ball(size, cx, cy, r, tones, outline=P.NEAR_BLACK):
