@@ -16,6 +16,7 @@ struct Faults {
     bool backBuffer = false;        // GetAttachedSurface fails
     bool paletteEntries = false;    // DisplayPalette::GetEntries fails
     bool memoryContext = false;     // CreateCompatibleDC gives none
+    bool lockResource = false;      // LockResource gives none
     bool soundDevice = false;       // DirectSoundCreate fails
     // The next this many copies, fills or flips report DDERR_WASSTILLDRAWING.
     uint32_t stillDrawing = 0;

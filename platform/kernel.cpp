@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/faults.h"
 
 namespace plat {
 
@@ -73,7 +74,9 @@ HRSRC FindResourceA(HMODULE module, const char* name, const char* type) {
 }
 
 HGLOBAL LoadResource(HMODULE, HRSRC resource) { return resource; }
-const void* LockResource(HGLOBAL data) { return data ? data->data : nullptr; }
+const void* LockResource(HGLOBAL data) {
+    return (data && !faults().lockResource) ? data->data : nullptr;
+}
 DWORD SizeofResource(HMODULE, HRSRC resource) { return resource ? resource->size : 0; }
 
 void setResource(const char* name, const char* type, const uint8_t* data, uint32_t size) {

@@ -127,6 +127,15 @@ TEST_F(Loading, TheDefaultPaletteIsThreeThreeTwo) {
     EXPECT_TRUE(backend->debugLines.empty());
 }
 
+TEST_F(Loading, AResourceThatCannotBeLockedKeepsTheDefaultPalette) {
+    plat::faults().lockResource = true;
+    const auto e = entries(loadPalette(device, "SPRITES"));
+    plat::faults().lockResource = false;
+    EXPECT_TRUE(sameEntry(e[0xE0], defaultEntry(0xE0)));
+    EXPECT_TRUE(sameEntry(e[255], defaultEntry(255)));
+    EXPECT_EQ(backend->debugLines, std::vector<std::string>{"lock resource failed\n"});
+}
+
 TEST_F(Loading, AResourcePaletteTakesTheColourTableItsHeaderAllows) {
     const auto ramp = [](int n) {
         std::vector<bitmap_bytes::Rgb> out;
