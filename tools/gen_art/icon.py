@@ -67,8 +67,10 @@ def convert(indices, play, pal, mono=False):
                 continue
             c = play[v]
             if mono:
-                # Light parts white, everything dark black.
-                row.append(1 if P.luminance(c) > 110 else 0)
+                # The tank white on a black badge; its outline and darkest
+                # treads stay black so the shape keeps its edges.
+                tank = P.YELLOW + 4 <= v < P.YELLOW + 15 or P.GREY + 3 <= v < P.GREY + 15
+                row.append(1 if tank else 0)
             else:
                 row.append(nearest(pal, c))
             mrow.append(0)
