@@ -49,6 +49,8 @@ struct ScanCode {
 // Keys whose symbol the layout gives as some other character (an umlaut,
 // a dead key): named by where they sit, as on a US keyboard.
 constexpr ScanCode scanTable[] = {
+    {SDL_SCANCODE_RETURN, 0x0D}, {SDL_SCANCODE_ESCAPE, 0x1B}, {SDL_SCANCODE_BACKSPACE, 0x08},
+    {SDL_SCANCODE_TAB, 0x09}, {SDL_SCANCODE_SPACE, 0x20}, {SDL_SCANCODE_DELETE, 0x2E},
     {SDL_SCANCODE_SEMICOLON, 0xBA}, {SDL_SCANCODE_EQUALS, 0xBB}, {SDL_SCANCODE_COMMA, 0xBC},
     {SDL_SCANCODE_MINUS, 0xBD}, {SDL_SCANCODE_PERIOD, 0xBE}, {SDL_SCANCODE_SLASH, 0xBF},
     {SDL_SCANCODE_GRAVE, 0xC0}, {SDL_SCANCODE_LEFTBRACKET, 0xDB},
@@ -57,6 +59,13 @@ constexpr ScanCode scanTable[] = {
     {SDL_SCANCODE_NONUSBACKSLASH, 0xE2},
 };
 
+uint32_t fromKeyTable(SDL_Keycode key) {
+    for (const KeyCode& entry : keyTable) {
+        if (entry.key == key) return entry.code;
+    }
+    return 0;
+}
+
 }  // namespace
 
 uint32_t virtualKey(SDL_Keycode key, SDL_Scancode scancode) {
@@ -64,9 +73,10 @@ uint32_t virtualKey(SDL_Keycode key, SDL_Scancode scancode) {
     // and Caps Lock cannot change a player's key.
     if (key >= SDLK_a && key <= SDLK_z) return static_cast<uint32_t>(key - SDLK_a) + 0x41;
     if (key >= SDLK_0 && key <= SDLK_9) return static_cast<uint32_t>(key - SDLK_0) + 0x30;
-    for (const KeyCode& entry : keyTable) {
-        if (entry.key == key) return entry.code;
-    }
+    if (const uint32_t code = fromKeyTable(key)) return code;
+    // A key the layout leaves without a symbol: the keys that type nothing
+    // are named after their position anyway.
+    if (const uint32_t code = fromKeyTable(SDL_SCANCODE_TO_KEYCODE(scancode))) return code;
     // A layout without Latin letters or with symbols on the digit row: the
     // key's position decides, so the game stays playable on every layout.
     if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) {

@@ -1,0 +1,50 @@
+// The 8-bit frame through the palette into the window's 32-bit texture.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/sdl/frame.h"
+
+namespace {
+
+using plat::PALETTEENTRY;
+
+TEST(SdlFrame, ColourTableIsOpaqueRgb) {
+    PALETTEENTRY palette[256] = {};
+    palette[1] = {0x12, 0x34, 0x56, 0};
+    palette[255] = {255, 255, 255, 4};  // flags never reach the colour
+    uint32_t table[256];
+    plat::sdl::buildColorTable(palette, table);
+    EXPECT_EQ(table[0], 0xFF000000u);
+    EXPECT_EQ(table[1], 0xFF123456u);
+    EXPECT_EQ(table[255], 0xFFFFFFFFu);
+
+    plat::sdl::buildColorTable(nullptr, table);
+    for (uint32_t colour : table) EXPECT_EQ(colour, 0xFF000000u);
+}
+
+// Pitches wider than the rows on both sides: padding is neither read into
+// the picture nor written over.
+TEST(SdlFrame, ConvertsEveryPixelWithinThePitches) {
+    constexpr uint32_t width = 5, height = 3;
+    constexpr int32_t sourcePitch = 8, destinationPitch = 7;
+    std::vector<uint8_t> source(sourcePitch * height, 0xEE);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) source[y * sourcePitch + x] = uint8_t(y * width + x);
+    uint32_t table[256];
+    for (uint32_t i = 0; i < 256; ++i) table[i] = 0xFF000000u | (i * 0x010101u);
+    std::vector<uint32_t> destination(destinationPitch * height, 0xDEADBEEFu);
+
+    plat::sdl::convertFrame(source.data(), sourcePitch, destination.data(), destinationPitch,
+                            width, height, table);
+
+    for (uint32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < destinationPitch; ++x) {
+            const uint32_t got = destination[y * destinationPitch + x];
+            if (x < int32_t(width)) EXPECT_EQ(got, table[y * width + x]) << x << "," << y;
+            else EXPECT_EQ(got, 0xDEADBEEFu) << "padding at " << x << "," << y;
+        }
+    }
+}
+
+}  // namespace

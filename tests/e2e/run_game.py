@@ -1,0 +1,478 @@
+#!/usr/bin/env python3
+"""The real game, started as a player would, under a virtual X server.
+
+Runs build/grindlor under Xvfb (with openbox when it is there, else in a
+window), with SDL's disk audio driver capturing what the speakers would get.
+It waits for the window, checks the title picture, starts a match, drives and
+fires with both players, loses and regains the focus, starts a new match with
+F1 and quits with Esc; then it checks the exit code and the captured sound.
+Two short runs follow: no display at all, and no audio device.
+
+The pictures are checked against the artwork in resources/: the parts of the
+title picture that never move, the status-strip labels, the tanks at their
+start corners, and the colours that only the tanks and the tiles use.
+
+Exit code 0 on success, 1 on a failed check, 77 (skipped) when Xvfb or
+xdotool is missing. Screenshots stay in --out for a look afterwards.
+"""
+
+import argparse
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+FRAME_W, FRAME_H = 640, 480
+SCREEN_W, SCREEN_H = 1360, 1000  # room for exactly a 2x frame, letterboxed
+
+
+def find_pil():
+    """PIL may live with another python3 on PATH than the one running us."""
+    try:
+        import PIL  # noqa: F401
+        return
+    except ImportError:
+        pass
+    me = os.path.realpath(sys.executable)
+    for folder in os.environ.get("PATH", "").split(os.pathsep):
+        candidate = os.path.join(folder, "python3")
+        if not os.access(candidate, os.X_OK) or os.path.realpath(candidate) == me:
+            continue
+        if subprocess.run([candidate, "-c", "import PIL.ImageGrab"],
+                          capture_output=True).returncode == 0:
+            os.execv(candidate, [candidate] + sys.argv)
+    sys.exit("e2e: needs the Python imaging library (Debian: python3-pil)")
+
+
+find_pil()
+from PIL import Image, ImageChops, ImageGrab  # noqa: E402
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+    print("ok:", message)
+
+
+def wait_for(what, probe, timeout):
+    """Calls probe until it gives something true; that is the result."""
+    end = time.monotonic() + timeout
+    last = None
+    while time.monotonic() < end:
+        last = probe()
+        if last:
+            return last
+        time.sleep(0.1)
+    raise Failure(f"timed out waiting for {what}")
+
+
+# ----------------------------------------------------------------- artwork
+
+
+class Artwork:
+    """What the screen must show, taken from the bitmaps the game embeds."""
+
+    def __init__(self, folder):
+        def load(name):
+            path = os.path.join(folder, name)
+            return Image.open(path) if os.path.exists(path) else None
+
+        self.title = load("intropic.bmp")
+        self.back = load("back.bmp")
+        self.sheet = load("sprites.bmp")
+        self.sounds = any(n.endswith(".wav") for n in os.listdir(folder))
+        if self.sheet is not None:
+            rgb = self.sheet.convert("RGB")
+            self.sheet_rgb = rgb
+            palette = self.sheet.getpalette()
+
+            def colours(box):
+                used = {i for _, i in self.sheet.crop(box).getcolors(256)}
+                return {tuple(palette[3 * i:3 * i + 3]) for i in used if i != 0}
+
+            yellow = colours((0, 0, 624, 78))
+            red = colours((0, 78, 624, 156))
+            tiles = colours((0, 156, 512, 188))
+            # What else the arena can show: shells and the bonus token.
+            rest = colours((0, 190, 12, 201)) | colours((512, 156, 544, 188))
+            self.yellow_only = yellow - red - tiles - rest
+            self.red_only = red - yellow - tiles - rest
+            self.tile_colours = tiles
+
+    def tank(self, player, heading, tread):
+        """The tank's 39 x 39 frame as RGB, and the mask of its opaque pixels."""
+        left = 78 * (heading % 8) + 39 * tread
+        top = 78 * player + 39 * (heading // 8)
+        box = (left, top, left + 39, top + 39)
+        indices = self.sheet.crop(box)
+        mask = Image.new("L", indices.size)
+        mask.putdata([255 if i else 0 for i in indices.getdata()])  # index 0 is see-through
+        return self.sheet_rgb.crop(box), mask
+
+
+def differing(a, b, mask=None):
+    """How many pixels of two equal-sized RGB images differ (under mask)."""
+    diff = ImageChops.difference(a, b).convert("L").point(lambda v: 255 if v else 0)
+    if mask is not None:
+        diff = ImageChops.multiply(diff, mask)
+    return diff.histogram()[255]
+
+
+def region_matches(frame, expected, box, tolerance=0.0):
+    wrong = differing(frame.crop(box), expected.convert("RGB").crop(box))
+    area = (box[2] - box[0]) * (box[3] - box[1])
+    return wrong <= area * tolerance
+
+
+def tank_at(frame, art, player, heading, x, y):
+    for tread in (0, 1):
+        image, mask = art.tank(player, heading, tread)
+        if differing(frame.crop((x, y, x + 39, y + 39)), image, mask) == 0:
+            return True
+    return False
+
+
+def colour_pixels(frame, colours, box):
+    """Count and centre of the pixels in box whose colour is in colours."""
+    count, sx, sy = 0, 0, 0
+    region = frame.crop(box)
+    data = region.load()
+    for y in range(region.height):
+        for x in range(region.width):
+            if data[x, y] in colours:
+                count += 1
+                sx += x
+                sy += y
+    if count == 0:
+        return 0, None
+    return count, (box[0] + sx / count, box[1] + sy / count)
+
+
+def covered_by(frame, colours, box):
+    region = frame.crop(box)
+    total = region.width * region.height
+    hits = sum(n for n, c in region.getcolors(total) if c in colours)
+    return hits / total
+
+
+# ----------------------------------------------------------------- the X side
+
+
+class Display:
+    def __init__(self, work):
+        self.work = work
+        self.processes = []
+        read, write = os.pipe()
+        self.server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0",
+             f"{SCREEN_W}x{SCREEN_H}x24", "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        number = b""
+        with os.fdopen(read, "rb") as pipe:
+            while not number.endswith(b"\n"):
+                chunk = pipe.read(1)
+                if not chunk:
+                    raise Failure("Xvfb did not start")
+                number += chunk
+        self.name = ":" + number.decode().strip()
+        self.env = dict(os.environ, DISPLAY=self.name)
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self.window_manager = shutil.which("openbox") is not None
+        if self.window_manager:
+            self.processes.append(subprocess.Popen(
+                ["openbox", "--sm-disable"], env=self.env,
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+            # Answers only once a window manager that speaks the desktop hints runs.
+            wait_for("the window manager", lambda: self.run(
+                ["xdotool", "get_num_desktops"]).returncode == 0, 10)
+
+    def run(self, command):
+        return subprocess.run(command, env=self.env, capture_output=True)
+
+    def xdotool(self, *args):
+        result = self.run(["xdotool", *args])
+        return result.stdout.decode().split()
+
+    def grab(self):
+        return ImageGrab.grab(xdisplay=self.name).convert("RGB")
+
+    def close(self):
+        for process in self.processes + [self.server]:
+            process.terminate()
+            try:
+                process.wait(5)
+            except subprocess.TimeoutExpired:
+                process.kill()
+
+
+class Game:
+    def __init__(self, binary, env, work, name):
+        self.stderr_path = os.path.join(work, name + ".stderr")
+        self.stderr = open(self.stderr_path, "wb")
+        self.process = subprocess.Popen([binary], env=env, stdout=subprocess.DEVNULL,
+                                        stderr=self.stderr, cwd=work)
+
+    def wait(self, timeout):
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            self.process.send_signal(signal.SIGKILL)
+            self.process.wait()
+            raise Failure("the game did not end in time")
+
+    def errors(self):
+        self.stderr.flush()
+        with open(self.stderr_path, "rb") as f:
+            return f.read().decode(errors="replace")
+
+
+def frame_geometry(display, window):
+    """Where the window's 640 x 480 frame lies on the screen, and its scale."""
+    shell = dict(line.split("=", 1) for line in display.run(
+        ["xdotool", "getwindowgeometry", "--shell", window]).stdout.decode().split())
+    x, y, w, h = (int(shell[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+    scale = min(w // FRAME_W, h // FRAME_H)
+    if scale < 1:
+        raise Failure(f"window {w}x{h} is smaller than the frame")
+    left = x + (w - FRAME_W * scale) // 2
+    top = y + (h - FRAME_H * scale) // 2
+    return (x, y, w, h), (left, top), scale
+
+
+def frame_of(shot, geometry):
+    window, (left, top), scale = geometry
+    big = shot.crop((left, top, left + FRAME_W * scale, top + FRAME_H * scale))
+    frame = big.resize((FRAME_W, FRAME_H), Image.NEAREST)
+    return frame, big
+
+
+# ----------------------------------------------------------------- the runs
+
+
+def press(display, *keys, hold=0.25):
+    """Held long enough to span several ticks: a tap can fall between two."""
+    display.xdotool("keydown", *keys)
+    time.sleep(hold)
+    display.xdotool("keyup", *keys)
+
+
+def find_window(display, game):
+    def probe():
+        if game.process.poll() is not None:
+            raise Failure(f"the game ended early ({game.process.returncode}): {game.errors()}")
+        found = display.xdotool("search", "--all", "--onlyvisible", "--pid",
+                                str(game.process.pid), "--name", "^Grindlor$")
+        return found[0] if found else None
+    return wait_for("the game's window", probe, 20)
+
+
+def main_run(args, display, art, work):
+    audio_path = os.path.join(work, "audio.raw")
+    env = dict(display.env, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=audio_path,
+               HOME=work)
+    if not display.window_manager:
+        env["GRINDLOR_WINDOWED"] = "2"  # full screen needs a window manager under Xvfb
+    game = Game(args.game, env, work, "game")
+    window = find_window(display, game)
+    geometry = wait_for("the window at its size", lambda: (
+        lambda g: g if g[0][2] >= FRAME_W * 2 else None)(frame_geometry(display, window)), 10)
+    print("window", geometry[0], "frame at", geometry[1], "scale", geometry[2])
+    check(geometry[2] == 2, "the frame is scaled by the largest whole factor that fits (2)")
+
+    def shot(name):
+        image = display.grab()
+        image.save(os.path.join(args.out, name + ".png"))
+        return frame_of(image, geometry)
+
+    # Title screen.
+    if art.title is not None:
+        static = [(44, 141, 609, 261), (97, 336, 431, 369)]  # key help, dedication
+        wait_for("the title picture", lambda: all(
+            region_matches(frame_of(display.grab(), geometry)[0], art.title, box)
+            for box in static), 15)
+        frame, big = shot("title")
+        check(all(region_matches(frame, art.title, box) for box in static),
+              "the title screen shows the key help and dedication of the title picture")
+        check(differing(big, frame.resize(big.size, Image.NEAREST)) == 0,
+              "every frame pixel is a whole block of screen pixels (nearest scaling)")
+        full = display.grab()
+        (wx, wy, ww, wh), (left, top), scale = geometry
+        inside = full.crop((wx, wy, wx + ww, wy + wh))
+        inside.paste((0, 0, 0), (left - wx, top - wy, left - wx + FRAME_W * scale,
+                                 top - wy + FRAME_H * scale))
+        check(inside.getextrema() == ((0, 0), (0, 0), (0, 0)),
+              "the window around the frame is black")
+    else:
+        time.sleep(2)
+        print("note: no title picture in resources/, title not compared")
+
+    # Any key ends the title screen.
+    audio_at_start = os.path.getsize(audio_path) if os.path.exists(audio_path) else 0
+    press(display, "space")
+    checks_art = art.back is not None and art.sheet is not None
+    labels = [(7, 1, 127, 31), (329, 1, 442, 31)]
+
+    def match_start(frame):
+        return (all(region_matches(frame, art.back, box) for box in labels)
+                and tank_at(frame, art, 0, 4, 1, 33) and tank_at(frame, art, 1, 12, 601, 441))
+
+    if checks_art:
+        wait_for("the match at its start", lambda: match_start(
+            frame_of(display.grab(), geometry)[0]), 10)
+        frame, _ = shot("match-start")
+        check(match_start(frame), "the match shows the status labels and both tanks "
+                                  "in their start corners")
+        check(covered_by(frame, art.tile_colours, (0, 32, 640, 480)) > 0.95,
+              "the arena is covered with maze tiles")
+    else:
+        time.sleep(1)
+    match_audio = os.path.getsize(audio_path) if os.path.exists(audio_path) else 0
+
+    # Both players turn and drive, then fire.
+    display.xdotool("keydown", "g", "r", "Right", "Up")
+    time.sleep(1.0)
+    fire_audio = os.path.getsize(audio_path) if os.path.exists(audio_path) else 0
+    press(display, "a", "Return", hold=0.3)
+    display.xdotool("keyup", "g", "r", "Right", "Up")
+    time.sleep(0.3)
+    frame, _ = shot("match")
+    after_fire = os.path.getsize(audio_path) if os.path.exists(audio_path) else 0
+    if checks_art:
+        check(not tank_at(frame, art, 0, 4, 1, 33),
+              "player 1's keys moved the yellow tank off its start")
+        check(not tank_at(frame, art, 1, 12, 601, 441),
+              "player 2's keys moved the red tank off its start")
+        yellow, yellow_at = colour_pixels(frame, art.yellow_only, (0, 32, 640, 480))
+        red, red_at = colour_pixels(frame, art.red_only, (0, 32, 640, 480))
+        check(yellow > 200 and red > 200, f"both tanks are on the screen ({yellow}, {red} px)")
+        check(yellow_at[0] < 320 and yellow_at[1] < 256 and red_at[0] > 320 and red_at[1] > 256,
+              "the yellow tank is still top left and the red one bottom right")
+        check(all(region_matches(frame, art.back, box) for box in labels),
+              "the status labels stay in place")
+
+    # Another program takes the screen, then the player comes back.
+    if display.window_manager:
+        display.xdotool("windowminimize", window)
+        time.sleep(0.5)
+        display.xdotool("windowactivate", "--sync", window)
+        time.sleep(0.8)
+        frame, _ = shot("after-focus")
+        if checks_art:
+            check(covered_by(frame, art.tile_colours | art.yellow_only | art.red_only,
+                             (0, 32, 640, 480)) > 0.95 and
+                  colour_pixels(frame, art.yellow_only, (0, 32, 640, 480))[0] > 200,
+                  "after losing and regaining the focus the maze and tanks are shown again")
+            check(all(region_matches(frame, art.back, box) for box in labels),
+                  "after losing and regaining the focus the status strip is back")
+
+    # F1: a new match, both tanks back in their corners.
+    if checks_art:
+        press(display, "F1")
+        wait_for("a new match after F1", lambda: match_start(
+            frame_of(display.grab(), geometry)[0]), 10)
+        print("ok: F1 starts a new match")
+
+    display.xdotool("key", "Escape")
+    code = game.wait(15)
+    check(code == 0, f"Esc ends the game with exit code 0 (got {code})")
+
+    if art.sounds:
+        check_audio(audio_path, audio_at_start, match_audio, fire_audio, after_fire)
+
+
+def check_audio(path, title_end, match_start, fire_start, fire_end):
+    with open(path, "rb") as f:
+        data = f.read()
+    frame_bytes = 4  # 16-bit stereo
+
+    def peak(start, end):
+        start -= start % frame_bytes
+        chunk = memoryview(data[start:end - (end - start) % frame_bytes]).cast("h")
+        return max((abs(v) for v in chunk), default=0)
+
+    second = 44100 * frame_bytes
+    check(len(data) > second, f"sound was captured ({len(data) // second} s)")
+    check(peak(0, title_end) > 1000, "the title music plays")
+    # The music stops with the title; a shot is heard while the fire key is held.
+    quiet = peak(match_start + second // 4, fire_start)
+    check(quiet < 100, f"the title music stops when the match starts (level {quiet})")
+    check(peak(fire_start, fire_end + second // 2) > 1000, "the shots are heard")
+
+
+def no_display_run(args, work):
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    env["SDL_AUDIODRIVER"] = "dummy"
+    game = Game(args.game, env, work, "no-display")
+    code = game.wait(30)
+    check(code == 0, f"with no display the game ends with exit code 0 (got {code})")
+    check("Grindlor: DirectDraw Init FAILED" in game.errors(),
+          "with no display it says \"DirectDraw Init FAILED\" on standard error")
+
+
+def no_audio_run(args, display, art, work):
+    env = dict(display.env, SDL_AUDIODRIVER="no-such-driver", HOME=work)
+    if not display.window_manager:
+        env["GRINDLOR_WINDOWED"] = "2"
+    game = Game(args.game, env, work, "no-audio")
+    window = find_window(display, game)
+    if art.title is not None:
+        geometry = frame_geometry(display, window)
+        wait_for("the title without sound", lambda: region_matches(
+            frame_of(display.grab(), geometry)[0], art.title, (44, 141, 609, 261)), 15)
+    else:
+        time.sleep(1.5)
+    check(game.process.poll() is None, "with no audio device the game runs, silent")
+    press(display, "space")
+    time.sleep(0.5)
+    display.xdotool("key", "Escape")
+    check(game.wait(15) == 0, "and ends with exit code 0")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--game", required=True)
+    parser.add_argument("--resources", required=True)
+    parser.add_argument("--out", required=True)
+    args = parser.parse_args()
+    args.game = os.path.abspath(args.game)
+
+    missing = [tool for tool in ("Xvfb", "xdotool") if shutil.which(tool) is None]
+    if missing:
+        print("skipped: needs", " and ".join(missing))
+        return SKIP
+    os.makedirs(args.out, exist_ok=True)
+    art = Artwork(args.resources)
+    work = tempfile.mkdtemp(prefix="grindlor-e2e-")
+    display = None
+    try:
+        no_display_run(args, work)
+        display = Display(work)
+        main_run(args, display, art, work)
+        no_audio_run(args, display, art, work)
+    except Failure as failure:
+        print("FAILED:", failure)
+        for name in ("game", "no-display", "no-audio"):
+            path = os.path.join(work, name + ".stderr")
+            if os.path.exists(path):
+                print(f"--- {name} stderr ---")
+                print(open(path, errors="replace").read()[-2000:])
+        print("screenshots in", args.out)
+        return 1
+    finally:
+        if display is not None:
+            display.close()
+        shutil.rmtree(work, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
