@@ -89,8 +89,9 @@ void moveHorizontally(Shell& shell) {
 void moveVertically(Shell& shell) {
     shell.y += shell.dy;
     const int32_t column = (shell.x + 6) / 32;
-    // The top edge bounces at y 32, so a shell fired into the status strip
-    // keeps bouncing where it is until it expires; that is how it plays.
+    // The top edge is the playfield's, at y 32: a shell fired from a tank at
+    // the top wall starts above it and bounces in place until it expires.
+    // Kept on purpose.
     const bool bounce = shell.y < 32 || shell.y + SHELL_SIZE > 479 ||
                         (shell.dy > 0 && wallAt(column, (shell.y - 20) / 32)) ||
                         (shell.dy < 0 && wallAt(column, (shell.y - 32) / 32));
