@@ -322,7 +322,7 @@ TEST(Artwork, TitlePaletteHoldsTheClosedGoldRamp) {
 TEST(Artwork, GoldPaintsOnlyTheTitleAndUsesBothMembersOfEachPair) {
     const Picture& t = intropic();
     ASSERT_EQ(t.error, "");
-    const SpriteRect titleArea = {111, 12, 510, 92};
+    const SpriteRect titleArea = {111, 12, 509, 91};
     std::set<int> used;
     int outside = 0;
     for (int y = 0; y < t.height; ++y)
@@ -344,7 +344,7 @@ TEST(Artwork, TitlePictureIsBlackOutsideItsAreas) {
         const char* name;
         SpriteRect r;  // content bounds, right and bottom exclusive
     };
-    const Area areas[] = {{"title", {111, 12, 510, 92}},
+    const Area areas[] = {{"title", {111, 12, 509, 91}},
                           {"key help", {44, 141, 609, 261}},
                           {"dedication", {97, 336, 431, 369}},
                           {"emblem", {450, 308, 552, 398}},

@@ -9,7 +9,7 @@ import palette as P
 
 W, H = 640, 480
 
-TITLE_BOX = (111, 12, 510, 92)        # right and bottom exclusive
+TITLE_BOX = (111, 12, 509, 91)        # right and bottom exclusive
 HELP_BOX = (44, 141, 609, 261)
 DEDICATION_BOX = (97, 336, 431, 369)
 EMBLEM_BOX = (450, 308, 552, 398)
