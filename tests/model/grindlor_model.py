@@ -580,17 +580,23 @@ def parse_script(text):
     return events
 
 
-def run(seed, ticks, events, sound=True, resources=None, model=None):
-    """Yields one state record per slot until the slots run out or the program
-    closes (the slot that closes it prints nothing)."""
-    m = model or Model(seed, sound=sound, resources=resources)
-    # The headless window is active from the start.
-    m.window_proc(WM_ACTIVATEAPP, 1)
-    e = 0
-    for slot in range(ticks):
-        while e < len(events) and events[e][0] == slot:
-            _, what, key = events[e]
-            e += 1
+class Session:
+    """The program driven one slot at a time, as the replay tool drives it."""
+
+    def __init__(self, seed, sound=True, resources=None):
+        self.model = Model(seed, sound=sound, resources=resources)
+        # The headless window is active from the start.
+        self.model.window_proc(WM_ACTIVATEAPP, 1)
+        self.slot = 0
+
+    def step(self, events=()):
+        """Handles one slot's events [(what, key)], then ticks when active.
+        Returns the slot's state record, or None once the program has closed
+        (the slot that closes it prints nothing)."""
+        m = self.model
+        if m.closed:
+            return None
+        for what, key in events:
             if what == "down":
                 m.window_proc(WM_KEYDOWN, key)
             elif what == "up":
@@ -603,11 +609,29 @@ def run(seed, ticks, events, sound=True, resources=None, model=None):
                 m.window_proc(WM_CLOSE)
             # lose-surfaces: the next copy absorbs the loss; no state changes.
         if m.closed:
-            return
+            return None
         ran = m.appActive != 0
         if ran:
             m.run_frame()
-        yield m.state_line(slot, ran)
+        line = m.state_line(self.slot, ran)
+        self.slot += 1
+        return line
+
+
+def run(seed, ticks, events, sound=True, resources=None):
+    """Yields one state record per slot until the slots run out or the
+    program closes."""
+    session = Session(seed, sound=sound, resources=resources)
+    e = 0
+    for slot in range(ticks):
+        mine = []
+        while e < len(events) and events[e][0] == slot:
+            mine.append(events[e][1:])
+            e += 1
+        line = session.step(mine)
+        if line is None:
+            return
+        yield line
 
 
 def default_resources():
