@@ -158,6 +158,11 @@ TEST_F(Steering, ReversingProbesTheOppositeHeadingAndKeepsTheStoredOne) {
     steerTanks();
     EXPECT_EQ(tanks[0].x, 100);
     EXPECT_EQ(tanks[0].heading, 12);
+    // Player 2's backward key does the same for tank 1.
+    inputMask = P2_BACK;
+    steerTanks();
+    EXPECT_EQ(tanks[1].x, 402);
+    EXPECT_EQ(tanks[1].heading, 12);
 }
 
 TEST_F(Steering, WallsStopTheWholeStepWithoutSliding) {
