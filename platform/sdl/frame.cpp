@@ -1,5 +1,7 @@
 #include "platform/sdl/frame.h"
 
+#include <cstring>
+
 namespace plat::sdl {
 
 void buildColorTable(const PALETTEENTRY* palette, uint32_t table[256]) {
@@ -14,15 +16,34 @@ void buildColorTable(const PALETTEENTRY* palette, uint32_t table[256]) {
 }
 
 void convertFrame(const uint8_t* source, int32_t sourcePitch, uint32_t* destination,
-                  int32_t destinationPitch, uint32_t width, uint32_t height,
+                  int32_t destinationPitch, uint32_t width, uint32_t height, uint32_t scale,
                   const uint32_t table[256]) {
     // Runs at every shown frame: plain indexed loads through restrict
     // pointers let the compiler keep the table and both rows in registers.
+    // Each row is converted once; its copies below are plain memory copies.
     const uint32_t* __restrict colours = table;
+    const size_t rowBytes = static_cast<size_t>(width) * scale * sizeof(uint32_t);
     for (uint32_t y = 0; y < height; ++y) {
         const uint8_t* __restrict in = source + static_cast<intptr_t>(y) * sourcePitch;
-        uint32_t* __restrict out = destination + static_cast<intptr_t>(y) * destinationPitch;
-        for (uint32_t x = 0; x < width; ++x) out[x] = colours[in[x]];
+        uint32_t* __restrict out =
+            destination + static_cast<intptr_t>(y) * scale * destinationPitch;
+        if (scale == 1) {
+            for (uint32_t x = 0; x < width; ++x) out[x] = colours[in[x]];
+        } else if (scale == 2) {
+            for (uint32_t x = 0; x < width; ++x) {
+                const uint32_t colour = colours[in[x]];
+                out[2 * x] = colour;
+                out[2 * x + 1] = colour;
+            }
+        } else {
+            for (uint32_t x = 0; x < width; ++x) {
+                const uint32_t colour = colours[in[x]];
+                for (uint32_t k = 0; k < scale; ++k) out[x * scale + k] = colour;
+            }
+        }
+        for (uint32_t copy = 1; copy < scale; ++copy) {
+            std::memcpy(out + static_cast<intptr_t>(copy) * destinationPitch, out, rowBytes);
+        }
     }
 }
 

@@ -130,9 +130,12 @@ bool SdlBackend::openDisplay() {
     frameWidth_ = frameWidth_ != 0 ? frameWidth_ : 640;
     frameHeight_ = frameHeight_ != 0 ? frameHeight_ : 480;
     const int scale = windowScale();
-    sdlWindow_ = SDL_CreateWindow("Grindlor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  static_cast<int>(frameWidth_) * scale,
-                                  static_cast<int>(frameHeight_) * scale,
+    SDL_Rect place{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                   static_cast<int>(frameWidth_) * scale, static_cast<int>(frameHeight_) * scale};
+    // Made at the desktop's size from the start: without a window manager an
+    // X window keeps its first size whatever full-screen state SDL gives it.
+    if (fullscreen_) SDL_GetDisplayBounds(0, &place);
+    sdlWindow_ = SDL_CreateWindow("Grindlor", place.x, place.y, place.w, place.h,
                                   fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     if (sdlWindow_ != nullptr) {
         renderer_ = SDL_CreateRenderer(sdlWindow_, -1, SDL_RENDERER_ACCELERATED);
@@ -144,12 +147,14 @@ bool SdlBackend::openDisplay() {
             SDL_DestroyRenderer(renderer_);
             renderer_ = nullptr;
         }
+        // Then the frame goes straight into the window's own pixels, scaled
+        // here, and only its rectangle is sent to the X server.
         if (renderer_ == nullptr) {
             SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-            renderer_ = SDL_CreateRenderer(sdlWindow_, -1, SDL_RENDERER_SOFTWARE);
+            directSurface_ = SDL_GetWindowSurface(sdlWindow_) != nullptr;
         }
     }
-    if (renderer_ == nullptr) {
+    if (renderer_ == nullptr && !directSurface_) {
         closeDisplay();
         return false;
     }
@@ -162,14 +167,28 @@ bool SdlBackend::openDisplay() {
 }
 
 bool SdlBackend::setDisplayMode(uint32_t width, uint32_t height, uint32_t bitsPerPixel) {
-    if (renderer_ == nullptr || bitsPerPixel != 8 || width == 0 || height == 0 ||
+    if (sdlWindow_ == nullptr || bitsPerPixel != 8 || width == 0 || height == 0 ||
         width > MAX_FRAME_SIDE || height > MAX_FRAME_SIDE) {
         return false;
     }
+    modeSet_ = false;
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                 static_cast<int>(width), static_cast<int>(height));
-    if (texture_ == nullptr) return false;
+    texture_ = nullptr;
+    if (staging_ != nullptr) SDL_FreeSurface(staging_);
+    staging_ = nullptr;
+    if (renderer_ != nullptr) {
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                     SDL_TEXTUREACCESS_STREAMING, static_cast<int>(width),
+                                     static_cast<int>(height));
+        if (texture_ == nullptr) return false;
+        SDL_RenderSetLogicalSize(renderer_, static_cast<int>(width), static_cast<int>(height));
+    } else {
+        staging_ = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(width),
+                                                  static_cast<int>(height), 32,
+                                                  SDL_PIXELFORMAT_ARGB8888);
+        if (staging_ == nullptr) return false;
+    }
+    modeSet_ = true;
     const bool resized = width != frameWidth_ || height != frameHeight_;
     frameWidth_ = width;
     frameHeight_ = height;
@@ -177,7 +196,7 @@ bool SdlBackend::setDisplayMode(uint32_t width, uint32_t height, uint32_t bitsPe
     shown_.assign(static_cast<size_t>(width) * height, 0);
     textureValid_ = false;
     dirty_ = false;
-    SDL_RenderSetLogicalSize(renderer_, static_cast<int>(width), static_cast<int>(height));
+    clearSurface_ = true;
     if (resized && !fullscreen_) {
         const int scale = windowScale();
         SDL_SetWindowSize(sdlWindow_, static_cast<int>(width) * scale, static_cast<int>(height) * scale);
@@ -190,6 +209,10 @@ bool SdlBackend::setDisplayMode(uint32_t width, uint32_t height, uint32_t bitsPe
 void SdlBackend::closeDisplay() {
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    if (staging_ != nullptr) SDL_FreeSurface(staging_);
+    staging_ = nullptr;
+    directSurface_ = false;
+    modeSet_ = false;
     if (sdlWindow_ != nullptr) SDL_DestroyWindow(sdlWindow_);
     texture_ = nullptr;
     renderer_ = nullptr;
@@ -203,7 +226,7 @@ void SdlBackend::closeDisplay() {
 
 void SdlBackend::present(const uint8_t* pixels, int32_t pitch, uint32_t width, uint32_t height,
                          const PALETTEENTRY* palette) {
-    if (texture_ == nullptr || pixels == nullptr || width != frameWidth_ || height != frameHeight_) {
+    if (!modeSet_ || pixels == nullptr || width != frameWidth_ || height != frameHeight_) {
         return;
     }
     for (uint32_t y = 0; y < height; ++y) {
@@ -216,7 +239,7 @@ void SdlBackend::present(const uint8_t* pixels, int32_t pitch, uint32_t width, u
 }
 
 void SdlBackend::flushFrame() {
-    if (!dirty_ || texture_ == nullptr) return;
+    if (!dirty_ || !modeSet_) return;
     dirty_ = false;
     const bool samePalette =
         pendingHasPalette_ == shownHasPalette_ &&
@@ -231,25 +254,81 @@ void SdlBackend::flushFrame() {
 }
 
 void SdlBackend::upload() {
-    if (texture_ == nullptr || shown_.empty()) return;
+    if (!modeSet_ || shown_.empty()) return;
+    if (directSurface_) {
+        textureValid_ = true;
+        render();
+        return;
+    }
     uint32_t table[256];
     buildColorTable(shownHasPalette_ ? shownPalette_ : nullptr, table);
     void* target = nullptr;
     int targetPitch = 0;
     if (SDL_LockTexture(texture_, nullptr, &target, &targetPitch) != 0) return;
     convertFrame(shown_.data(), static_cast<int32_t>(frameWidth_), static_cast<uint32_t*>(target),
-                 targetPitch / 4, frameWidth_, frameHeight_, table);
+                 targetPitch / 4, frameWidth_, frameHeight_, 1, table);
     SDL_UnlockTexture(texture_);
     textureValid_ = true;
     render();
 }
 
 void SdlBackend::render() {
+    if (directSurface_) {
+        renderDirect();
+        return;
+    }
     if (renderer_ == nullptr) return;
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     if (textureValid_) SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
     SDL_RenderPresent(renderer_);
+}
+
+void SdlBackend::renderDirect() {
+    SDL_Surface* surface = SDL_GetWindowSurface(sdlWindow_);
+    if (surface == nullptr) return;
+    const int frameWidth = static_cast<int>(frameWidth_);
+    const int frameHeight = static_cast<int>(frameHeight_);
+    const int scale = frameWidth > 0 && frameHeight > 0
+                          ? std::min(surface->w / frameWidth, surface->h / frameHeight)
+                          : 0;
+    const bool whole = scale >= 1 && surface->format->BytesPerPixel == 4;
+    bool everything = clearSurface_ || !whole || !textureValid_;
+    if (everything) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    SDL_Rect place{0, 0, surface->w, surface->h};
+    if (textureValid_ && whole) {
+        uint32_t table[256];
+        const PALETTEENTRY* palette = shownHasPalette_ ? shownPalette_ : nullptr;
+        for (int i = 0; i < 256; ++i) {
+            table[i] = palette != nullptr ? SDL_MapRGB(surface->format, palette[i].peRed,
+                                                       palette[i].peGreen, palette[i].peBlue)
+                                          : SDL_MapRGB(surface->format, 0, 0, 0);
+        }
+        place = {(surface->w - frameWidth * scale) / 2, (surface->h - frameHeight * scale) / 2,
+                 frameWidth * scale, frameHeight * scale};
+        if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+        auto* first = static_cast<uint8_t*>(surface->pixels) +
+                      static_cast<intptr_t>(place.y) * surface->pitch + place.x * 4;
+        convertFrame(shown_.data(), frameWidth, reinterpret_cast<uint32_t*>(first),
+                     surface->pitch / 4, frameWidth_, frameHeight_, static_cast<uint32_t>(scale),
+                     table);
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    } else if (textureValid_ && staging_ != nullptr) {
+        // A screen smaller than the frame, or pixels of another size: SDL
+        // converts and shrinks, keeping the frame's proportions.
+        uint32_t table[256];
+        buildColorTable(shownHasPalette_ ? shownPalette_ : nullptr, table);
+        convertFrame(shown_.data(), frameWidth, static_cast<uint32_t*>(staging_->pixels),
+                     staging_->pitch / 4, frameWidth_, frameHeight_, 1, table);
+        SDL_Rect fit{0, 0, surface->w, surface->w * frameHeight / frameWidth};
+        if (fit.h > surface->h) fit = {0, 0, surface->h * frameWidth / frameHeight, surface->h};
+        fit.x = (surface->w - fit.w) / 2;
+        fit.y = (surface->h - fit.h) / 2;
+        SDL_BlitScaled(staging_, nullptr, surface, &fit);
+    }
+    if (everything) SDL_UpdateWindowSurface(sdlWindow_);
+    else SDL_UpdateWindowSurfaceRects(sdlWindow_, &place, 1);
+    clearSurface_ = false;
 }
 
 void SdlBackend::updateScaling() {
@@ -285,6 +364,12 @@ void SdlBackend::toggleFullscreen() {
                           static_cast<int>(frameHeight_) * scale);
         SDL_SetWindowPosition(sdlWindow_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     } else {
+        SDL_Rect desktop{};
+        const int display = SDL_GetWindowDisplayIndex(sdlWindow_);
+        if (SDL_GetDisplayBounds(display < 0 ? 0 : display, &desktop) == 0) {
+            SDL_SetWindowPosition(sdlWindow_, desktop.x, desktop.y);
+            SDL_SetWindowSize(sdlWindow_, desktop.w, desktop.h);
+        }
         SDL_SetWindowFullscreen(sdlWindow_, SDL_WINDOW_FULLSCREEN_DESKTOP);
         fullscreen_ = true;
     }
@@ -343,10 +428,9 @@ void SdlBackend::handleWindowEvent(const SDL_WindowEvent& event) {
              HTCLIENT | static_cast<intptr_t>(WM_MOUSEMOVE << 16));
         break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
-        updateScaling();
-        render();
-        break;
     case SDL_WINDOWEVENT_EXPOSED:
+        clearSurface_ = true;
+        updateScaling();
         render();
         break;
     default:

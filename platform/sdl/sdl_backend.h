@@ -51,6 +51,7 @@ private:
     void flushFrame();
     void upload();
     void render();
+    void renderDirect();
     int windowScale() const;
     static void audioCallback(void* self, Uint8* stream, int length);
 
@@ -60,6 +61,11 @@ private:
     SDL_Window* sdlWindow_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;
+    // Without a renderer the frame is drawn into the window's own pixels.
+    bool directSurface_ = false;
+    SDL_Surface* staging_ = nullptr;  // for shrinking, when the window is too small
+    bool clearSurface_ = true;        // the window's pixels need a full repaint
+    bool modeSet_ = false;            // the frame size is known and there is somewhere to draw
     bool videoStarted_ = false;
     bool fullscreen_ = true;
     int windowScale_ = 0;  // scale of the windowed mode; 0 picks the largest that fits

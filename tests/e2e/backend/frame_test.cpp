@@ -23,26 +23,30 @@ TEST(SdlFrame, ColourTableIsOpaqueRgb) {
     for (uint32_t colour : table) EXPECT_EQ(colour, 0xFF000000u);
 }
 
-// Pitches wider than the rows on both sides: padding is neither read into
-// the picture nor written over.
-TEST(SdlFrame, ConvertsEveryPixelWithinThePitches) {
+// Each frame pixel becomes a scale x scale block; pitches wider than the
+// rows on both sides: padding is neither read into the picture nor written.
+TEST(SdlFrame, ConvertsAndScalesWithinThePitches) {
     constexpr uint32_t width = 5, height = 3;
-    constexpr int32_t sourcePitch = 8, destinationPitch = 7;
+    constexpr int32_t sourcePitch = 8;
     std::vector<uint8_t> source(sourcePitch * height, 0xEE);
     for (uint32_t y = 0; y < height; ++y)
         for (uint32_t x = 0; x < width; ++x) source[y * sourcePitch + x] = uint8_t(y * width + x);
     uint32_t table[256];
     for (uint32_t i = 0; i < 256; ++i) table[i] = 0xFF000000u | (i * 0x010101u);
-    std::vector<uint32_t> destination(destinationPitch * height, 0xDEADBEEFu);
 
-    plat::sdl::convertFrame(source.data(), sourcePitch, destination.data(), destinationPitch,
-                            width, height, table);
-
-    for (uint32_t y = 0; y < height; ++y) {
-        for (int32_t x = 0; x < destinationPitch; ++x) {
-            const uint32_t got = destination[y * destinationPitch + x];
-            if (x < int32_t(width)) EXPECT_EQ(got, table[y * width + x]) << x << "," << y;
-            else EXPECT_EQ(got, 0xDEADBEEFu) << "padding at " << x << "," << y;
+    for (uint32_t scale : {1u, 2u, 3u}) {
+        const int32_t pitch = int32_t(width * scale + 2);
+        std::vector<uint32_t> destination(pitch * height * scale + pitch, 0xDEADBEEFu);
+        plat::sdl::convertFrame(source.data(), sourcePitch, destination.data(), pitch, width,
+                                height, scale, table);
+        for (uint32_t y = 0; y < height * scale + 1; ++y) {
+            for (int32_t x = 0; x < pitch; ++x) {
+                const uint32_t got = destination[y * pitch + x];
+                const bool inside = x < int32_t(width * scale) && y < height * scale;
+                const uint32_t want =
+                    inside ? table[(y / scale) * width + x / scale] : 0xDEADBEEFu;
+                ASSERT_EQ(got, want) << "scale " << scale << " at " << x << "," << y;
+            }
         }
     }
 }
