@@ -157,8 +157,13 @@ def generate(seed, ticks):
             elif roll < 0.0025:
                 at(slot, "lose-surfaces")
             elif roll < 0.003:
-                at(slot, "down SPACE")
-                at(slot + rng.randrange(0, 4), "up SPACE")
+                key = rng.choice(("SPACE", "0x5A", "0x70"))  # 0x70 is F1 again
+                at(slot, "down " + key)
+                if rng.random() < 0.3:
+                    at(slot + 1, "down " + key)  # auto-repeat
+                at(slot + rng.randrange(1, 4), "up " + key)
+            elif roll < 0.00305 and slot > ticks * 0.9:
+                at(slot, rng.choice(("down ESCAPE", "close")))
             events += later.pop(slot, [])
         out += ["%d %s\n" % (slot, e) for e in events]
         parsed = [(w[0], grindlor_model.parse_key(w[1]) if len(w) > 1 else 0)
