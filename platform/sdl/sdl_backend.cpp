@@ -135,8 +135,14 @@ bool SdlBackend::openDisplay() {
     // Made at the desktop's size from the start: without a window manager an
     // X window keeps its first size whatever full-screen state SDL gives it.
     if (fullscreen_) SDL_GetDisplayBounds(0, &place);
+    const Uint32 flags = fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
+    // Ready for OpenGL from the start, so the renderer need not make the
+    // window again (a second window flashing up at start-up).
     sdlWindow_ = SDL_CreateWindow("Grindlor", place.x, place.y, place.w, place.h,
-                                  fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+                                  flags | SDL_WINDOW_OPENGL);
+    if (sdlWindow_ == nullptr) {
+        sdlWindow_ = SDL_CreateWindow("Grindlor", place.x, place.y, place.w, place.h, flags);
+    }
     if (sdlWindow_ != nullptr) {
         renderer_ = SDL_CreateRenderer(sdlWindow_, -1, SDL_RENDERER_ACCELERATED);
         // OpenGL drawn by the processor (a virtual display, no graphics

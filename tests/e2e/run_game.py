@@ -167,7 +167,7 @@ def covered_by(frame, colours, box):
 
 
 class Display:
-    def __init__(self, work):
+    def __init__(self, work, window_manager):
         self.work = work
         self.processes = []
         read, write = os.pipe()
@@ -186,7 +186,7 @@ class Display:
         self.name = ":" + number.decode().strip()
         self.env = dict(os.environ, DISPLAY=self.name)
         self.env.pop("WAYLAND_DISPLAY", None)
-        self.window_manager = shutil.which("openbox") is not None
+        self.window_manager = window_manager and shutil.which("openbox") is not None
         if self.window_manager:
             self.processes.append(subprocess.Popen(
                 ["openbox", "--sm-disable"], env=self.env,
@@ -237,9 +237,22 @@ class Game:
 
 def frame_geometry(display, window):
     """Where the window's 640 x 480 frame lies on the screen, and its scale."""
-    shell = dict(line.split("=", 1) for line in display.run(
-        ["xdotool", "getwindowgeometry", "--shell", window]).stdout.decode().split())
-    x, y, w, h = (int(shell[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
+    if shutil.which("xwininfo"):
+        # Exact under a window manager that frames the window, where xdotool's
+        # position is off by the frame.
+        info = {}
+        result = display.run(["xwininfo", "-id", window])
+        if result.returncode != 0:
+            raise Failure(f"no window {window}: {result.stderr.decode().strip()}")
+        for line in result.stdout.decode().splitlines():
+            key, _, value = line.strip().partition(":")
+            info[key] = value.strip()
+        x, y = int(info["Absolute upper-left X"]), int(info["Absolute upper-left Y"])
+        w, h = int(info["Width"]), int(info["Height"])
+    else:
+        shell = dict(line.split("=", 1) for line in display.run(
+            ["xdotool", "getwindowgeometry", "--shell", window]).stdout.decode().split())
+        x, y, w, h = (int(shell[k]) for k in ("X", "Y", "WIDTH", "HEIGHT"))
     scale = min(w // FRAME_W, h // FRAME_H)
     if scale < 1:
         raise Failure(f"window {w}x{h} is smaller than the frame")
@@ -266,12 +279,16 @@ def press(display, *keys, hold=0.25):
 
 
 def find_window(display, game):
+    """The game's window, once it has been the same for a moment."""
+    seen = []
+
     def probe():
         if game.process.poll() is not None:
             raise Failure(f"the game ended early ({game.process.returncode}): {game.errors()}")
         found = display.xdotool("search", "--all", "--onlyvisible", "--pid",
                                 str(game.process.pid), "--name", "^Grindlor$")
-        return found[0] if found else None
+        seen.append(found[-1] if found else None)
+        return seen[-1] if len(seen) >= 5 and seen[-5:].count(seen[-1]) == 5 else None
     return wait_for("the game's window", probe, 20)
 
 
@@ -279,8 +296,6 @@ def main_run(args, display, art, work):
     audio_path = os.path.join(work, "audio.raw")
     env = dict(display.env, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=audio_path,
                HOME=work)
-    if not display.window_manager:
-        env["GRINDLOR_WINDOWED"] = "2"  # full screen needs a window manager under Xvfb
     game = Game(args.game, env, work, "game")
     window = find_window(display, game)
     geometry = wait_for("the window at its size", lambda: (
@@ -381,6 +396,22 @@ def main_run(args, display, art, work):
             frame_of(display.grab(), geometry)[0]), 10)
         print("ok: F1 starts a new match")
 
+    # Alt+Enter switches between full screen and a window, and back.
+    start = frame_geometry(display, window)
+    press(display, "alt+Return", hold=0.1)
+    switched = wait_for("the switch by Alt+Enter", lambda: (
+        lambda g: g if g[0][2:] != start[0][2:] else None)(frame_geometry(display, window)), 10)
+    print("after Alt+Enter: window", switched[0], "scale", switched[2])
+    if checks_art:
+        wait_for("the match in the switched window", lambda: all(
+            region_matches(frame_of(display.grab(), switched)[0], art.back, box)
+            for box in labels), 10)
+        print("ok: Alt+Enter switches the window and the match goes on showing")
+    press(display, "alt+Return", hold=0.1)
+    wait_for("the switch back by Alt+Enter", lambda: frame_geometry(display, window)[0][2:] ==
+             start[0][2:], 10)
+    print("ok: a second Alt+Enter switches back")
+
     display.xdotool("key", "Escape")
     code = game.wait(15)
     check(code == 0, f"Esc ends the game with exit code 0 (got {code})")
@@ -420,8 +451,6 @@ def no_display_run(args, work):
 
 def no_audio_run(args, display, art, work):
     env = dict(display.env, SDL_AUDIODRIVER="no-such-driver", HOME=work)
-    if not display.window_manager:
-        env["GRINDLOR_WINDOWED"] = "2"
     game = Game(args.game, env, work, "no-audio")
     window = find_window(display, game)
     if art.title is not None:
@@ -442,6 +471,8 @@ def main():
     parser.add_argument("--game", required=True)
     parser.add_argument("--resources", required=True)
     parser.add_argument("--out", required=True)
+    parser.add_argument("--no-window-manager", action="store_true",
+                        help="run on the bare X server, as without a desktop")
     args = parser.parse_args()
     args.game = os.path.abspath(args.game)
 
@@ -455,7 +486,7 @@ def main():
     display = None
     try:
         no_display_run(args, work)
-        display = Display(work)
+        display = Display(work, not args.no_window_manager)
         main_run(args, display, art, work)
         no_audio_run(args, display, art, work)
     except Failure as failure:
