@@ -12,6 +12,7 @@ Run it alone to print the state lines:
 """
 
 import argparse
+import collections
 import json
 import os
 import struct
@@ -201,6 +202,7 @@ class Model:
         self.maze_built = False
         self.closed = False
         self.notes = []             # things the rules do not cover, met on the way
+        self.seen = collections.Counter()  # rare branches taken, for soak reports
         self.sounds = {}
         if sound:
             resources = resources or default_resources()
@@ -256,7 +258,10 @@ class Model:
 
     def play_at(self, obj, x):
         buf = self.sounds.get(obj)
-        if buf is None or self.is_playing(buf):
+        if buf is None:
+            return
+        if self.is_playing(buf):
+            self.seen["sound dropped: " + obj] += 1
             return
         p = x * 0.0015625
         p = p * 20000
@@ -372,6 +377,7 @@ class Model:
 
     def check_hits(self):
         for i, t in enumerate(self.tanks):
+            hits = 0
             for s in self.shells:
                 if s.age == 0:
                     continue
@@ -380,12 +386,20 @@ class Model:
                         self.stop_sound("sndHit")
                         self.play_at("sndHit", t.x)
                     s.age = 0
+                    hits += 1
+                    if hits == 2:
+                        self.seen["two hits on one tank in a tick"] += 1
+                    if s.owner == i:
+                        self.seen["own shell hit"] += 1
                     before = t.health
                     if t.health > 0:
                         t.health -= 1
                     owner = self.tanks[s.owner]
                     owner.inFlight = (owner.inFlight - 1) & 0xFF
+                    if before == 0:
+                        self.seen["hit at health 0"] += 1
                     if before == 1:
+                        self.seen["last point lost"] += 1
                         if self.soundEnabled:
                             self.play_at("sndExplode", t.x)
                         self.gameState = STATE_GAME_OVER
@@ -463,6 +477,8 @@ class Model:
                     self.tanks_too_close(i, dx, dy) == 0:
                 t.x += dx
                 t.y += dy
+            elif inside and self.probe_walls(i, t.heading) == 0:
+                self.seen["tanks too close"] += 1
             if reverse:
                 t.heading = t.heading + 8 if t.heading <= 7 else t.heading - 8
 
@@ -477,15 +493,18 @@ class Model:
             if s.age == 0:
                 continue
             if s.age == 255:
+                self.seen["shell expired"] += 1
                 owner = self.tanks[s.owner]
                 owner.inFlight = (owner.inFlight - 1) & 0xFF
             s.age = (s.age + 1) & 0xFF
             s.x += s.dx
+            bounced = False
             if (s.x < 0 or s.x + 12 > 639 or
                     (s.dx > 0 and self.cell(tdiv(s.x + 12, 32), tdiv(s.y - 26, 32), "shell") == 1) or
                     (s.dx < 0 and self.cell(tdiv(s.x, 32), tdiv(s.y - 26, 32), "shell") == 1)):
                 s.dx = -s.dx
                 s.x += s.dx
+                bounced = True
                 self.bounce_sound(s)
             s.y += s.dy
             if (s.y < 32 or s.y + 12 > 479 or
@@ -493,6 +512,10 @@ class Model:
                     (s.dy < 0 and self.cell(tdiv(s.x + 6, 32), tdiv(s.y - 32, 32), "shell") == 1)):
                 s.dy = -s.dy
                 s.y += s.dy
+                if bounced:
+                    self.seen["corner bounce"] += 1
+                if s.y < 32:
+                    self.seen["shell above the playfield"] += 1
                 self.bounce_sound(s)
 
     def bonus_step(self):
@@ -504,9 +527,16 @@ class Model:
                 b["timer"] = 350
         if b["timer"] > 0:
             b["timer"] -= 1
+            if b["timer"] == 0:
+                self.seen["bonus last tick"] += 1
+            collected = 0
             for t in self.tanks:
                 if abs(t.x - 32 * b["column"] + 4) < 16 and abs(t.y - 32 * b["row"] - 28) < 16:
                     self.play_at("sndBonus", t.x)
+                    collected += 1
+                    self.seen["bonus collected" if collected == 1 else "bonus collected by both"] += 1
+                    if t.capacity == 5:
+                        self.seen["bonus at capacity 5"] += 1
                     if t.capacity < 5:
                         t.capacity += 1
                     b["timer"] = 0
@@ -520,6 +550,8 @@ class Model:
                 if puff[1] == 0:
                     puff[0], puff[1] = x0, y0 - 20
                     break
+            else:
+                self.seen["smoke all live"] += 1
         for puff in self.smoke:
             if puff[1] <= 0:
                 continue
@@ -527,7 +559,10 @@ class Model:
             puff[0] += self.random() % 6 - 2
             # Drawn only left of x 612; a copy that starts left of the screen
             # fails, and a failed copy ends the smoke pass for this tick.
+            if puff[0] >= 612:
+                self.seen["smoke undrawn right"] += 1
             if puff[0] < 0:
+                self.seen["smoke copy failed left"] += 1
                 return
 
     # --- what the replay tool prints ---

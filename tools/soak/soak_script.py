@@ -37,8 +37,10 @@ def heading_towards(dx, dy):
 class Pilot:
     """One player's hands."""
 
-    def __init__(self, rng, index):
+    def __init__(self, rng, index, gather):
         self.rng, self.index, self.keys = rng, index, PLAYERS[index]
+        # Gatherers hardly fire and go for the bonus: long matches, high capacity.
+        self.gather = gather
         self.held = set()
         self.mode, self.until = "wander", 0
         self.last_pos, self.still = None, 0
@@ -55,7 +57,7 @@ class Pilot:
             held |= {keys["left"], keys["right"]}
         elif turn:
             held.add(keys[turn])
-        if rng.random() < 0.6:
+        if rng.random() < (0.02 if self.gather else 0.6):
             held.add(keys["fire"])
         return held
 
@@ -69,7 +71,9 @@ class Pilot:
         if turn in (0, 1, 15) or self.rng.random() < 0.3:
             held.add(keys["forward"])
         aim = heading_towards(enemy["x"] - tank["x"], enemy["y"] - tank["y"])
-        if (aim - tank["heading"]) % 16 in (0, 1, 15) or self.rng.random() < 0.1:
+        if self.gather:
+            pass
+        elif (aim - tank["heading"]) % 16 in (0, 1, 15) or self.rng.random() < 0.1:
             held.add(keys["fire"])
         return held
 
@@ -83,7 +87,7 @@ class Pilot:
         if self.mode == "seek" and self.still > 6 and rng.random() < 0.3:
             self.mode, self.until = "wander", slot + rng.randrange(10, 80)
         if slot >= self.until:
-            self.mode = rng.choices(("wander", "seek"), (2, 3))[0]
+            self.mode = rng.choices(("wander", "seek"), (1, 4) if self.gather else (2, 3))[0]
             self.until = slot + rng.randrange(20, 200)
             self.wander = self.wander_keys()
         if self.mode == "wander":
@@ -93,6 +97,8 @@ class Pilot:
         bonus = line["bonus"]
         if bonus["timer"] > 0:
             target = (32 * bonus["column"] - 4, 32 * bonus["row"] + 28)
+        elif self.gather:
+            return self.wander
         else:
             target = (enemy["x"], enemy["y"])
         return self.seek_keys(tank, target, enemy)
@@ -101,7 +107,8 @@ class Pilot:
 def generate(seed, ticks):
     rng = random.Random(seed)
     session = grindlor_model.Session(seed)
-    pilots = [Pilot(rng, 0), Pilot(rng, 1)]
+    gather = rng.random() < 0.3
+    pilots = [Pilot(rng, 0, gather), Pilot(rng, 1, gather)]
     later = {}  # slot -> events decided earlier
     out = []
 
