@@ -440,13 +440,15 @@ def check_audio(path, title_end, match_start, fire_start, fire_end):
 
 
 def no_display_run(args, work):
-    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-    env["SDL_AUDIODRIVER"] = "dummy"
-    game = Game(args.game, env, work, "no-display")
-    code = game.wait(30)
-    check(code == 0, f"with no display the game ends with exit code 0 (got {code})")
-    check("Grindlor: DirectDraw Init FAILED" in game.errors(),
-          "with no display it says \"DirectDraw Init FAILED\" on standard error")
+    base = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    base["SDL_AUDIODRIVER"] = "dummy"
+    # No display named at all, and one named whose server is not there.
+    for what, extra in (("no display", {}), ("a display that is gone", {"DISPLAY": ":4095"})):
+        game = Game(args.game, dict(base, **extra), work, "no-display")
+        code = game.wait(30)
+        check(code == 0, f"with {what} the game ends with exit code 0 (got {code})")
+        check("Grindlor: DirectDraw Init FAILED" in game.errors(),
+              f"with {what} it says \"DirectDraw Init FAILED\" on standard error")
 
 
 def no_audio_run(args, display, art, work):
