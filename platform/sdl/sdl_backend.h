@@ -22,6 +22,7 @@ public:
 
     // Closes the audio device and the window; later calls find nothing open.
     void shutdown();
+    SDL_Window* sdlWindow() const { return sdlWindow_; }
 
     uint32_t tickCount() override;
     void idle() override;

@@ -1,0 +1,258 @@
+// The backend on SDL's dummy video driver: host events in, window messages
+// out, and the frame in the window's pixels. No X server needed.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "platform/display.h"
+#include "platform/kernel.h"
+#include "platform/sdl/sdl_backend.h"
+#include "platform/window.h"
+
+namespace {
+
+using namespace plat;
+
+LRESULT passOn(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+struct Message {
+    UINT message;
+    WPARAM wParam;
+    bool operator==(const Message&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Message& m) {
+    return out << "{0x" << std::hex << m.message << ", 0x" << m.wParam << std::dec << "}";
+}
+
+class SdlBackendTest : public ::testing::Test {
+protected:
+    void start(bool windowed) {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        if (windowed) setenv("GRINDLOR_WINDOWED", "1", 1);
+        else unsetenv("GRINDLOR_WINDOWED");
+        backend = std::make_unique<sdl::SdlBackend>();
+        setBackend(backend.get());
+        resetWindows();
+        WNDCLASSA windowClass{};
+        windowClass.lpfnWndProc = passOn;
+        windowClass.lpszClassName = "SdlBackendTest";
+        RegisterClassA(&windowClass);
+        window = CreateWindowExA(0, "SdlBackendTest", "SdlBackendTest", WS_POPUP, 0, 0, 640,
+                                 480, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(window, nullptr);
+        ShowWindow(window, SW_SHOWNORMAL);
+        ASSERT_EQ(DirectDrawCreate(nullptr, &device, nullptr), DD_OK);
+        ASSERT_EQ(device->SetDisplayMode(640, 480, 8), DD_OK);
+        DDSURFACEDESC desc{};
+        desc.dwSize = 108;
+        desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+        desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+        desc.dwBackBufferCount = 1;
+        ASSERT_EQ(device->CreateSurface(&desc, &primary, nullptr), DD_OK);
+        messages();  // whatever the window's creation brought
+    }
+
+    void TearDown() override {
+        if (device != nullptr) device->Release();
+        if (window != nullptr) DestroyWindow(window);
+        messages();
+        backend->shutdown();
+        setBackend(nullptr);
+        unsetenv("GRINDLOR_WINDOWED");
+    }
+
+    static void push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1); }
+
+    static SDL_Event key(Uint32 type, SDL_Keycode sym, SDL_Scancode scancode, Uint16 mod = 0,
+                         Uint8 repeat = 0) {
+        SDL_Event event{};
+        event.type = type;
+        event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        event.key.repeat = repeat;
+        event.key.keysym.sym = sym;
+        event.key.keysym.scancode = scancode;
+        event.key.keysym.mod = mod;
+        return event;
+    }
+
+    static SDL_Event windowEvent(Uint8 what) {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = what;
+        return event;
+    }
+
+    std::vector<Message> messages() {
+        std::vector<Message> got;
+        MSG msg;
+        lastParams.clear();
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            got.push_back({msg.message, msg.wParam});
+            lastParams.push_back(msg.lParam);
+        }
+        return got;
+    }
+
+    std::unique_ptr<sdl::SdlBackend> backend;
+    HWND window = nullptr;
+    DisplayDevice* device = nullptr;
+    DisplaySurface* primary = nullptr;
+    std::vector<LPARAM> lastParams;
+};
+
+TEST_F(SdlBackendTest, KeysBecomeKeyMessages) {
+    start(false);
+    struct Step {
+        SDL_Event event;
+        std::vector<Message> expected;
+    } steps[] = {
+        {key(SDL_KEYDOWN, SDLK_g, SDL_SCANCODE_G), {{WM_KEYDOWN, 0x47}}},
+        {key(SDL_KEYDOWN, SDLK_g, SDL_SCANCODE_G, KMOD_NONE, 1), {{WM_KEYDOWN, 0x47}}},
+        {key(SDL_KEYUP, SDLK_g, SDL_SCANCODE_G), {{WM_KEYUP, 0x47}}},
+        {key(SDL_KEYDOWN, SDLK_a, SDL_SCANCODE_A, KMOD_CAPS | KMOD_LSHIFT), {{WM_KEYDOWN, 0x41}}},
+        {key(SDL_KEYDOWN, SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER), {{WM_KEYDOWN, VK_RETURN}}},
+        // Alt and keys pressed with it are system keys, which the game passes on.
+        {key(SDL_KEYDOWN, SDLK_LALT, SDL_SCANCODE_LALT, KMOD_LALT), {{WM_SYSKEYDOWN, 0x12}}},
+        {key(SDL_KEYDOWN, SDLK_F4, SDL_SCANCODE_F4, KMOD_LALT), {{WM_SYSKEYDOWN, 0x73}}},
+        {key(SDL_KEYUP, SDLK_F4, SDL_SCANCODE_F4, KMOD_LALT), {{WM_SYSKEYUP, 0x73}}},
+        // Up goes the way down went: R pressed alone, released with Alt held.
+        {key(SDL_KEYDOWN, SDLK_r, SDL_SCANCODE_R), {{WM_KEYDOWN, 0x52}}},
+        {key(SDL_KEYUP, SDLK_r, SDL_SCANCODE_R, KMOD_LALT), {{WM_KEYUP, 0x52}}},
+        {key(SDL_KEYUP, SDLK_LALT, SDL_SCANCODE_LALT), {{WM_SYSKEYUP, 0x12}}},
+        {key(SDL_KEYDOWN, SDLK_F10, SDL_SCANCODE_F10), {{WM_SYSKEYDOWN, 0x79}}},
+    };
+    for (const Step& step : steps) {
+        push(step.event);
+        EXPECT_EQ(messages(), step.expected) << "key " << step.event.key.keysym.sym;
+    }
+    // The extra data: a repeat says the key was down, a release says both.
+    push(key(SDL_KEYDOWN, SDLK_c, SDL_SCANCODE_C));
+    push(key(SDL_KEYDOWN, SDLK_c, SDL_SCANCODE_C, KMOD_NONE, 1));
+    push(key(SDL_KEYUP, SDLK_c, SDL_SCANCODE_C));
+    ASSERT_EQ(messages().size(), 3u);
+    EXPECT_EQ(static_cast<uint32_t>(lastParams[0]), 1u);
+    EXPECT_EQ(static_cast<uint32_t>(lastParams[1]), 1u | 1u << 30);
+    EXPECT_EQ(static_cast<uint32_t>(lastParams[2]), 1u | 1u << 30 | 1u << 31);
+}
+
+TEST_F(SdlBackendTest, AltEnterSwitchesTheWindowAndTheGameNeverSeesIt) {
+    start(false);
+    SDL_Window* sdlWindow = backend->sdlWindow();
+    ASSERT_NE(sdlWindow, nullptr);
+    ASSERT_TRUE(SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+    push(key(SDL_KEYDOWN, SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_RALT));
+    push(key(SDL_KEYDOWN, SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_RALT, 1));
+    push(key(SDL_KEYUP, SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_RALT));
+    for (const Message& m : messages()) {
+        EXPECT_NE(m.wParam, VK_RETURN) << m;
+    }
+    EXPECT_FALSE(SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_FULLSCREEN) << "a repeat toggles nothing";
+    push(key(SDL_KEYDOWN, SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER, KMOD_LALT));
+    messages();
+    EXPECT_TRUE(SDL_GetWindowFlags(sdlWindow) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+    // A later Return with Alt up is the player's again, release included.
+    push(key(SDL_KEYUP, SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER));
+    push(key(SDL_KEYDOWN, SDLK_RETURN, SDL_SCANCODE_RETURN));
+    push(key(SDL_KEYUP, SDLK_RETURN, SDL_SCANCODE_RETURN));
+    EXPECT_EQ(messages(), (std::vector<Message>{{WM_KEYDOWN, VK_RETURN}, {WM_KEYUP, VK_RETURN}}));
+}
+
+TEST_F(SdlBackendTest, FocusAndCloseBecomeActivationAndClose) {
+    start(false);
+    push(windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
+    push(windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));  // no second activation
+    EXPECT_EQ(messages(), (std::vector<Message>{{WM_ACTIVATEAPP, 1}}));
+    EXPECT_EQ(primary->IsLost(), DD_OK);
+
+    push(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+    EXPECT_EQ(messages(), (std::vector<Message>{{WM_ACTIVATEAPP, 0}}));
+    EXPECT_EQ(primary->IsLost(), DDERR_SURFACELOST) << "full screen handed over loses the surfaces";
+
+    push(windowEvent(SDL_WINDOWEVENT_CLOSE));
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    push(quit);
+    EXPECT_EQ(messages(), (std::vector<Message>{{WM_CLOSE, 0}, {WM_CLOSE, 0}}));
+}
+
+TEST_F(SdlBackendTest, InAWindowLosingTheFocusKeepsTheSurfaces) {
+    start(true);
+    push(windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
+    push(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+    EXPECT_EQ(messages(), (std::vector<Message>{{WM_ACTIVATEAPP, 1}, {WM_ACTIVATEAPP, 0}}));
+    EXPECT_EQ(primary->IsLost(), DD_OK);
+}
+
+// Waiting passes over events that make no message, and returns with one.
+TEST_F(SdlBackendTest, WaitingEndsWithAMessage) {
+    start(false);
+    SDL_Event click{};
+    click.type = SDL_MOUSEBUTTONDOWN;
+    push(click);
+    push(windowEvent(SDL_WINDOWEVENT_EXPOSED));
+    push(key(SDL_KEYDOWN, SDLK_F2, SDL_SCANCODE_F2));
+    MSG msg{};
+    ASSERT_EQ(GetMessageA(&msg, nullptr, 0, 0), 1);
+    EXPECT_EQ((Message{msg.message, msg.wParam}), (Message{WM_KEYDOWN, VK_F2}));
+}
+
+// The flipped frame through the palette, scaled and framed in black.
+TEST_F(SdlBackendTest, FlipShowsTheFrameThroughThePalette) {
+    start(false);
+    PALETTEENTRY entries[256] = {};
+    entries[7] = {200, 100, 50, 0};
+    entries[9] = {10, 20, 30, 0};
+    DisplayPalette* palette = nullptr;
+    ASSERT_EQ(device->CreatePalette(DDPCAPS_8BIT | DDPCAPS_ALLOW256, entries, &palette, nullptr),
+              DD_OK);
+    ASSERT_EQ(primary->SetPalette(palette), DD_OK);
+    DDSCAPS caps{DDSCAPS_BACKBUFFER};
+    DisplaySurface* back = nullptr;
+    ASSERT_EQ(primary->GetAttachedSurface(&caps, &back), DD_OK);
+    DDSURFACEDESC desc{};
+    desc.dwSize = 108;
+    ASSERT_EQ(back->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+    auto* pixels = static_cast<uint8_t*>(desc.lpSurface);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) pixels[y * desc.lPitch + x] = x < 320 ? 7 : 9;
+    back->Unlock(nullptr);
+    ASSERT_EQ(primary->Flip(nullptr, 0), DD_OK);
+    messages();  // the next look for messages shows it
+
+    SDL_Surface* shown = SDL_GetWindowSurface(backend->sdlWindow());
+    ASSERT_NE(shown, nullptr);
+    const int scale = std::min(shown->w / 640, shown->h / 480);
+    ASSERT_GE(scale, 1);
+    const int left = (shown->w - 640 * scale) / 2;
+    const int top = (shown->h - 480 * scale) / 2;
+    auto pixel = [&](int x, int y) {
+        Uint8 r, g, b;
+        const auto* row = static_cast<const uint8_t*>(shown->pixels) + y * shown->pitch;
+        SDL_GetRGB(reinterpret_cast<const Uint32*>(row)[x], shown->format, &r, &g, &b);
+        return (uint32_t(r) << 16) | (uint32_t(g) << 8) | b;
+    };
+    EXPECT_EQ(pixel(left, top), 0xC86432u);
+    EXPECT_EQ(pixel(left + 320 * scale - 1, top + 480 * scale - 1), 0xC86432u);
+    EXPECT_EQ(pixel(left + 320 * scale, top), 0x0A141Eu);
+    if (left > 0) {
+        EXPECT_EQ(pixel(left - 1, top), 0u);
+    }
+    if (top > 0) {
+        EXPECT_EQ(pixel(left, top - 1), 0u);
+    }
+
+    // A palette change alone shows at the next look for messages too.
+    PALETTEENTRY changed{1, 2, 3, 0};
+    ASSERT_EQ(palette->SetEntries(0, 7, 1, &changed), DD_OK);
+    messages();
+    EXPECT_EQ(pixel(left, top), 0x010203u);
+    back->Release();
+    palette->Release();
+}
+
+}  // namespace
