@@ -43,8 +43,9 @@ def differences(expected, actual, path=""):
     return []
 
 
-def compare(replay, seed, ticks, script_text, sound=True, label=""):
-    """Returns None when every slot agrees, else a report of the first mismatch."""
+def compare(replay, seed, ticks, script_text, sound=True, label="", expect=()):
+    """Returns None when every slot agrees, else a report of the first mismatch.
+    expect names rare branches of the model that the run must take."""
     with tempfile.NamedTemporaryFile("w", suffix=".txt", prefix="soak-", delete=False) as f:
         f.write(script_text)
         script = f.name
@@ -52,7 +53,9 @@ def compare(replay, seed, ticks, script_text, sound=True, label=""):
     if not sound:
         cmd.append("--no-sound")
     game = subprocess.Popen(cmd, stdout=subprocess.PIPE, text=True)
-    model = grindlor_model.run(seed, ticks, grindlor_model.parse_script(script_text), sound)
+    session = grindlor_model.Session(seed, sound=sound)
+    model = grindlor_model.run(seed, ticks, grindlor_model.parse_script(script_text),
+                               session=session)
     report = None
     slots = 0
     for game_line in game.stdout:
@@ -74,6 +77,9 @@ def compare(replay, seed, ticks, script_text, sound=True, label=""):
     game.stdout.close()
     game.kill()
     game.wait()
+    missed = [b for b in expect if not session.model.seen[b]]
+    if report is None and missed:
+        report = "the run never took %s; the soak scripts have changed, pick another seed" % missed
     if report is None:
         os.unlink(script)
         print("%sseed %d: %d slots agree" % (label, seed, slots))
@@ -90,6 +96,8 @@ def main():
     ap.add_argument("--ticks", type=int, default=3000)
     ap.add_argument("--input")
     ap.add_argument("--no-sound", action="store_true")
+    ap.add_argument("--expect", action="append", default=[],
+                    help="a rare branch of the model the run must take (see Model.seen)")
     args = ap.parse_args()
 
     ticks = int(os.environ.get("GRINDLOR_SOAK_TICKS", args.ticks))
@@ -107,7 +115,7 @@ def main():
                 text = f.read()
         else:
             text = soak_script.generate(seed, ticks)
-        result = compare(args.replay, seed, ticks, text, not args.no_sound)
+        result = compare(args.replay, seed, ticks, text, not args.no_sound, expect=args.expect)
         if result:
             failures.append(result)
             print(result)

@@ -653,10 +653,10 @@ class Session:
         return line
 
 
-def run(seed, ticks, events, sound=True, resources=None):
+def run(seed, ticks, events, sound=True, resources=None, session=None):
     """Yields one state record per slot until the slots run out or the
     program closes."""
-    session = Session(seed, sound=sound, resources=resources)
+    session = session or Session(seed, sound=sound, resources=resources)
     e = 0
     for slot in range(ticks):
         mine = []
