@@ -57,6 +57,9 @@ intptr_t keyData(const SDL_KeyboardEvent& event, bool system) {
 }  // namespace
 
 SdlBackend::SdlBackend() {
+    // How the sound server and the desktop name the game.
+    SDL_SetHint(SDL_HINT_APP_NAME, "Grindlor");
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, "game");
     if (const char* windowed = std::getenv("GRINDLOR_WINDOWED")) {
         const int scale = std::atoi(windowed);
         if (scale > 0) {
