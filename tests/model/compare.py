@@ -5,9 +5,10 @@ script and compares every slot's state line.
     compare.py --replay build/grindlor-replay --seeds 1,2,3 --ticks 3000
     compare.py --replay build/grindlor-replay --seed 7 --ticks 500 --input s.txt
 
-Without --input each seed gets a random script (tools/soak). GRINDLOR_SOAK_TICKS
-and GRINDLOR_SOAK_SEEDS (a count) make the soak longer. On a mismatch the
-script is kept and the first differing slot is shown, field by field.
+Without --input each seed gets a random script (tools/soak). With --soak-env,
+GRINDLOR_SOAK_TICKS and GRINDLOR_SOAK_SEEDS (a count of seeds from 1) make the
+run longer. On a mismatch the script is kept and the first differing slot is
+shown, field by field.
 """
 
 import argparse
@@ -96,14 +97,17 @@ def main():
     ap.add_argument("--ticks", type=int, default=3000)
     ap.add_argument("--input")
     ap.add_argument("--no-sound", action="store_true")
+    ap.add_argument("--soak-env", action="store_true",
+                    help="let GRINDLOR_SOAK_TICKS and GRINDLOR_SOAK_SEEDS override")
     ap.add_argument("--expect", action="append", default=[],
                     help="a rare branch of the model the run must take (see Model.seen)")
     args = ap.parse_args()
 
-    ticks = int(os.environ.get("GRINDLOR_SOAK_TICKS", args.ticks))
+    env = os.environ if args.soak_env else {}
+    ticks = int(env.get("GRINDLOR_SOAK_TICKS", args.ticks))
     if args.seed is not None:
         seeds = [args.seed]
-    elif "GRINDLOR_SOAK_SEEDS" in os.environ:
+    elif "GRINDLOR_SOAK_SEEDS" in env:
         seeds = list(range(1, int(os.environ["GRINDLOR_SOAK_SEEDS"]) + 1))
     else:
         seeds = [int(s) for s in args.seeds.split(",")]
