@@ -109,39 +109,79 @@ def clamp(v, lo, hi):
     return max(lo, min(hi, v))
 
 
+# The tongues of each flame frame: (centre x, height, half width at the root,
+# lean of the tip). Heights and leans change from frame to frame, so the fire
+# flickers rather than slides.
+FLAME_TONGUES = [
+    [(6.5, 13, 4.5, -2.0), (12.0, 21, 6.0, 1.0), (17.5, 15, 4.5, 2.5)],
+    [(5.5, 16, 4.5, -1.0), (11.5, 18, 6.0, -1.5), (18.0, 19, 4.5, 1.5)],
+    [(7.0, 19, 5.0, -2.5), (12.5, 23, 5.5, 2.0), (18.5, 12, 4.0, 1.0)],
+    [(6.0, 11, 4.0, -1.5), (11.0, 20, 6.0, -0.5), (17.0, 17, 5.0, 3.0)],
+]
+
+
 def flame_image(frame):
-    """24 x 24: one frame of a fire burning on a wreck. Each frame has its own
-    tongues, so the fire flickers rather than slides: white-yellow at the
-    root, orange, red at the tips."""
+    """24 x 24: one frame of a fire burning on a wreck: pointed tongues in
+    bands of colour, white-yellow in the core, yellow, orange, and a dark red
+    rim that keeps the fire readable on the yellow tank and on light walls."""
     size = 24
     out = [[0] * size for _ in range(size)]
     n = D.fractal(500 + frame * 17, 32, [8, 4])
-    tongues = D.Noise(900 + frame * 5, 32, 4)
-    for x in range(size):
-        cx = (x + 0.5 - 12) / 11.5
-        prof = max(0.0, 1 - cx * cx)
-        height = 23 * prof * (0.45 + 0.6 * tongues(x * 1.0 + frame * 3, 0.0))
-        for y in range(size):
-            up = size - y - 0.5
-            wobble = (n(x * 1.0, y * 1.0) - 0.5) * 6
-            top = height + wobble
-            if up > top or top < 2:
+    for y in range(size):
+        for x in range(size):
+            heat = 0.0
+            for cx, height, hw, lean in FLAME_TONGUES[frame]:
+                up = size - y - 0.5
+                if up >= height:
+                    continue
+                t = up / height
+                # A tongue: full width low down, narrowing to a point, its tip
+                # bent sideways.
+                w = hw * (1 - t) ** 0.8 * (1 + 0.25 * math.sin(t * math.pi))
+                mid = cx + lean * t * t
+                if w <= 0:
+                    continue
+                across = abs(x + 0.5 - mid) / w
+                if across >= 1:
+                    continue
+                heat = max(heat, (1 - across) * (1 - 0.85 * t))
+            if heat <= 0:
                 continue
-            heat = (1 - up / max(top, 1)) * (1.05 - 0.45 * abs(cx))
-            out[y][x] = P.FIRE + int(clamp(round(heat * 17) - 1, 0, 15))
-    # A few embers above the tongues.
+            heat += (n(x * 1.0, y * 1.0) - 0.5) * 0.12
+            if heat < 0.1:
+                tone = 1
+            elif heat < 0.22:
+                tone = 4
+            elif heat < 0.36:
+                tone = 7
+            elif heat < 0.5:
+                tone = 10
+            elif heat < 0.64:
+                tone = 12
+            else:
+                tone = 15
+            out[y][x] = P.FIRE + tone
+    # Lone pixels sticking out of the edge go; a few sparks rise above.
+    for y in range(size):
+        for x in range(size):
+            if out[y][x]:
+                nb = sum(1 for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1))
+                         if 0 <= x + dx < size and 0 <= y + dy < size and out[y + dy][x + dx])
+                if nb <= 1:
+                    out[y][x] = 0
     for k in range(3):
         x = int(D.hash01(70 + frame, k, 1) * 18) + 3
-        y = int(D.hash01(70 + frame, k, 2) * 7)
-        if not out[y][x]:
-            out[y][x] = P.FIRE + 9
+        y = int(D.hash01(70 + frame, k, 2) * 6)
+        if not any(out[yy][xx] for yy in range(max(0, y - 1), min(size, y + 2))
+                   for xx in range(max(0, x - 1), min(size, x + 2))):
+            out[y][x] = P.FIRE + 11
     return out
 
 
 def banner_fill(player, height):
     """Vertical gradient for banner letters: light top, dark bottom."""
     def f(x, y):
-        t = 14 - int(y * 11 / max(1, height - 1))
+        t = 13 - int(y * 7 / max(1, height - 1))
         return tanks.player_tone(player, clamp(t, 3, 14))
     return f
 
@@ -152,7 +192,22 @@ def banner(img, player, oy):
     assert m.h <= 21 and m.w <= 402, (m.w, m.h)
     ox = (408 - m.w) // 2
     top = oy + 2 + (21 - m.h) // 2
-    D.outlined_text(img, m, ox, top, banner_fill(player, m.h), P.NEAR_BLACK, width=2)
+    D.outlined_text(img, m, ox, top, bevelled_fill(m, player), P.NEAR_BLACK, width=2)
+
+
+def bevelled_fill(m, player):
+    """Banner letters: light top, darker bottom, and a one-pixel lip on
+    every stroke (bright along its top, dark along its bottom), so the strokes
+    stay apart even where the outline vanishes on a dark floor."""
+    grad = banner_fill(player, m.h)
+
+    def f(x, y):
+        if not m.get(x, y - 1):
+            return tanks.player_tone(player, 14)
+        if not m.get(x, y + 1):
+            return tanks.player_tone(player, 4)
+        return grad(x, y)
+    return f
 
 
 def prompt(img):

@@ -169,14 +169,23 @@ def emblem(img):
         return inside
 
     def tank_part(x, y):
+        """The game's tank, barrel up: tread bands with cross links, hull,
+        round turret with a highlight, the barrel over it."""
         y -= 12
-        if abs(x) <= 1.7 and -17 <= y < -4:
-            return 'barrel'
-        if x * x + (y - 1) * (y - 1) <= 36:
+        if abs(x) <= 2.0 and -19 <= y < -2:
+            return 'barrel_lit' if x < 0 and y < -7.5 else 'barrel'
+        d2 = x * x + (y - 1) * (y - 1)
+        if d2 <= 49:
+            if d2 > 5.9 * 5.9:
+                return 'ring'
+            if x * x + (y + 2.0) * (y + 2.0) <= 3.2:
+                return 'shine'
             return 'turret'
-        if abs(x) <= 13 and -11 <= y <= 12:
-            if abs(x) > 8.5:
+        if abs(x) <= 14 and -12 <= y <= 12:
+            if abs(x) > 9:
                 return 'link' if int(y + 40) % 3 == 0 else 'tread'
+            if y < -9:
+                return 'plate'
             return 'hull'
         return None
 
@@ -203,10 +212,15 @@ def emblem(img):
             return P.GREY + (14 if y < -22.5 else 11)
         part = tank_part(x, y)
         if part is not None:
-            return {'barrel': P.GREY + 12, 'turret': P.GREY + 11, 'hull': P.GREY + 8,
-                    'tread': P.GREY + 3, 'link': P.GREY + 5}[part]
-        # The field: deep red, a little lighter towards the top.
-        return P.RED + (4 if y < -R * 0.45 else 3 if y < R * 0.2 else 2)
+            return {'barrel': P.YELLOW + 10, 'barrel_lit': P.YELLOW + 13,
+                    'turret': P.YELLOW + 11, 'shine': P.YELLOW + 14, 'ring': P.NEAR_BLACK,
+                    'plate': P.YELLOW + 10, 'hull': P.YELLOW + 7,
+                    'tread': P.GREY + 3, 'link': P.GREY + 8}[part]
+        # The field: deep red enamel, domed: rings of light round a point
+        # above the middle.
+        g = math.hypot(x, y + R * 0.55) / (R * 1.55)
+        return P.RED + (6 if g < 0.3 else 5 if g < 0.48 else 4 if g < 0.66 else
+                        3 if g < 0.84 else 2)
 
     for Y in range(EMBLEM_BOX[1], EMBLEM_BOX[3]):
         for X in range(EMBLEM_BOX[0], 500):
@@ -231,7 +245,8 @@ def emblem(img):
             v = px[X, Y]
             if P.RED <= v < P.RED + 16:
                 for dx, dy in ((1, 0), (-1, 0), (0, 1), (0, -1)):
-                    if P.GREY <= px[X + dx, Y + dy] < P.GREY + 15:
+                    w = px[X + dx, Y + dy]
+                    if P.GREY <= w < P.GREY + 15 or P.YELLOW <= w < P.YELLOW + 15:
                         dark.append((X, Y))
                         break
     for X, Y in dark:
