@@ -123,10 +123,10 @@ def wall_mossy(x, y, n):
     if where == 'gap':
         return P.wall(11, 2 if moss > 0.45 else 1)
     if (where == 'dark' and moss > 0.45) or (where == 'face' and moss > 0.66):
-        return P.wall(11, 4 + (1 if D.hash01(31, x % T, y % T) > 0.6 else 0))
+        # Smooth patches, not per-pixel speckle, which reads as mud at 1x.
+        return P.wall(11, 5 if moss > 0.6 else 4)
     base = 6 + int((D.hash01(7, cid) - 0.5) * 3)
     t = base + {'lit': 3, 'dark': -2, 'face': 0}[where]
-    t += int((n(x * 2.0, y * 2.0) - 0.5) * 2)
     return P.wall(k, clamp(t, 2, 11))
 
 
