@@ -493,6 +493,8 @@ def main():
         no_audio_run(args, display, art, work)
     except Failure as failure:
         print("FAILED:", failure)
+        if display is not None:
+            display.grab().save(os.path.join(args.out, "at-failure.png"))
         for name in ("game", "no-display", "no-audio"):
             path = os.path.join(work, name + ".stderr")
             if os.path.exists(path):
