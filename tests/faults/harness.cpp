@@ -19,10 +19,11 @@ using namespace plat;
 
 plat::headless::HeadlessBackend& backend() { return plat::headless::current(); }
 
-int startGame(uint32_t seed) {
+int startGame(uint32_t seed, const std::function<void()>& beforeStart) {
     plat::headless::HeadlessBackend& b = plat::headless::install();
     b.echoToStderr = false;
     b.seconds = seed;
+    if (beforeStart) beforeStart();
     int started = initApplication(GetModuleHandleA(nullptr), SW_SHOWNORMAL);
     if (started) pump();
     return started;

@@ -15,7 +15,8 @@ namespace faults_harness {
 
 // Start-up on a fresh headless backend with the given seed; returns
 // initApplication's result and handles the messages it posted.
-int startGame(uint32_t seed);
+// `beforeStart` runs on the fresh backend first (faults, resources).
+int startGame(uint32_t seed, const std::function<void()>& beforeStart = {});
 // Handles every waiting message, as the main loop does between ticks.
 void pump();
 void press(uint32_t key);
