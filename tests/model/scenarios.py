@@ -20,6 +20,7 @@ sys.path.insert(0, HERE)
 
 import compare  # noqa: E402
 import grindlor_model as gm  # noqa: E402
+import planner  # noqa: E402
 
 REPLAY = None
 
@@ -106,6 +107,34 @@ def lonely_wreck(seed):
     return s
 
 
+def bonus_for_two(seed):
+    """Both tanks drive to the cell where the second bonus of the match will
+    appear and wait there side by side, 26 pixels apart: the item appears
+    under both and both collect it in that very tick. None when this seed's
+    maze does not allow it."""
+    s = Script(seed).down("SPACE").tick().up("SPACE")
+    m = s.session.model
+    # The first attempt comes in the next tick, the second 640 ticks later;
+    # nothing else draws during play.
+    saved = m.rand_state
+    draws = [m.random() for _ in range(4)]
+    m.rand_state = saved
+    column, row = draws[2] % 20, draws[3] % 14
+    if m.maze[column][row]:
+        return None
+    spots = (32 * column - 17, 32 * row + 29), (32 * column + 9, 32 * row + 29)
+    route0 = planner.plan(m, 0, (1, 33), spots[0], other=(601, 441))
+    route1 = route0 and planner.plan(m, 1, (601, 441), spots[1], other=spots[0])
+    if not route1:
+        return None
+    drivers = planner.Driver(0, route0), planner.Driver(1, route1)
+    while s.state["frameCounter"] < 642:
+        for d in drivers:
+            s.pending += d.keys_for(s.state)
+        s.tick()
+    return s
+
+
 class Scenarios(unittest.TestCase):
     def check_against_model(self, seed, script):
         failure = compare.compare(REPLAY, seed, script.slots, script.text())
@@ -139,6 +168,20 @@ class Scenarios(unittest.TestCase):
                 counts = [l["gameOverTicks"] for l in lines if l["gameState"] == 2]
                 wrap = counts.index(499)
                 self.assertEqual(counts[wrap + 1:wrap + 3], [300, 301])
+
+    def test_bonus_for_two(self):
+        seed = 4
+        script = bonus_for_two(seed)
+        self.assertIsNotNone(script, "seed %d no longer gives a bonus for two" % seed)
+        lines = self.check_against_model(seed, script)
+        spawn = lines[-1]
+        self.assertEqual(spawn["frameCounter"], 642)
+        self.assertEqual([t["capacity"] for t in spawn["tanks"]], [2, 2])
+        self.assertEqual(spawn["bonus"]["timer"], 0)
+        # The second request finds the bonus sound playing: one sound, at tank 0.
+        x0 = spawn["tanks"][0]["x"]
+        self.assertEqual([(c["buffer"], c["call"], c["pan"]) for c in spawn["sounds"]],
+                         [("BONUS", "play", int(10000 - x0 * 0.0015625 * 20000))])
 
     def test_lonely_wreck(self):
         seed = 21
