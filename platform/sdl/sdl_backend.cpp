@@ -203,7 +203,7 @@ bool SdlBackend::setDisplayMode(uint32_t width, uint32_t height, uint32_t bitsPe
     frameHeight_ = height;
     pending_.assign(static_cast<size_t>(width) * height, 0);
     shown_.assign(static_cast<size_t>(width) * height, 0);
-    textureValid_ = false;
+    haveFrame_ = false;
     dirty_ = false;
     clearSurface_ = true;
     if (resized && !fullscreen_) {
@@ -226,7 +226,7 @@ void SdlBackend::closeDisplay() {
     texture_ = nullptr;
     renderer_ = nullptr;
     sdlWindow_ = nullptr;
-    textureValid_ = false;
+    haveFrame_ = false;
     dirty_ = false;
     active_ = false;
     if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -255,7 +255,7 @@ void SdlBackend::flushFrame() {
         (!pendingHasPalette_ || std::memcmp(pendingPalette_, shownPalette_, sizeof shownPalette_) == 0);
     // A match with nobody moving shows the same picture tick after tick:
     // sending it to the screen again would only cost time.
-    if (textureValid_ && samePalette && pending_ == shown_) return;
+    if (haveFrame_ && samePalette && pending_ == shown_) return;
     shown_.swap(pending_);
     shownHasPalette_ = pendingHasPalette_;
     std::memcpy(shownPalette_, pendingPalette_, sizeof shownPalette_);
@@ -265,7 +265,7 @@ void SdlBackend::flushFrame() {
 void SdlBackend::upload() {
     if (!modeSet_ || shown_.empty()) return;
     if (directSurface_) {
-        textureValid_ = true;
+        haveFrame_ = true;
         render();
         return;
     }
@@ -277,7 +277,7 @@ void SdlBackend::upload() {
     convertFrame(shown_.data(), static_cast<int32_t>(frameWidth_), static_cast<uint32_t*>(target),
                  targetPitch / 4, frameWidth_, frameHeight_, 1, table);
     SDL_UnlockTexture(texture_);
-    textureValid_ = true;
+    haveFrame_ = true;
     render();
 }
 
@@ -289,7 +289,7 @@ void SdlBackend::render() {
     if (renderer_ == nullptr) return;
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    if (textureValid_) SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    if (haveFrame_) SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
     SDL_RenderPresent(renderer_);
 }
 
@@ -302,10 +302,10 @@ void SdlBackend::renderDirect() {
                           ? std::min(surface->w / frameWidth, surface->h / frameHeight)
                           : 0;
     const bool whole = scale >= 1 && surface->format->BytesPerPixel == 4;
-    bool everything = clearSurface_ || !whole || !textureValid_;
+    bool everything = clearSurface_ || !whole || !haveFrame_;
     if (everything) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
     SDL_Rect place{0, 0, surface->w, surface->h};
-    if (textureValid_ && whole) {
+    if (haveFrame_ && whole) {
         uint32_t table[256];
         const PALETTEENTRY* palette = shownHasPalette_ ? shownPalette_ : nullptr;
         for (int i = 0; i < 256; ++i) {
@@ -322,7 +322,7 @@ void SdlBackend::renderDirect() {
                      surface->pitch / 4, frameWidth_, frameHeight_, static_cast<uint32_t>(scale),
                      table);
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    } else if (textureValid_ && staging_ != nullptr) {
+    } else if (haveFrame_ && staging_ != nullptr) {
         // A screen smaller than the frame, or pixels of another size: SDL
         // converts and shrinks, keeping the frame's proportions.
         uint32_t table[256];

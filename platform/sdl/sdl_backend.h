@@ -80,11 +80,11 @@ private:
     PALETTEENTRY pendingPalette_[256] = {};
     bool pendingHasPalette_ = false;
     bool dirty_ = false;
-    // What the texture holds, to skip uploads of an unchanged picture.
+    // What the window shows, to skip sending an unchanged picture again.
     std::vector<uint8_t> shown_;
     PALETTEENTRY shownPalette_[256] = {};
     bool shownHasPalette_ = false;
-    bool textureValid_ = false;
+    bool haveFrame_ = false;  // shown_ holds a frame that was drawn
 
     // Keys whose press went out as a system key, or not at all (Alt+Enter),
     // so their release goes the same way.
