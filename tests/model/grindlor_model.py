@@ -197,7 +197,7 @@ class Model:
         self.maze = [[0] * MAZE_ROWS for _ in range(MAZE_COLUMNS)]
         self.bonus = {"column": 0, "row": 0, "timer": 0}
         self.smoke = [[0, 0] for _ in range(SMOKE_COUNT)]
-        self.ticks_run = 0          # the virtual clock moves 15 ms per tick
+        self.ticks_run = 0          # ticks so far: the clock reads 15 ms per tick
         self.calls = []             # sound calls since the last slot ended
         self.maze_built = False
         self.closed = False
@@ -234,6 +234,9 @@ class Model:
     # --- sound ---
 
     def is_playing(self, buf):
+        # The headless clock moves only in the pacing wait, 15 ms a tick, and
+        # each millisecond mixes the frames up to floor(ms * 44.1); a one-shot
+        # stops once it has been mixed to its end.
         if not buf.playing:
             return False
         if buf.looping:
