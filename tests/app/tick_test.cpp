@@ -109,10 +109,11 @@ TEST_F(Tick, ALostBackgroundCopyIsMissingFromThatFrameOnly) {
     testing_support::fillRect(backgroundSurface, {0, 0, 640, 480}, 9);
     testing_support::fillRect(backBuffer, {0, 0, 640, 480}, 1);
     faults().loseSurfacesAt = 1;  // the background copy itself meets the loss
+    // Looked at in the status strip, which a repainted maze never covers.
     drawBackground();
-    EXPECT_EQ(testing_support::pixelAt(backBuffer, 320, 240), 1);
+    EXPECT_EQ(testing_support::pixelAt(backBuffer, 320, 10), 1);
     drawBackground();
-    EXPECT_EQ(testing_support::pixelAt(backBuffer, 320, 240), 9);
+    EXPECT_EQ(testing_support::pixelAt(backBuffer, 320, 10), 9);
 }
 
 }  // namespace
