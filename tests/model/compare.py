@@ -39,6 +39,11 @@ def differences(expected, actual, path=""):
             else:
                 out += differences(expected[key], actual[key], "%s.%s" % (path, key))
         return out
+    if isinstance(expected, list) and isinstance(actual, list) and len(expected) == len(actual):
+        out = []
+        for i, (e, a) in enumerate(zip(expected, actual)):
+            out += differences(e, a, "%s[%d]" % (path, i))
+        return out
     if expected != actual:
         return ["%s: model %s, game %s" % (path, json.dumps(expected), json.dumps(actual))]
     return []
@@ -59,6 +64,7 @@ def compare(replay, seed, ticks, script_text, sound=True, label="", expect=()):
                                session=session)
     report = None
     slots = 0
+    last = ticks
     for game_line in game.stdout:
         actual = json.loads(game_line)
         actual.pop("frame", None)
@@ -67,6 +73,7 @@ def compare(replay, seed, ticks, script_text, sound=True, label="", expect=()):
             report = "slot %d: the game goes on, the model has closed" % actual["slot"]
             break
         if expected != actual:
+            last = actual["slot"] + 1
             report = "slot %d differs:\n  %s" % (actual["slot"],
                                                  "\n  ".join(differences(expected, actual)))
             break
@@ -85,7 +92,8 @@ def compare(replay, seed, ticks, script_text, sound=True, label="", expect=()):
         os.unlink(script)
         print("%sseed %d: %d slots agree" % (label, seed, slots))
         return None
-    rerun = " ".join(cmd)
+    rerun = " ".join(str(last) if i and cmd[i - 1] == "--ticks" else part
+                     for i, part in enumerate(cmd))
     return "%sseed %d, %s\n  rerun: %s" % (label, seed, report, rerun)
 
 
