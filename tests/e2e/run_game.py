@@ -140,6 +140,23 @@ def tank_at(frame, art, player, heading, x, y):
     return False
 
 
+def heading_at(frame, art, player, x, y):
+    for heading in range(16):
+        if tank_at(frame, art, player, heading, x, y):
+            return heading
+    return None
+
+
+def banner_at(frame, art, winner, x, y):
+    """The winner's banner, keyed, exactly at (x, y)."""
+    box = (0, 201 + 27 * winner, 408, 226 + 27 * winner)
+    indices = art.sheet.crop(box)
+    mask = Image.new("L", indices.size)
+    mask.putdata([255 if i else 0 for i in indices.getdata()])
+    place = (x, y, x + box[2] - box[0], y + box[3] - box[1])
+    return differing(frame.crop(place), art.sheet_rgb.crop(box), mask) == 0
+
+
 def colour_pixels(frame, colours, box):
     """Count and centre of the pixels in box whose colour is in colours."""
     count, sx, sy = 0, 0, 0
@@ -395,6 +412,28 @@ def main_run(args, display, art, work):
         wait_for("a new match after F1", lambda: match_start(
             frame_of(display.grab(), geometry)[0]), 10)
         print("ok: F1 starts a new match")
+
+        # A match to its end: player 1 turns to face the top edge from its
+        # corner, where each of its own shells comes straight back at it.
+        for _ in range(60):
+            heading = heading_at(frame_of(display.grab(), geometry)[0], art, 0, 1, 33)
+            if heading == 0:
+                break
+            if heading is not None:
+                press(display, "d" if heading <= 8 else "g", hold=0.05)  # about one turn
+            time.sleep(0.1)
+        else:
+            raise Failure("player 1 could not be turned to face up")
+        display.xdotool("keydown", "a")
+        try:
+            wait_for("the winner's banner at rest", lambda: banner_at(
+                frame_of(display.grab(), geometry)[0], art, 1, 120, 213), 20)
+        finally:
+            display.xdotool("keyup", "a")
+        frame, _ = shot("game-over")
+        check(banner_at(frame, art, 1, 120, 213), "player 1's own shells end the match and "
+                                                 "the banner names player 2 as the winner")
+        check(tank_at(frame, art, 1, 12, 601, 441), "the winner stands still in its corner")
 
     # Alt+Enter switches between full screen and a window, and back.
     start = frame_geometry(display, window)
