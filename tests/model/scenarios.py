@@ -110,8 +110,8 @@ def lonely_wreck(seed):
 def bonus_for_two(seed):
     """Both tanks drive to the cell where the second bonus of the match will
     appear and wait there side by side, 26 pixels apart: the item appears
-    under both and both collect it in that very tick. None when this seed's
-    maze does not allow it."""
+    under both and both collect it in that very tick, heard although the
+    sound is switched off. None when this seed's maze does not allow it."""
     s = Script(seed).down("SPACE").tick().up("SPACE")
     m = s.session.model
     # The first attempt comes in the next tick, the second 640 ticks later;
@@ -120,6 +120,7 @@ def bonus_for_two(seed):
     draws = [m.random() for _ in range(4)]
     m.rand_state = saved
     column, row = draws[2] % 20, draws[3] % 14
+    s.down("F2").tick().up("F2")
     if m.maze[column][row]:
         return None
     spots = (32 * column - 17, 32 * row + 29), (32 * column + 9, 32 * row + 29)
@@ -177,7 +178,7 @@ class Scenarios(unittest.TestCase):
         spawn = lines[-1]
         self.assertEqual(spawn["frameCounter"], 642)
         self.assertEqual([t["capacity"] for t in spawn["tanks"]], [2, 2])
-        self.assertEqual(spawn["bonus"]["timer"], 0)
+        self.assertEqual((spawn["bonus"]["timer"], spawn["soundEnabled"]), (0, 0))
         # The second request finds the bonus sound playing: one sound, at tank 0.
         x0 = spawn["tanks"][0]["x"]
         self.assertEqual([(c["buffer"], c["call"], c["pan"]) for c in spawn["sounds"]],
