@@ -13,6 +13,7 @@ import json
 import os
 import subprocess
 import sys
+import tempfile
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -68,7 +69,7 @@ class Script:
 
 
 def game_lines(seed, ticks, text):
-    path = os.path.join(os.environ.get("TMPDIR", "/tmp"), "scenario-%d.txt" % os.getpid())
+    path = os.path.join(tempfile.gettempdir(), "scenario-%d.txt" % os.getpid())
     with open(path, "w") as f:
         f.write(text)
     try:
