@@ -5,7 +5,7 @@ set -eu
 
 packages="build-essential cmake pkg-config libsdl2-dev libpng-dev libgtest-dev
 libgmock-dev libbenchmark-dev xvfb xdotool openbox x11-apps imagemagick sox
-desktop-file-utils python3"
+desktop-file-utils python3 python3-pil x11-utils"
 
 missing=""
 for p in $packages; do
