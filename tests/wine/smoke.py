@@ -11,7 +11,8 @@ with wine directly (so its exit code is the game's), the title and a match
 are photographed and compared with the replay tool's frames of the same
 screens, keys are sent with xdotool, and Esc must end it with exit code 0.
 A second run without the .asoundrc has no sound device at all: the game must
-run silent.
+run silent. A last run without the virtual desktop, where the display mode
+cannot be had, must show the start-up failure message and end with 0.
 
 Exit code 0 on success, 1 on a failed check, 77 (skipped) when the cross
 compiler, Wine, Xvfb or xdotool are missing and cannot be installed.
@@ -339,6 +340,46 @@ def run_game(exe, wine, display, refs, out, name, with_sound):
             game.kill()
             game.wait()
         log.close()
+    if with_sound:
+        # ALSA complains on stderr when it finds no device to open.
+        with open(os.path.join(out, f"{name}.log"), errors="replace") as f:
+            complaints = [line for line in f if line.startswith("ALSA lib")]
+        check(not complaints, f"{name}: the sound device opened on the null sink")
+
+
+def failure_run(exe, wine, display, out):
+    """Without the virtual desktop the X screen cannot switch to 640 x 480 x 8:
+    the one message the game ever shows, then exit code 0 once it is closed."""
+    wine.run("wine", "reg", "delete", "HKCU\\Software\\Wine\\Explorer", "/v", "Desktop", "/f")
+    wine.run("wineserver", "-w")
+    log = open(os.path.join(out, "no-mode.log"), "w")
+    game = wine.start(exe, log)
+    try:
+        def message_box():
+            found = display.xdotool("search", "--onlyvisible", "--name", "^Grindlor$").stdout
+            for window in found.split():
+                shape = display.xdotool("getwindowgeometry", "--shell", window).stdout
+                fields = dict(line.split("=", 1) for line in shape.split() if "=" in line)
+                if 0 < int(fields.get("WIDTH", 0)) < FRAME_W:
+                    return window
+            return None
+        box = wait_for("the start-up failure message", message_box, 60)
+        ImageGrab.grab(xdisplay=display.name).save(os.path.join(out, "no-mode-message.png"))
+        time.sleep(1)
+        check(game.poll() is None, "no 640 x 480 x 8 mode: a message box waits for the player")
+        display.xdotool("windowfocus", box)
+        time.sleep(0.2)
+        press(display, "Return")
+        try:
+            code = game.wait(30)
+        except subprocess.TimeoutExpired:
+            raise Failure("closing the message box did not end the program")
+        check(code == 0, f"closing it ends the program with exit code 0 (got {code})")
+    finally:
+        if game.poll() is None:
+            game.kill()
+            game.wait()
+        log.close()
 
 
 def main():
@@ -374,6 +415,7 @@ def main():
         print(f"prefix ready after {time.monotonic() - started:.0f} s", flush=True)
         run_game(exe, wine, display, refs, args.out, "sound", with_sound=True)
         run_game(exe, wine, display, refs, args.out, "silent", with_sound=False)
+        failure_run(exe, wine, display, args.out)
     except Failure as failure:
         print("FAILED:", failure)
         return 1
