@@ -45,7 +45,7 @@ def find_pil():
     except ImportError:
         pass
     me = os.path.realpath(sys.executable)
-    for folder in ["/usr/bin"] + os.environ.get("PATH", "").split(os.pathsep):
+    for folder in os.environ.get("PATH", "").split(os.pathsep):
         candidate = os.path.join(folder, "python3")
         if not os.access(candidate, os.X_OK) or os.path.realpath(candidate) == me:
             continue
