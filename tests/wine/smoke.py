@@ -2,7 +2,8 @@
 """The native Windows program, cross-compiled and run under Wine.
 
 Builds grindlor.exe with the mingw-w64 toolchain file, checks that it imports
-only system DLLs and carries its resources, then runs it in a private Wine
+only system DLLs and carries its resources, runs the platform layer's own
+checks (check/platform_check.cpp), then runs the game in a private Wine
 prefix inside a virtual X server: a Wine virtual desktop (set in the
 registry, because a bare X screen cannot switch to 640 x 480 x 8), the gdi
 renderer, and a private HOME whose .asoundrc points ALSA's default device at
@@ -121,7 +122,7 @@ def build_exe(source, build):
                    stdout=subprocess.DEVNULL)
     exe = os.path.join(build, "grindlor.exe")
     check(os.path.isfile(exe), "grindlor.exe is built")
-    return exe
+    return exe, os.path.join(build, "grindlor-platform-check.exe")
 
 
 def check_imports(exe):
@@ -347,6 +348,18 @@ def run_game(exe, wine, display, refs, out, name, with_sound):
         check(not complaints, f"{name}: the sound device opened on the null sink")
 
 
+def check_platform(program, wine, out):
+    """The pass-through layer's own checks, on the real services."""
+    wine.sound_device(True)
+    result = subprocess.run(["wine", program], env=wine.env, cwd=os.path.dirname(program),
+                            capture_output=True, text=True, errors="replace", timeout=120)
+    with open(os.path.join(out, "platform-check.log"), "w") as f:
+        f.write(result.stdout + result.stderr)
+    for line in result.stdout.splitlines():
+        print("  platform:", line.rstrip())
+    check(result.returncode == 0, "the platform layer's checks pass under Wine")
+
+
 def failure_run(exe, wine, display, out):
     """Without the virtual desktop the X screen cannot switch to 640 x 480 x 8:
     the one message the game ever shows, then exit code 0 once it is closed."""
@@ -403,7 +416,7 @@ def main():
     display = None
     wine = None
     try:
-        exe = build_exe(args.source, args.build)
+        exe, platform_check = build_exe(args.source, args.build)
         check_imports(exe)
         os.makedirs(args.work, exist_ok=True)
         check_resources(exe, args.out)
@@ -413,6 +426,7 @@ def main():
         wine = Wine(args.work, display)
         wine.make_prefix()
         print(f"prefix ready after {time.monotonic() - started:.0f} s", flush=True)
+        check_platform(platform_check, wine, args.out)
         run_game(exe, wine, display, refs, args.out, "sound", with_sound=True)
         run_game(exe, wine, display, refs, args.out, "silent", with_sound=False)
         failure_run(exe, wine, display, args.out)
