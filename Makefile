@@ -1,11 +1,15 @@
 # make run  - installs what is missing, builds and starts the game
 # make test - installs what is missing, builds and runs every test
+# make fuzz  - every fuzz target for FUZZ_SECONDS each (libFuzzer, clang, build-fuzz/)
+# make bench - the benchmarks and start-up timing, as ratios (build-bench/)
+# make sanitize / valgrind / soak - the test suite under ASan+UBSan (build-asan/),
+#   a 20,000-tick replay under memcheck, the 1,000,000-tick soak (SOAK_TICKS)
 # make windows - installs the mingw-w64 cross compiler and Wine when missing,
 #   builds the native Windows program build-windows/grindlor.exe
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test setup build clean windows
+.PHONY: run test setup build clean windows fuzz bench sanitize valgrind soak
 
 run: build
 	./$(BUILD)/grindlor
@@ -22,6 +26,24 @@ build: setup
 
 clean:
 	rm -rf $(BUILD)
+
+FUZZ_SECONDS ?= 180
+SOAK_TICKS ?= 1000000
+
+fuzz: setup
+	./scripts/fuzz.sh $(FUZZ_SECONDS)
+
+bench: setup
+	./scripts/bench.sh
+
+sanitize: setup
+	./scripts/sanitize.sh
+
+valgrind: build
+	BUILD=$(BUILD) ./scripts/valgrind.sh 20000
+
+soak: build
+	./tools/soak/soak.py --ticks $(SOAK_TICKS) --replay $(BUILD)/grindlor-replay
 
 WINDOWS_BUILD ?= build-windows
 WINDOWS_PACKAGES = cmake make g++-mingw-w64-x86-64-win32 wine wine64

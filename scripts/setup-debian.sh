@@ -5,7 +5,8 @@ set -eu
 
 packages="build-essential cmake pkg-config libsdl2-dev libpng-dev libgtest-dev
 libgmock-dev libbenchmark-dev xvfb xdotool openbox x11-apps imagemagick sox
-desktop-file-utils python3 python3-pil x11-utils"
+desktop-file-utils python3 python3-pil x11-utils clang libclang-rt-14-dev
+valgrind"
 
 missing=""
 for p in $packages; do

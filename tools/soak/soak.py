@@ -3,6 +3,7 @@
 invariants that must hold after every tick.
 
     tools/soak/soak.py [--ticks N] [--seed N] [--replay PATH] [--script-out FILE]
+                       [--write-script-only FILE]
 
 Both players keep driving, turning and firing; now and then F1 starts a new
 match, F2 and F3 flip the sound switches. After every slot the state line of
@@ -124,12 +125,17 @@ def main():
     parser.add_argument("--seed", type=int, default=20240501)
     parser.add_argument("--replay", default=os.path.join(ROOT, "build", "grindlor-replay"))
     parser.add_argument("--script-out", help="also write the generated script here")
+    parser.add_argument("--write-script-only", metavar="FILE",
+                        help="write the generated script and run nothing")
     args = parser.parse_args()
 
     script = "\n".join(generate(args.ticks, args.seed)) + "\n"
-    if args.script_out:
-        with open(args.script_out, "w") as f:
-            f.write(script)
+    for path in (args.script_out, args.write_script_only):
+        if path:
+            with open(path, "w") as f:
+                f.write(script)
+    if args.write_script_only:
+        return 0
 
     command = [args.replay, "--seed", str(args.seed), "--ticks", str(args.ticks),
                "--state", "--input", "-"]

@@ -1,0 +1,72 @@
+#!/usr/bin/env python3
+"""Runs grindlor-bench and times the replay tool from outside, then prints
+every figure next to what it is measured against, as ratios.
+
+    bench/report.py BUILD_DIR [REPETITIONS]"""
+import json
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+
+def medians(bench, repetitions):
+    with tempfile.NamedTemporaryFile(suffix=".json") as out:
+        subprocess.run([bench, f"--benchmark_repetitions={repetitions}",
+                        "--benchmark_report_aggregates_only=true",
+                        f"--benchmark_out={out.name}", "--benchmark_out_format=json"],
+                       check=True, stdout=subprocess.DEVNULL)
+        data = json.load(open(out.name))
+    unit = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+    found = {}
+    for b in data["benchmarks"]:
+        if b.get("aggregate_name") == "median":
+            found[b["run_name"]] = b["real_time"] * unit[b["time_unit"]]
+    return found, data["context"]
+
+
+def wall(command, runs):
+    times = []
+    for _ in range(runs):
+        start = time.perf_counter()
+        subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        times.append(time.perf_counter() - start)
+    return statistics.median(times)
+
+
+def main():
+    build = sys.argv[1]
+    repetitions = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+    m, context = medians(os.path.join(build, "bench", "grindlor-bench"), repetitions)
+    replay = os.path.join(build, "grindlor-replay")
+    startup = wall([replay, "--ticks", "1"], 21)
+    tick = 0.015
+
+    def us(seconds):
+        return f"{seconds * 1e6:9.1f} us"
+
+    print(f"cores: {context.get('num_cpus')}, {context.get('mhz_per_cpu')} MHz; "
+          f"medians of {repetitions} repetitions")
+    ours = m.get("BM_FrameOursPalette8To32")
+    sdl = m.get("BM_FrameSdlBlitIndex8ToArgb8888")
+    copy = m["BM_FrameMemcpy640x480x4"]
+    rows = [("640x480x4 memory copy", copy, "1.00 x copy")]
+    if ours and sdl:
+        rows.append(("frame, ours (8 to 32 bits)", ours, f"{ours / sdl:.2f} x SDL's, {ours / copy:.2f} x copy"))
+        rows.append(("frame, SDL INDEX8 blit", sdl, f"{sdl / copy:.2f} x copy"))
+    for name, label in (("BM_PlayTick", "play tick, no wait"), ("BM_TitleTick", "title tick, no wait")):
+        rows.append((label, m[name], f"{100 * m[name] / tick:.2f} % of the 15 ms tick"))
+    rows.append(("load the three bitmaps", m["BM_LoadAllThreeBitmaps"],
+                 f"{100 * m['BM_LoadAllThreeBitmaps'] / tick:.1f} % of a tick"))
+    rows.append(("start-up to first frame (replay)", startup,
+                 f"{startup / tick:.2f} ticks (whole process, 21 runs)"))
+    mix = m["BM_MixOneSecondSevenSounds"]
+    rows.append(("mix 1 s, seven sounds", mix, f"{100 * mix:.2f} % of real time"))
+    for label, seconds, ratio in rows:
+        print(f"{label:34} {us(seconds)}   {ratio}")
+
+
+if __name__ == "__main__":
+    main()

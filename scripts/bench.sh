@@ -1,0 +1,10 @@
+#!/bin/sh
+# Builds the benchmarks and the replay tool in their own Release tree and
+# prints every figure with the ratio it is judged by.
+# Usage: scripts/bench.sh [REPETITIONS]   (default 5)
+set -eu
+cd "$(dirname "$0")/.."
+build=${BENCH_BUILD:-build-bench}
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DGRINDLOR_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target grindlor-bench grindlor-replay >/dev/null
+python3 bench/report.py "$build" "${1:-5}" 2>/dev/null

@@ -1,0 +1,21 @@
+#!/bin/sh
+# The whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Usage: scripts/sanitize.sh [CTEST ARGUMENTS...]
+set -eu
+cd "$(dirname "$0")/.."
+build=${ASAN_BUILD:-build-asan}
+jobs=$(nproc)
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRINDLOR_SANITIZE=ON \
+  -DGRINDLOR_BENCH=OFF >/dev/null
+cmake --build "$build" -j "$jobs"
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS=suppressions=$(pwd)/scripts/lsan.supp:print_suppressions=0
+status=0
+ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$build" --output-on-failure -j "$jobs" \
+  -E '^e2e' "$@" || status=1
+# The end-to-end tests run the real game on SDL, whose display drivers are
+# loaded and unloaded at run time and leave blocks behind that no stack can
+# name; memory errors are still caught there, leaks only everywhere else.
+ASAN_OPTIONS=detect_leaks=0 ctest --test-dir "$build" --output-on-failure -R '^e2e' "$@" ||
+  status=1
+exit $status
