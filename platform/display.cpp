@@ -593,8 +593,13 @@ HRESULT DirectDrawCreate(const void*, DisplayDevice** device, void*) {
 }
 
 void loseAllSurfaces() {
+    // The display memory goes: the primary with its back buffer and any
+    // surface kept there. Surfaces asked for in system memory keep theirs.
     for (core::Device* device : core::liveDevices())
-        for (core::Surface* surface : device->surfaces_) surface->lost_ = true;
+        for (core::Surface* surface : device->surfaces_)
+            if (surface->kind_ != core::Kind::offscreen ||
+                !(surface->caps_ & DDSCAPS_SYSTEMMEMORY))
+                surface->lost_ = true;
 }
 
 }  // namespace plat

@@ -28,7 +28,9 @@ struct Faults {
 Faults& faults();
 void resetFaults();
 
-// Marks every display surface lost, as when another program takes the display.
+// Marks every display surface lost that lives in display memory, as when
+// another program takes the display: the primary, its back buffer and any
+// surface not asked for in system memory.
 void loseAllSurfaces();
 // Marks every sound buffer lost.
 void loseAllSoundBuffers();

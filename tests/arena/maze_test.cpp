@@ -109,6 +109,15 @@ TEST_F(Maze, LossWhilePaintingStopsThePaintingButTheRestoreRepaintsTheMaze) {
     // Without the bitmaps the restore cannot reload the sheet over our tiles.
     plat::setResource("BACK", plat::RT_BITMAP, nullptr, 0);
     plat::setResource("SPRITES", plat::RT_BITMAP, nullptr, 0);
+    // A background in display memory, so that a lost display takes it away.
+    backgroundSurface->Release();
+    plat::DDSURFACEDESC desc{};
+    desc.dwSize = 108;
+    desc.dwFlags = plat::DDSD_CAPS | plat::DDSD_WIDTH | plat::DDSD_HEIGHT;
+    desc.ddsCaps.dwCaps = plat::DDSCAPS_OFFSCREENPLAIN;
+    desc.dwWidth = 640;
+    desc.dwHeight = 480;
+    ASSERT_EQ(displayDevice->CreateSurface(&desc, &backgroundSurface, nullptr), plat::DD_OK);
     plat::faults().loseSurfacesAt = 30;  // the 30th tile copy finds the surfaces lost
     newGame();
     EXPECT_EQ(randomState, modelState);  // the repaint draws nothing

@@ -84,6 +84,20 @@ protected:
         return out;
     }
 
+    // A 4 x 1 surface in display memory: unlike the artwork's system memory,
+    // a lost display takes it away.
+    DisplaySurface* displayMemorySurface() {
+        DDSURFACEDESC desc{};
+        desc.dwSize = 108;
+        desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+        desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
+        desc.dwWidth = 4;
+        desc.dwHeight = 1;
+        DisplaySurface* s = nullptr;
+        EXPECT_EQ(device->CreateSurface(&desc, &s, nullptr), DD_OK);
+        return s;
+    }
+
     // A 4 x 1 picture of the greys 0, 10, 20, 255.
     static Layout greyPicture() {
         return Layout{4, 1, 8, 0, bitmap_bytes::greys(256), {0, 10, 20, 255}};
@@ -283,10 +297,11 @@ TEST_F(Loading, ReloadFailuresWriteTheirDiagnostics) {
 TEST_F(Loading, AReloadBringsALostSurfaceBack) {
     addResource("PICTURE", bitmap_bytes::resource(greyPicture()));
     primary->SetPalette(plain);
-    DisplaySurface* s = loadBitmapSurface(device, "PICTURE", 0, 0);
+    DisplaySurface* s = displayMemorySurface();
     ASSERT_NE(s, nullptr);
     setPixel0(s, 99);
     loseAllSurfaces();
+    ASSERT_EQ(s->IsLost(), DDERR_SURFACELOST);
     EXPECT_EQ(reloadBitmap(s, "PICTURE"), DD_OK);
     EXPECT_EQ(s->IsLost(), DD_OK);
     EXPECT_EQ(pixels(s), (std::vector<uint8_t>{0, 10, 20, 255}));
@@ -314,6 +329,7 @@ TEST_F(Loading, MatchColorFindsTheIndexAndLeavesTheFirstPixelAlone) {
 
     // A surface that cannot be locked has no value for any colour, and that
     // is what becomes its key.
+    s = displayMemorySurface();
     loseAllSurfaces();
     EXPECT_EQ(matchColor(s, RGB(0, 0, 0)), CLR_INVALID);
     ASSERT_EQ(setColorKey(s, RGB(0, 0, 0)), DD_OK);

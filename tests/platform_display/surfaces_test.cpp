@@ -37,11 +37,12 @@ protected:
         if (device) device->Release();
     }
 
-    DisplaySurface* offscreen(int w, int h) {
+    DisplaySurface* offscreen(int w, int h,
+                              DWORD caps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY) {
         DDSURFACEDESC desc{};
         desc.dwSize = 108;
         desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
-        desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
+        desc.ddsCaps.dwCaps = caps;
         desc.dwWidth = static_cast<DWORD>(w);
         desc.dwHeight = static_cast<DWORD>(h);
         DisplaySurface* s = nullptr;
@@ -319,29 +320,38 @@ TEST_F(Display, PaletteEntriesAreBoundedAndCanBeFailed) {
 }
 
 TEST_F(Display, LostSurfacesRefuseWorkUntilRestored) {
+    // Artwork asked for in system memory survives the loss of the display;
+    // a surface in display memory goes with the primary.
     DisplaySurface* art = offscreen(2, 2);
+    DisplaySurface* shown = offscreen(2, 2, DDSCAPS_OFFSCREENPLAIN);
     write(art, 2, {1, 2, 3, 4});
+    write(shown, 2, {5, 6, 7, 8});
     ASSERT_EQ(fill(back, nullptr, 8), DD_OK);
     loseAllSurfaces();
-    for (DisplaySurface* s : {primary, back, art}) EXPECT_EQ(s->IsLost(), DDERR_SURFACELOST);
+    for (DisplaySurface* s : {primary, back, shown}) EXPECT_EQ(s->IsLost(), DDERR_SURFACELOST);
+    EXPECT_EQ(art->IsLost(), DD_OK);
     EXPECT_EQ(back->BltFast(0, 0, art, nullptr, 0), DDERR_SURFACELOST);
     EXPECT_EQ(fill(back, nullptr, 1), DDERR_SURFACELOST);
     EXPECT_EQ(primary->Flip(nullptr, 0), DDERR_SURFACELOST);
+    EXPECT_EQ(art->BltFast(0, 0, shown, nullptr, 0), DDERR_SURFACELOST);
     DDSURFACEDESC d{};
     d.dwSize = 108;
-    EXPECT_EQ(art->Lock(nullptr, &d, 0, nullptr), DDERR_SURFACELOST);
+    EXPECT_EQ(shown->Lock(nullptr, &d, 0, nullptr), DDERR_SURFACELOST);
     HDC dc = nullptr;
-    EXPECT_EQ(art->GetDC(&dc), DDERR_SURFACELOST);
+    EXPECT_EQ(shown->GetDC(&dc), DDERR_SURFACELOST);
+    EXPECT_EQ(read(art, {0, 0, 2, 2}), (std::vector<uint8_t>{1, 2, 3, 4}));
 
-    // The primary brings its back buffer back; the artwork stays lost, and
-    // a copy from a lost source fails too.
+    // The primary brings its back buffer back; the other surface stays lost,
+    // and a copy from a lost source fails too.
     ASSERT_EQ(primary->Restore(), DD_OK);
     EXPECT_EQ(back->IsLost(), DD_OK);
-    EXPECT_EQ(art->IsLost(), DDERR_SURFACELOST);
-    EXPECT_EQ(back->BltFast(0, 0, art, nullptr, 0), DDERR_SURFACELOST);
-    ASSERT_EQ(art->Restore(), DD_OK);
+    EXPECT_EQ(shown->IsLost(), DDERR_SURFACELOST);
+    EXPECT_EQ(back->BltFast(0, 0, shown, nullptr, 0), DDERR_SURFACELOST);
+    ASSERT_EQ(shown->Restore(), DD_OK);
     // Restoring leaves the contents as they were.
     EXPECT_EQ(read(back, {0, 0, 1, 1}), std::vector<uint8_t>{8});
+    EXPECT_EQ(back->BltFast(0, 0, shown, nullptr, 0), DD_OK);
+    EXPECT_EQ(read(back, {0, 0, 2, 2}), (std::vector<uint8_t>{5, 6, 7, 8}));
     EXPECT_EQ(back->BltFast(0, 0, art, nullptr, 0), DD_OK);
     EXPECT_EQ(read(back, {0, 0, 2, 2}), (std::vector<uint8_t>{1, 2, 3, 4}));
 }
@@ -359,14 +369,13 @@ TEST_F(Display, FaultCountersTurnAwayTheNextOperations) {
     faults().loseSurfacesAt = 3;
     EXPECT_EQ(fill(back, nullptr, 1), DD_OK);
     EXPECT_EQ(back->BltFast(0, 0, art, nullptr, 0), DD_OK);
-    EXPECT_EQ(art->IsLost(), DD_OK);
+    EXPECT_EQ(back->IsLost(), DD_OK);
     EXPECT_EQ(primary->Flip(nullptr, 0), DDERR_SURFACELOST);
-    EXPECT_EQ(art->IsLost(), DDERR_SURFACELOST);
+    EXPECT_EQ(back->IsLost(), DDERR_SURFACELOST);
     EXPECT_EQ(faults().loseSurfacesAt, 0u);
 
     // The loss strikes first, then the busy display answers.
     primary->Restore();
-    art->Restore();
     faults().loseSurfacesAt = 1;
     faults().stillDrawing = 1;
     EXPECT_EQ(fill(back, nullptr, 1), DDERR_WASSTILLDRAWING);

@@ -103,4 +103,17 @@ TEST(Replay, SameSeedAndScriptGiveTheSameRun) {
     EXPECT_NE(a.out.find("\"frame\":\""), std::string::npos);
 }
 
+TEST(Replay, TheTitleScreenIsWholeAgainTheTickAfterTheDisplayWasLost) {
+    // The title picture lives in system memory, which a lost display leaves
+    // alone: only the tick that met the loss lacks a piece.
+    auto clean = lines(runReplay("--seed 5 --ticks 8 --state --hash").out);
+    auto lost = runReplay("--seed 5 --ticks 8 --state --hash", "3 lose-surfaces\n");
+    ASSERT_EQ(lost.exitCode, 0) << lost.err;
+    auto out = lines(lost.out);
+    ASSERT_EQ(out.size(), 8u);
+    ASSERT_EQ(clean.size(), 8u);
+    for (int slot = 4; slot < 8; ++slot)
+        EXPECT_EQ(field(out[slot], "frame"), field(clean[slot], "frame")) << slot;
+}
+
 }  // namespace
