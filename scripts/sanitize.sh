@@ -11,8 +11,9 @@ cmake --build "$build" -j "$jobs"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$(pwd)/scripts/lsan.supp:print_suppressions=0
 status=0
+# The smoke test of the Windows build runs no code of this tree: left out.
 ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$build" --output-on-failure -j "$jobs" \
-  -E '^e2e' "$@" || status=1
+  -E '^(e2e|wine)' "$@" || status=1
 # The end-to-end tests run the real game on SDL, whose display drivers are
 # loaded and unloaded at run time and leave blocks behind that no stack can
 # name; memory errors are still caught there, leaks only everywhere else.

@@ -15,8 +15,10 @@ the replay tool is checked:
   - every maze cell 0 or 1; after each new maze the two start corners are
     floor and joined by a staircase of floor cells (right and down steps)
 
-Prints the peak memory of the replay tool (its maximum resident set) and exits
-1 on the first broken invariant (with the slot and the line), 0 otherwise."""
+Prints the peak memory of the replay tool (its maximum resident set, which
+includes the whole script it holds) and its resident memory at ticks along
+the way, and exits 1 on the first broken invariant (with the slot and the
+line), 0 otherwise."""
 import argparse
 import json
 import os
@@ -119,6 +121,18 @@ def check(state):
     return None
 
 
+def resident_kib(pid):
+    """The process's resident memory now, from /proc (None where there is none)."""
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            for line in f:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return None
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--ticks", type=int, default=1_000_000)
@@ -147,8 +161,11 @@ def main():
 
     lines = matches = games_over = 0
     failure = None
+    resident = {}  # tick -> resident KiB, sampled as the run goes
     for raw in proc.stdout:
         lines += 1
+        if lines in (1000, 10_000, 100_000) or lines % 250_000 == 0 or lines == args.ticks:
+            resident[lines] = resident_kib(proc.pid)
         state = json.loads(raw)
         if "maze" in state:
             matches += 1
@@ -165,6 +182,8 @@ def main():
 
     print(f"soak: {lines} ticks checked, {matches} mazes, {games_over} matches won, "
           f"replay peak memory {peak_kib} KiB")
+    print("soak: resident KiB at tick " +
+          ", ".join(f"{tick}: {kib}" for tick, kib in sorted(resident.items())))
     if failure:
         print("soak: invariant broken at " + failure, file=sys.stderr)
         return 1
