@@ -21,7 +21,7 @@ struct Faults {
     // The next this many copies, fills or flips report DDERR_WASSTILLDRAWING.
     uint32_t stillDrawing = 0;
     // When above 0, counts copies, fills and flips down; the one that brings
-    // it to 0 finds every surface lost.
+    // it to 0 finds the display lost (see loseAllSurfaces).
     uint32_t loseSurfacesAt = 0;
 };
 
