@@ -39,10 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     parseWaveBounded(bytes, length, nullptr, &samples, &sampleSize);
     if (!parseWaveBounded(bytes, length, &format, &samples, &sampleSize)) return 0;
 
-    const auto* end = bytes + size;
-    if (static_cast<const uint8_t*>(format) < bytes || static_cast<const uint8_t*>(format) >= end ||
-        samples < bytes || samples + sampleSize > end)
-        __builtin_trap();  // a success must point inside what it was given
+    // A success must point inside what it was given, samples and all.
+    const auto* fmt = static_cast<const uint8_t*>(format);
+    if (fmt < bytes || static_cast<size_t>(fmt - bytes) + 14 > size || samples < bytes ||
+        static_cast<size_t>(samples - bytes) + sampleSize > size)
+        __builtin_trap();
 
     plat::SoundDevice* d = device();
     if (!d || sampleSize == 0 || sampleSize > (1u << 22)) return 0;
