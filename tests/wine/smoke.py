@@ -326,11 +326,17 @@ def run_game(exe, wine, display, refs, out, name, with_sound):
         time.sleep(0.2)
         fired = display.frame()
         fired.save(os.path.join(out, f"{name}-fired.png"))
-        playfield = (0, 32, FRAME_W, FRAME_H)
-        changed = ImageChops.difference(match.crop(playfield), fired.crop(playfield)).getbbox()
+        # A shell in flight, or one that already came back and cost a point.
+        changed = ImageChops.difference(match, fired).getbbox()
         check(changed is not None, f"{name}: player 1's fire key puts a shell on the screen")
 
-        display.xdotool("key", "Escape")
+        if with_sound:
+            lose_focus(wine, display, game, out)
+        window = display.xdotool("search", "--name", "^Grindlor$").stdout.split()
+        if window:
+            display.xdotool("windowfocus", window[0])
+            time.sleep(0.3)
+        press(display, "Escape", hold=0.2)
         try:
             code = game.wait(30)
         except subprocess.TimeoutExpired:
@@ -346,6 +352,29 @@ def run_game(exe, wine, display, refs, out, name, with_sound):
         with open(os.path.join(out, f"{name}.log"), errors="replace") as f:
             complaints = [line for line in f if line.startswith("ALSA lib")]
         check(not complaints, f"{name}: the sound device opened on the null sink")
+
+
+def lose_focus(wine, display, game, out):
+    """Another program in front takes the display away: the game gives up
+    its mode and waits, and must still be there when that program is gone."""
+    other = subprocess.Popen(["wine", "notepad"], env=wine.env, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
+    try:
+        front = wait_for("another program in front", lambda: display.xdotool(
+            "search", "--onlyvisible", "--name", "Notepad").stdout.split(), 60)
+        time.sleep(1)
+        ImageGrab.grab(xdisplay=display.name).save(os.path.join(out, "sound-other-program.png"))
+        check(game.poll() is None, "sound: the game outlives another program taking the front")
+        display.xdotool("windowfocus", front[0])
+        time.sleep(0.3)
+        display.xdotool("keydown", "alt")
+        display.xdotool("key", "F4")
+        display.xdotool("keyup", "alt")
+        other.wait(30)
+    finally:
+        if other.poll() is None:
+            other.kill()
+            other.wait()
 
 
 def check_platform(program, wine, out):
