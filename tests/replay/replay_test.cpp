@@ -116,4 +116,21 @@ TEST(Replay, TheTitleScreenIsWholeAgainTheTickAfterTheDisplayWasLost) {
         EXPECT_EQ(field(out[slot], "frame"), field(clean[slot], "frame")) << slot;
 }
 
+TEST(Replay, F1OnTheTitleScreenLooksAndSoundsLikeLeavingItByAKey) {
+    // F1 acts between ticks and a key in the next one, so both runs play from
+    // the second slot on; the music stops and the colours switch either way.
+    auto byF1 = runReplay("--seed 9 --ticks 5 --state --hash", "0 down F1\n1 up F1\n");
+    auto byKey = runReplay("--seed 9 --ticks 5 --state --hash", "0 down SPACE\n1 up SPACE\n");
+    ASSERT_EQ(byF1.exitCode, 0) << byF1.err;
+    auto f1 = lines(byF1.out);
+    auto key = lines(byKey.out);
+    ASSERT_EQ(f1.size(), 5u);
+    ASSERT_EQ(key.size(), 5u);
+    EXPECT_EQ(field(f1[0], "sounds"), field(key[0], "sounds"));
+    EXPECT_NE(field(f1[0], "sounds").find("\"stop\""), std::string::npos);
+    EXPECT_EQ(field(f1[0], "maze"), field(key[0], "maze"));
+    for (int slot = 1; slot < 5; ++slot)
+        EXPECT_EQ(field(f1[slot], "frame"), field(key[slot], "frame")) << slot;
+}
+
 }  // namespace
