@@ -60,6 +60,16 @@ find_pil()
 from PIL import Image, ImageChops, ImageGrab  # noqa: E402
 
 
+def die_with_us():
+    """Children that end when this script does, however it ends (a test
+    timeout kills it outright): no game or X server is left running."""
+    try:
+        import ctypes
+        ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
+    except (OSError, AttributeError):
+        pass
+
+
 class Failure(Exception):
     pass
 
@@ -207,7 +217,8 @@ class Display:
         self.log = open(os.path.join(work, "xvfb.log"), "w")
         self.server = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write), "-screen", "0", f"{DESKTOP}x24",
-             "-nolisten", "tcp"], pass_fds=(write,), stdout=self.log, stderr=self.log)
+             "-nolisten", "tcp"], pass_fds=(write,), stdout=self.log, stderr=self.log,
+            preexec_fn=die_with_us)
         os.close(write)
         number = b""
         while not number.endswith(b"\n"):
@@ -274,7 +285,7 @@ class Wine:
 
     def start(self, exe, log):
         return subprocess.Popen(["wine", exe], env=self.env, cwd=os.path.dirname(exe),
-                                stdout=log, stderr=log)
+                                stdout=log, stderr=log, preexec_fn=die_with_us)
 
     def stop(self):
         subprocess.run(["wineserver", "-k"], env=self.env, timeout=30)
@@ -358,7 +369,7 @@ def lose_focus(wine, display, game, out):
     """Another program in front takes the display away: the game gives up
     its mode and waits, and must still be there when that program is gone."""
     other = subprocess.Popen(["wine", "notepad"], env=wine.env, stdout=subprocess.DEVNULL,
-                             stderr=subprocess.DEVNULL)
+                             stderr=subprocess.DEVNULL, preexec_fn=die_with_us)
     try:
         front = wait_for("another program in front", lambda: display.xdotool(
             "search", "--onlyvisible", "--name", "Notepad").stdout.split(), 60)
