@@ -424,7 +424,8 @@ void SdlBackend::handleWindowEvent(const SDL_WindowEvent& event) {
         if (active_) {
             active_ = false;
             // Another program has the screen now: as with a real display
-            // handed over, the game's surfaces are gone when it comes back.
+            // handed over, what lived in display memory (the screen and its
+            // back buffer) is gone when the game comes back.
             if (fullscreen_) loseAllSurfaces();
             post(WM_ACTIVATEAPP, 0, 0);
         }
