@@ -205,8 +205,11 @@ TEST(HostileBitmapFiles, TheGameRunsAndDrawsNothingWhereTheBitmapsFailed) {
                            "run past the row",   "empty",              "not a bitmap"};
     for (const char* kind : kinds) {
         std::string out = inChild([&] {
-            char folder[] = "/tmp/grindlor-faults-XXXXXX";
-            if (!mkdtemp(folder) || chdir(folder) != 0) return std::string("no folder");
+            const char* tmp = std::getenv("TMPDIR");
+            std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/grindlor-faults-XXXXXX";
+            std::vector<char> folder(pattern.begin(), pattern.end());
+            folder.push_back('\0');
+            if (!mkdtemp(folder.data()) || chdir(folder.data()) != 0) return std::string("no folder");
             int started = startGame(11, [&] {
                 for (const char* name : {"BACK", "SPRITES", "INTROPIC"}) {
                     std::vector<uint8_t> bytes = hostile(kind, name);
@@ -227,7 +230,7 @@ TEST(HostileBitmapFiles, TheGameRunsAndDrawsNothingWhereTheBitmapsFailed) {
             if (gameState != STATE_GAME_OVER) report += "match did not end\n";
             if (!uniform(backend().shownFrame)) report += "game over drew something\n";
             for (const char* name : {"BACK", "SPRITES", "INTROPIC"}) std::remove(name);
-            rmdir(folder);
+            rmdir(folder.data());
             return report;
         });
         EXPECT_EQ(out, "") << kind;
