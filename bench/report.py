@@ -16,6 +16,8 @@ def medians(bench, repetitions):
     with tempfile.NamedTemporaryFile(suffix=".json") as out:
         subprocess.run([bench, f"--benchmark_repetitions={repetitions}",
                         "--benchmark_report_aggregates_only=true",
+                        # Interleaved, so a change in the machine's load touches all alike.
+                        "--benchmark_enable_random_interleaving=true",
                         f"--benchmark_out={out.name}", "--benchmark_out_format=json"],
                        check=True, stdout=subprocess.DEVNULL)
         data = json.load(open(out.name))
