@@ -21,9 +21,6 @@ using namespace faults_harness;
 struct Scenario {
     const char* name;
     void (*reach)();  // from start-up to the tick under test
-    // Sites sampled, not all: the title's hundreds of copies are a handful
-    // of loops over slices, and every loss there costs a long tick.
-    bool sampled = false;
 };
 
 void title() { tick(3); }
@@ -49,7 +46,7 @@ void gameOverBanner() {
 }
 
 const Scenario SCENARIOS[] = {
-    {"title", title, true},
+    {"title", title},
     {"title exit", titleExit},
     {"play", play},
     {"match ends", matchEnds},
@@ -108,7 +105,6 @@ std::string sweep(const Scenario& scenario, std::string& framesDiffer) {
         const std::string cleanRecords = clean.substr(0, clean.find("--\n"));
         std::ostringstream later;
         for (uint32_t n = 1; n <= sites; ++n) {
-            if (scenario.sampled && n > 3 && n + 2 < sites && n % 16 != 0) continue;
             const std::string lost = threeTicks([n] { plat::faults().loseSurfacesAt = n; });
             if (lost.rfind("CHILD", 0) == 0) {
                 report << "loss at site " << n << ": " << lost << "\n";
@@ -140,12 +136,6 @@ TEST_P(FaultSweep, EverySiteRecoversByTheNextTick) {
     const Scenario& scenario = GetParam();
     std::string framesDiffer;
     EXPECT_EQ(sweep(scenario, framesDiffer), "") << scenario.name;
-    if (scenario.reach == title && !framesDiffer.empty()) {
-        // Known and reported: the title picture's surface is never restored,
-        // so after a loss its copies fail (and restore) every tick until the
-        // title ends: the wave and the emblem vanish and each tick is slow.
-        GTEST_SKIP() << "title surface stays lost after a display loss:\n" << framesDiffer;
-    }
     EXPECT_EQ(framesDiffer, "") << scenario.name << ": the ticks after the loss differ";
 }
 
