@@ -23,14 +23,8 @@ constexpr const char* GAME_NAME = "Grindlor";
 // place, so that everything drawn from it draws nothing instead of failing.
 DisplaySurface* loadArtwork(const char* name, DWORD width, DWORD height) {
     if (DisplaySurface* surface = loadBitmapSurface(displayDevice, name, 0, 0)) return surface;
-    DDSURFACEDESC desc{};
-    desc.dwSize = 108;
-    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
-    desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
-    desc.dwWidth = width;
-    desc.dwHeight = height;
-    DisplaySurface* blank = nullptr;
-    if (displayDevice->CreateSurface(&desc, &blank, nullptr) != DD_OK) return nullptr;
+    DisplaySurface* blank = createOffscreenSurface(displayDevice, width, height);
+    if (!blank) return nullptr;
     DDBLTFX fx{};
     fx.dwSize = 100;
     blank->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx);

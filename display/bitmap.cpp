@@ -55,6 +55,19 @@ HBITMAP loadNamedBitmap(const char* name, int width, int height) {
 
 }  // namespace
 
+DisplaySurface* createOffscreenSurface(DisplayDevice* device, DWORD width, DWORD height) {
+    DDSURFACEDESC desc;
+    std::memset(&desc, 0, sizeof desc);
+    desc.dwSize = SURFACE_DESC_SIZE;
+    desc.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH;
+    desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
+    desc.dwWidth = width;
+    desc.dwHeight = height;
+    DisplaySurface* surface = nullptr;
+    if (!device || device->CreateSurface(&desc, &surface, nullptr) != DD_OK) return nullptr;
+    return surface;
+}
+
 DisplaySurface* loadBitmapSurface(DisplayDevice* device, const char* name, int width,
                                   int height) {
     HBITMAP bitmap = loadNamedBitmap(name, width, height);
@@ -63,16 +76,9 @@ DisplaySurface* loadBitmapSurface(DisplayDevice* device, const char* name, int w
     BITMAP info{};
     GetObjectA(bitmap, sizeof info, &info);
 
-    DDSURFACEDESC desc;
-    std::memset(&desc, 0, sizeof desc);
-    desc.dwSize = SURFACE_DESC_SIZE;
-    desc.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH;
-    desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
-    desc.dwWidth = static_cast<DWORD>(info.bmWidth);
-    desc.dwHeight = static_cast<DWORD>(info.bmHeight);
-
-    DisplaySurface* surface = nullptr;
-    if (!device || device->CreateSurface(&desc, &surface, nullptr) != DD_OK) {
+    DisplaySurface* surface = createOffscreenSurface(device, static_cast<DWORD>(info.bmWidth),
+                                                     static_cast<DWORD>(info.bmHeight));
+    if (!surface) {
         DeleteObject(bitmap);
         return nullptr;
     }

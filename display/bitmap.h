@@ -5,6 +5,9 @@
 
 #include "platform/display.h"
 
+// A new plain off-screen surface in system memory of the given size, or none.
+plat::DisplaySurface* createOffscreenSurface(plat::DisplayDevice* device, plat::DWORD width,
+                                             plat::DWORD height);
 // A new off-screen surface holding the named bitmap (resource, else file of
 // that name), or none. width and height 0 keep the bitmap's own size.
 plat::DisplaySurface* loadBitmapSurface(plat::DisplayDevice* device, const char* name,

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "display/bitmap.h"
 #include "display/display.h"
 
 namespace testing_support {
@@ -14,18 +15,6 @@ namespace testing_support {
 using namespace plat;
 
 namespace {
-
-DisplaySurface* makeSurface(DWORD width, DWORD height) {
-    DDSURFACEDESC desc{};
-    desc.dwSize = 108;
-    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
-    desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
-    desc.dwWidth = width;
-    desc.dwHeight = height;
-    DisplaySurface* surface = nullptr;
-    displayDevice->CreateSurface(&desc, &surface, nullptr);
-    return surface;
-}
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -52,9 +41,9 @@ headless::HeadlessBackend& startDisplay() {
         grey[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i), 0};
     displayDevice->CreatePalette(DDPCAPS_8BIT, grey, &spritePalette, nullptr);
     primarySurface->SetPalette(spritePalette);
-    backgroundSurface = makeSurface(640, 480);
-    spriteSurface = makeSurface(640, 254);
-    titleSurface = makeSurface(640, 480);
+    backgroundSurface = createOffscreenSurface(displayDevice, 640, 480);
+    spriteSurface = createOffscreenSurface(displayDevice, 640, 254);
+    titleSurface = createOffscreenSurface(displayDevice, 640, 480);
     DDCOLORKEY key{0, 0};
     spriteSurface->SetColorKey(DDCKEY_SRCBLT, &key);
     return backend;
