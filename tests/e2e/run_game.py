@@ -30,36 +30,11 @@ FRAME_W, FRAME_H = 640, 480
 SCREEN_W, SCREEN_H = 1360, 1000  # room for exactly a 2x frame, letterboxed
 
 
-def find_pil():
-    """PIL may live with another python3 on PATH than the one running us."""
-    try:
-        import PIL  # noqa: F401
-        return
-    except ImportError:
-        pass
-    me = os.path.realpath(sys.executable)
-    for folder in os.environ.get("PATH", "").split(os.pathsep):
-        candidate = os.path.join(folder, "python3")
-        if not os.access(candidate, os.X_OK) or os.path.realpath(candidate) == me:
-            continue
-        if subprocess.run([candidate, "-c", "import PIL.ImageGrab"],
-                          capture_output=True).returncode == 0:
-            os.execv(candidate, [candidate] + sys.argv)
-    sys.exit("e2e: needs the Python imaging library (Debian: python3-pil)")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from screen_checks import Failure, check, find_pil  # noqa: E402
 
-
-find_pil()
+find_pil("e2e")
 from PIL import Image, ImageChops, ImageGrab  # noqa: E402
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-    print("ok:", message)
 
 
 def wait_for(what, probe, timeout):

@@ -38,25 +38,10 @@ SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "ddraw.dll", "dsound.d
                "winmm.dll", "msvcrt.dll", "advapi32.dll", "ole32.dll", "shell32.dll"}
 
 
-def find_pil():
-    """PIL may live with another python3 on PATH than the one running us."""
-    try:
-        import PIL  # noqa: F401
-        return
-    except ImportError:
-        pass
-    me = os.path.realpath(sys.executable)
-    for folder in os.environ.get("PATH", "").split(os.pathsep):
-        candidate = os.path.join(folder, "python3")
-        if not os.access(candidate, os.X_OK) or os.path.realpath(candidate) == me:
-            continue
-        if subprocess.run([candidate, "-c", "import PIL.ImageGrab"],
-                          capture_output=True).returncode == 0:
-            os.execv(candidate, [candidate] + sys.argv)
-    sys.exit("wine smoke test: needs the Python imaging library (Debian: python3-pil)")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from screen_checks import Failure, check, find_pil  # noqa: E402
 
-
-find_pil()
+find_pil("wine smoke test")
 from PIL import Image, ImageChops, ImageGrab  # noqa: E402
 
 
@@ -68,16 +53,6 @@ def die_with_us():
         ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
     except (OSError, AttributeError):
         pass
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-    print("ok:", message, flush=True)
 
 
 def wait_for(what, probe, timeout):
