@@ -127,7 +127,7 @@ def make_shoot(rate, n):
         thump = math.sin(phase) * math.exp(-t / 0.085)
         out[i] = 0.55 * crack + 0.7 * blast + 0.9 * thump
     out = highpass(out, rate, 25.0)
-    out = normalise(out, 0.93)
+    out = normalise(out, 0.55)
     return fade_edges(out, rate, 0.0015, 0.030)
 
 
@@ -156,7 +156,7 @@ def make_hit(rate, n):
         v += 0.75 * math.sin(phase) * math.exp(-t / 0.12)
         out[i] = v
     out = highpass(out, rate, 30.0)
-    out = normalise(out, 0.90)
+    out = normalise(out, 0.55)
     return fade_edges(out, rate, 0.001, 0.040)
 
 
@@ -178,7 +178,7 @@ def make_bounce(rate, n):
         tick = noise.next() * math.exp(-t / 0.003)
         out[i] = env * ring + 0.6 * tick
     out = highpass(out, rate, 40.0)
-    out = normalise(out, 0.85)
+    out = normalise(out, 0.42)
     return fade_edges(out, rate, 0.001, 0.060)
 
 
@@ -209,7 +209,7 @@ def make_explode(rate, n):
         rumble = math.sin(rumble_phase) * math.exp(-t / 1.0)
         out[i] = env * (2.4 * lp2 + 9.0 * lp3) + 0.25 * rumble + 0.35 * burst * w * math.exp(-t / 0.6)
     out = highpass(out, rate, 22.0)
-    out = normalise(out, 0.92)
+    out = normalise(out, 0.62)
     # A long fade out, so that the rumble is gone before the last sample.
     out = fade_edges(out, rate, 0.002, 0.25)
     return remove_dc(out)
@@ -258,7 +258,7 @@ def make_bonus(rate, n):
             attack = min(1.0, t / 0.003)
             out[first + i] += level * attack * bell_tone(freq, t, rate, ring)
     out = highpass(out, rate, 30.0)
-    out = normalise(out, 0.80)
+    out = normalise(out, 0.55)
     return fade_edges(out, rate, 0.001, 0.40)
 
 
