@@ -178,7 +178,7 @@ def make_bounce(rate, n):
         tick = noise.next() * math.exp(-t / 0.003)
         out[i] = env * ring + 0.6 * tick
     out = highpass(out, rate, 40.0)
-    out = normalise(out, 0.42)
+    out = normalise(out, 0.66)
     return fade_edges(out, rate, 0.001, 0.060)
 
 
