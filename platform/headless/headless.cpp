@@ -1,6 +1,7 @@
 #include "platform/headless/headless.h"
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "platform/faults.h"
@@ -61,18 +62,28 @@ void HeadlessBackend::closeDisplay() {}
 
 void HeadlessBackend::present(const uint8_t* pixels, int32_t pitch, uint32_t width,
                               uint32_t height, const PALETTEENTRY* palette) {
-    shownFrame.assign(size_t{width} * height * 3, 0);
-    uint8_t* out = shownFrame.data();
-    for (uint32_t y = 0; y < height; ++y) {
-        const uint8_t* row = pixels + static_cast<ptrdiff_t>(y) * pitch;
-        for (uint32_t x = 0; x < width; ++x) {
-            const PALETTEENTRY& e = palette[row[x]];
-            *out++ = e.peRed;
-            *out++ = e.peGreen;
-            *out++ = e.peBlue;
-        }
-    }
+    shownIndices_.resize(size_t{width} * height);
+    for (uint32_t y = 0; y < height; ++y)
+        std::memcpy(shownIndices_.data() + size_t{y} * width,
+                    pixels + static_cast<ptrdiff_t>(y) * pitch, width);
+    std::memcpy(shownPalette_, palette, sizeof shownPalette_);
+    shownRgbStale_ = true;
     ++presents;
+}
+
+const std::vector<uint8_t>& HeadlessBackend::shownFrame() {
+    if (!shownRgbStale_) return shownRgb_;
+    if (shownIndices_.empty()) shownIndices_.assign(size_t{640} * 480, 0);
+    shownRgb_.resize(shownIndices_.size() * 3);
+    uint8_t* out = shownRgb_.data();
+    for (uint8_t index : shownIndices_) {
+        const PALETTEENTRY& e = shownPalette_[index];
+        *out++ = e.peRed;
+        *out++ = e.peGreen;
+        *out++ = e.peBlue;
+    }
+    shownRgbStale_ = false;
+    return shownRgb_;
 }
 
 uint32_t HeadlessBackend::openAudio() {

@@ -44,8 +44,10 @@ public:
     std::vector<int16_t> audio;  // interleaved stereo, when captureAudio is set
     uint64_t audioFramesRendered = 0;
 
-    // The last frame shown, 640 x 480 RGB bytes, and how many presents came.
-    std::vector<uint8_t> shownFrame;
+    // The last frame shown, 640 x 480 RGB bytes (black before the first
+    // present), and how many presents came. The colours are worked out only
+    // when asked for: most frames of a replay are never looked at.
+    const std::vector<uint8_t>& shownFrame();
     uint64_t presents = 0;
 
     // Where messages come from: called whenever the program looks for a
@@ -59,6 +61,10 @@ public:
     std::vector<std::string> debugLines;
 
 private:
+    std::vector<uint8_t> shownIndices_;
+    PALETTEENTRY shownPalette_[256] = {};
+    std::vector<uint8_t> shownRgb_;
+    bool shownRgbStale_ = true;
     uint64_t elapsedMilliseconds_ = 0;
     std::vector<int16_t> mixBuffer_;
 };

@@ -105,7 +105,7 @@ std::string gameRecords() {
 
 std::string shownFrameHash() {
     uint64_t h = 0xcbf29ce484222325ull;
-    for (uint8_t b : backend().shownFrame) {
+    for (uint8_t b : backend().shownFrame()) {
         h ^= b;
         h *= 0x100000001b3ull;
     }

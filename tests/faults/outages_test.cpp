@@ -221,14 +221,14 @@ TEST(HostileBitmapFiles, TheGameRunsAndDrawsNothingWhereTheBitmapsFailed) {
             });
             std::string report = started ? "" : "did not start\n";
             tick(4);
-            if (!uniform(backend().shownFrame)) report += "title drew something\n";
+            if (!uniform(backend().shownFrame())) report += "title drew something\n";
             startMatchAndPlay(200);
-            if (!uniform(backend().shownFrame)) report += "match drew something\n";
+            if (!uniform(backend().shownFrame())) report += "match drew something\n";
             if (tanks[0].x == 1 && tanks[0].y == 33) report += "tank 0 never moved\n";
             lastPointNext(1);
             tick(150);
             if (gameState != STATE_GAME_OVER) report += "match did not end\n";
-            if (!uniform(backend().shownFrame)) report += "game over drew something\n";
+            if (!uniform(backend().shownFrame())) report += "game over drew something\n";
             for (const char* name : {"BACK", "SPRITES", "INTROPIC"}) std::remove(name);
             rmdir(folder.data());
             return report;

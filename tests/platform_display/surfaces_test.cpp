@@ -282,13 +282,13 @@ TEST_F(Display, FlipShowsTheBackBufferThroughTheAttachedPalette) {
     const uint64_t before = backend->presents;
     ASSERT_EQ(primary->Flip(nullptr, 0), DD_OK);
     EXPECT_EQ(backend->presents, before + 1);
-    ASSERT_EQ(backend->shownFrame.size(), 640u * 480u * 3u);
+    ASSERT_EQ(backend->shownFrame().size(), 640u * 480u * 3u);
     // No palette attached: everything shows black.
-    EXPECT_EQ(backend->shownFrame[0], 0);
+    EXPECT_EQ(backend->shownFrame()[0], 0);
 
     ASSERT_EQ(primary->SetPalette(pal), DD_OK);
     EXPECT_EQ(backend->presents, before + 2);  // the new colours show at once
-    EXPECT_EQ((std::vector<uint8_t>(backend->shownFrame.begin(), backend->shownFrame.begin() + 3)),
+    EXPECT_EQ((std::vector<uint8_t>(backend->shownFrame().begin(), backend->shownFrame().begin() + 3)),
               (std::vector<uint8_t>{10, 20, 30}));
     // The buffers changed places: the old front is now being drawn into.
     EXPECT_EQ(read(back, {0, 0, 1, 1}), std::vector<uint8_t>{6});
@@ -296,7 +296,7 @@ TEST_F(Display, FlipShowsTheBackBufferThroughTheAttachedPalette) {
     PALETTEENTRY brighter{200, 210, 220, 0};
     ASSERT_EQ(pal->SetEntries(0, 5, 1, &brighter), DD_OK);
     EXPECT_EQ(backend->presents, before + 3);
-    EXPECT_EQ(backend->shownFrame[0], 200);
+    EXPECT_EQ(backend->shownFrame()[0], 200);
     PALETTEENTRY got{};
     ASSERT_EQ(pal->GetEntries(0, 5, 1, &got), DD_OK);
     EXPECT_EQ(got.peGreen, 210);
@@ -306,7 +306,7 @@ TEST_F(Display, FlipShowsTheBackBufferThroughTheAttachedPalette) {
     ASSERT_EQ(other->SetEntries(0, 5, 1, &brighter), DD_OK);
     EXPECT_EQ(backend->presents, before + 3);
     ASSERT_EQ(primary->Flip(nullptr, 0), DD_OK);
-    EXPECT_EQ(backend->shownFrame[0], 40);
+    EXPECT_EQ(backend->shownFrame()[0], 40);
 }
 
 TEST_F(Display, PaletteEntriesAreBoundedAndCanBeFailed) {

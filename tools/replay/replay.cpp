@@ -87,12 +87,6 @@ uint64_t fnv1a(const std::vector<uint8_t>& bytes) {
     return h;
 }
 
-// What the screen shows: black until the first present.
-const std::vector<uint8_t>& shownFrame(plat::headless::HeadlessBackend& headless) {
-    if (headless.shownFrame.empty()) headless.shownFrame.assign(640 * 480 * 3, 0);
-    return headless.shownFrame;
-}
-
 bool writePng(const std::string& path, const std::vector<uint8_t>& rgb) {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
@@ -216,7 +210,7 @@ std::string stateLine(uint64_t slot, bool ran, bool mazeChanged, const Options& 
     if (options.hash) {
         char hex[17];
         std::snprintf(hex, sizeof hex, "%016llx",
-                      static_cast<unsigned long long>(fnv1a(shownFrame(headless))));
+                      static_cast<unsigned long long>(fnv1a(headless.shownFrame())));
         s << ",\"frame\":\"" << hex << "\"";
     }
     s << "}";
@@ -306,7 +300,7 @@ private:
         if (!options_.framesDir.empty() && wanted(options_.framesAt)) {
             char name[32];
             std::snprintf(name, sizeof name, "/%06llu.png", static_cast<unsigned long long>(slot_));
-            if (!writePng(options_.framesDir + name, shownFrame(headless_))) failed_ = true;
+            if (!writePng(options_.framesDir + name, headless_.shownFrame())) failed_ = true;
         }
         ++slot_;
     }
