@@ -14,6 +14,7 @@
 #include "platform/headless/headless.h"
 #include "platform/kernel.h"
 #include "tests/platform_display/bitmap_bytes.h"
+#include "support/surface_descs.h"
 
 using namespace plat;
 using bitmap_bytes::Layout;
@@ -32,11 +33,7 @@ protected:
         backend->echoToStderr = false;
         ASSERT_EQ(DirectDrawCreate(nullptr, &device, nullptr), DD_OK);
         ASSERT_EQ(device->SetDisplayMode(640, 480, 8), DD_OK);
-        DDSURFACEDESC desc{};
-        desc.dwSize = 108;
-        desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
-        desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
-        desc.dwBackBufferCount = 1;
+        DDSURFACEDESC desc = testing_support::flippingPrimaryDesc();
         ASSERT_EQ(device->CreateSurface(&desc, &primary, nullptr), DD_OK);
         // Two palettes of the same 256 greys at different places: in `plain`
         // grey g is entry g, in `shifted` it is entry g + 7 (black at 7).

@@ -14,6 +14,7 @@
 #include "platform/headless/headless.h"
 #include "platform/kernel.h"
 #include "tests/platform_display/bitmap_bytes.h"
+#include "support/surface_descs.h"
 
 using namespace plat;
 using bitmap_bytes::Layout;
@@ -215,11 +216,7 @@ protected:
     void SetUp() override {
         Images::SetUp();
         ASSERT_EQ(DirectDrawCreate(nullptr, &device, nullptr), DD_OK);
-        DDSURFACEDESC desc{};
-        desc.dwSize = 108;
-        desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
-        desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
-        desc.dwBackBufferCount = 1;
+        DDSURFACEDESC desc = testing_support::flippingPrimaryDesc();
         ASSERT_EQ(device->CreateSurface(&desc, &primary, nullptr), DD_OK);
         desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
         desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;

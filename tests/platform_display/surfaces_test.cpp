@@ -10,6 +10,7 @@
 #include "platform/display.h"
 #include "platform/faults.h"
 #include "platform/headless/headless.h"
+#include "support/surface_descs.h"
 
 using namespace plat;
 
@@ -23,11 +24,7 @@ protected:
         ASSERT_EQ(DirectDrawCreate(nullptr, &device, nullptr), DD_OK);
         ASSERT_EQ(device->SetCooperativeLevel(nullptr, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
         ASSERT_EQ(device->SetDisplayMode(640, 480, 8), DD_OK);
-        DDSURFACEDESC desc{};
-        desc.dwSize = 108;
-        desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
-        desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
-        desc.dwBackBufferCount = 1;
+        DDSURFACEDESC desc = testing_support::flippingPrimaryDesc();
         ASSERT_EQ(device->CreateSurface(&desc, &primary, nullptr), DD_OK);
         DDSCAPS caps{DDSCAPS_BACKBUFFER};
         ASSERT_EQ(primary->GetAttachedSurface(&caps, &back), DD_OK);
@@ -108,11 +105,7 @@ TEST(DisplayStartup, EachFaultFailsItsOwnStep) {
         DisplayDevice* device = nullptr;
         DisplaySurface* primary = nullptr;
         DisplaySurface* back = nullptr;
-        DDSURFACEDESC desc{};
-        desc.dwSize = 108;
-        desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
-        desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
-        desc.dwBackBufferCount = 1;
+        DDSURFACEDESC desc = testing_support::flippingPrimaryDesc();
         DDSCAPS caps{DDSCAPS_BACKBUFFER};
         if (DirectDrawCreate(nullptr, &device, nullptr) != DD_OK) failed = 0;
         else if (device->SetCooperativeLevel(nullptr, 17) != DD_OK) failed = 1;
@@ -388,11 +381,7 @@ TEST_F(Display, ReleasingThePrimaryEndsItsBackBuffer) {
     // the chain still goes as a whole, and the device outlives it.
     EXPECT_EQ(primary->Release(), 0u);
     primary = back = nullptr;
-    DDSURFACEDESC desc{};
-    desc.dwSize = 108;
-    desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
-    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
-    desc.dwBackBufferCount = 1;
+    DDSURFACEDESC desc = testing_support::flippingPrimaryDesc();
     DisplaySurface* again = nullptr;
     EXPECT_EQ(device->CreateSurface(&desc, &again, nullptr), DD_OK);
     DisplaySurface* twice = nullptr;

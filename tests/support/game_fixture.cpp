@@ -9,6 +9,7 @@
 
 #include "display/bitmap.h"
 #include "display/display.h"
+#include "surface_descs.h"
 
 namespace testing_support {
 
@@ -28,11 +29,7 @@ headless::HeadlessBackend& startDisplay() {
     backend.echoToStderr = false;
     DirectDrawCreate(nullptr, &displayDevice, nullptr);
     displayDevice->SetDisplayMode(640, 480, 8);
-    DDSURFACEDESC desc{};
-    desc.dwSize = 108;
-    desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
-    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
-    desc.dwBackBufferCount = 1;
+    DDSURFACEDESC desc = testing_support::flippingPrimaryDesc();
     displayDevice->CreateSurface(&desc, &primarySurface, nullptr);
     DDSCAPS caps{DDSCAPS_BACKBUFFER};
     primarySurface->GetAttachedSurface(&caps, &backBuffer);

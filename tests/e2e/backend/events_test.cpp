@@ -10,6 +10,7 @@
 #include "platform/kernel.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/window.h"
+#include "support/surface_descs.h"
 
 namespace {
 
@@ -48,11 +49,7 @@ protected:
         ShowWindow(window, SW_SHOWNORMAL);
         ASSERT_EQ(DirectDrawCreate(nullptr, &device, nullptr), DD_OK);
         ASSERT_EQ(device->SetDisplayMode(640, 480, 8), DD_OK);
-        DDSURFACEDESC desc{};
-        desc.dwSize = 108;
-        desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
-        desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
-        desc.dwBackBufferCount = 1;
+        DDSURFACEDESC desc = testing_support::flippingPrimaryDesc();
         ASSERT_EQ(device->CreateSurface(&desc, &primary, nullptr), DD_OK);
         messages();  // whatever the window's creation brought
     }
