@@ -182,8 +182,10 @@ def main():
 
     print(f"soak: {lines} ticks checked, {matches} mazes, {games_over} matches won, "
           f"replay peak memory {peak_kib} KiB")
+    # By the last lines the tool may already have ended, leaving nothing to read.
     print("soak: resident KiB at tick " +
-          ", ".join(f"{tick}: {kib}" for tick, kib in sorted(resident.items())))
+          ", ".join(f"{tick}: {kib}" for tick, kib in sorted(resident.items())
+                    if kib is not None))
     if failure:
         print("soak: invariant broken at " + failure, file=sys.stderr)
         return 1
