@@ -47,4 +47,30 @@ void convertFrame(const uint8_t* source, int32_t sourcePitch, uint32_t* destinat
     }
 }
 
+size_t changedRects(const uint8_t* before, const uint8_t* after, uint32_t width, uint32_t height,
+                    FrameRect* rects, size_t maxRects) {
+    // Rows this close share a rectangle: one more rectangle for the screen
+    // costs more than converting a few unchanged rows.
+    constexpr uint32_t mergeGap = 8;
+    size_t count = 0;
+    for (uint32_t y = 0; y < height && maxRects > 0; ++y) {
+        const uint8_t* was = before + static_cast<size_t>(y) * width;
+        const uint8_t* now = after + static_cast<size_t>(y) * width;
+        if (std::memcmp(was, now, width) == 0) continue;
+        uint32_t left = 0;
+        while (was[left] == now[left]) ++left;
+        uint32_t right = width;
+        while (was[right - 1] == now[right - 1]) --right;
+        if (count > 0 && (y - rects[count - 1].bottom < mergeGap || count == maxRects)) {
+            FrameRect& last = rects[count - 1];
+            last.bottom = y + 1;
+            if (left < last.left) last.left = left;
+            if (right > last.right) last.right = right;
+        } else {
+            rects[count++] = {left, y, right, y + 1};
+        }
+    }
+    return count;
+}
+
 }  // namespace plat::sdl

@@ -229,6 +229,8 @@ void SdlBackend::closeDisplay() {
     haveFrame_ = false;
     dirty_ = false;
     active_ = false;
+    drawnSurface_ = nullptr;
+    partial_ = false;
     if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     videoStarted_ = false;
 }
@@ -255,7 +257,17 @@ void SdlBackend::flushFrame() {
         (!pendingHasPalette_ || std::memcmp(pendingPalette_, shownPalette_, sizeof shownPalette_) == 0);
     // A match with nobody moving shows the same picture tick after tick:
     // sending it to the screen again would only cost time.
-    if (haveFrame_ && samePalette && pending_ == shown_) return;
+    partial_ = false;
+    if (haveFrame_ && samePalette) {
+        if (directSurface_ && !clearSurface_) {
+            changedCount_ = changedRects(shown_.data(), pending_.data(), frameWidth_,
+                                         frameHeight_, changed_, MAX_CHANGED_RECTS);
+            if (changedCount_ == 0) return;
+            partial_ = true;
+        } else if (pending_ == shown_) {
+            return;
+        }
+    }
     shown_.swap(pending_);
     shownHasPalette_ = pendingHasPalette_;
     std::memcpy(shownPalette_, pendingPalette_, sizeof shownPalette_);
@@ -302,9 +314,13 @@ void SdlBackend::renderDirect() {
                           ? std::min(surface->w / frameWidth, surface->h / frameHeight)
                           : 0;
     const bool whole = scale >= 1 && surface->format->BytesPerPixel == 4;
-    bool everything = clearSurface_ || !whole || !haveFrame_;
+    const bool everything = clearSurface_ || !whole || !haveFrame_ || surface != drawnSurface_;
+    const bool partial = partial_ && !everything;
+    partial_ = false;
     if (everything) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
     SDL_Rect place{0, 0, surface->w, surface->h};
+    SDL_Rect sent[MAX_CHANGED_RECTS];
+    int sentCount = 0;
     if (haveFrame_ && whole) {
         uint32_t table[256];
         const PALETTEENTRY* palette = shownHasPalette_ ? shownPalette_ : nullptr;
@@ -318,9 +334,26 @@ void SdlBackend::renderDirect() {
         if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
         auto* first = static_cast<uint8_t*>(surface->pixels) +
                       static_cast<intptr_t>(place.y) * surface->pitch + place.x * 4;
-        convertFrame(shown_.data(), frameWidth, reinterpret_cast<uint32_t*>(first),
-                     surface->pitch / 4, frameWidth_, frameHeight_, static_cast<uint32_t>(scale),
-                     table);
+        const int pitch = surface->pitch / 4;
+        if (partial) {
+            for (size_t i = 0; i < changedCount_; ++i) {
+                const FrameRect& rect = changed_[i];
+                convertFrame(shown_.data() + static_cast<size_t>(rect.top) * frameWidth_ + rect.left,
+                             frameWidth,
+                             reinterpret_cast<uint32_t*>(first) +
+                                 static_cast<intptr_t>(rect.top) * scale * pitch +
+                                 static_cast<intptr_t>(rect.left) * scale,
+                             pitch, rect.right - rect.left, rect.bottom - rect.top,
+                             static_cast<uint32_t>(scale), table);
+                sent[sentCount++] = {place.x + static_cast<int>(rect.left) * scale,
+                                     place.y + static_cast<int>(rect.top) * scale,
+                                     static_cast<int>(rect.right - rect.left) * scale,
+                                     static_cast<int>(rect.bottom - rect.top) * scale};
+            }
+        } else {
+            convertFrame(shown_.data(), frameWidth, reinterpret_cast<uint32_t*>(first), pitch,
+                         frameWidth_, frameHeight_, static_cast<uint32_t>(scale), table);
+        }
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     } else if (haveFrame_ && staging_ != nullptr) {
         // A screen smaller than the frame, or pixels of another size: SDL
@@ -336,8 +369,10 @@ void SdlBackend::renderDirect() {
         SDL_BlitScaled(staging_, nullptr, surface, &fit);
     }
     if (everything) SDL_UpdateWindowSurface(sdlWindow_);
+    else if (partial) SDL_UpdateWindowSurfaceRects(sdlWindow_, sent, sentCount);
     else SDL_UpdateWindowSurfaceRects(sdlWindow_, &place, 1);
     clearSurface_ = false;
+    drawnSurface_ = surface;
 }
 
 void SdlBackend::updateScaling() {

@@ -12,6 +12,7 @@
 #include <SDL.h>
 
 #include "platform/backend.h"
+#include "platform/sdl/frame.h"
 
 namespace plat::sdl {
 
@@ -85,6 +86,13 @@ private:
     PALETTEENTRY shownPalette_[256] = {};
     bool shownHasPalette_ = false;
     bool haveFrame_ = false;  // shown_ holds a frame that was drawn
+    // Drawing into the window's own pixels, only what changed since the
+    // last frame is converted and sent: a match changes a few bands a tick.
+    static constexpr size_t MAX_CHANGED_RECTS = 16;
+    FrameRect changed_[MAX_CHANGED_RECTS] = {};
+    size_t changedCount_ = 0;
+    bool partial_ = false;  // the next drawing may touch changed_ alone
+    const SDL_Surface* drawnSurface_ = nullptr;  // the window pixels last drawn into
 
     // Keys whose press went out as a system key, or not at all (Alt+Enter),
     // so their release goes the same way.

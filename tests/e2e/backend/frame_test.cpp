@@ -51,4 +51,42 @@ TEST(SdlFrame, ConvertsAndScalesWithinThePitches) {
     }
 }
 
+// Only what changed is drawn again: each changed pixel lies in a rectangle,
+// rows close together share one, far apart ones do not, and the rectangles
+// never run short.
+TEST(SdlFrame, ChangedRectanglesCoverEveryChangedPixel) {
+    using plat::sdl::FrameRect;
+    constexpr uint32_t width = 40, height = 60;
+    const std::vector<uint8_t> before(width * height, 7);
+    struct Case {
+        const char* what;
+        std::vector<std::pair<uint32_t, uint32_t>> pixels;  // x, y changed
+        size_t maxRects;
+        std::vector<FrameRect> want;
+    };
+    const Case cases[] = {
+        {"nothing", {}, 4, {}},
+        {"one pixel at each corner of a row", {{0, 5}, {39, 5}}, 4, {{0, 5, 40, 6}}},
+        {"close rows merge", {{3, 10}, {9, 16}}, 4, {{3, 10, 10, 17}}},
+        {"far rows apart", {{3, 10}, {9, 30}, {0, 59}}, 4,
+         {{3, 10, 4, 11}, {9, 30, 10, 31}, {0, 59, 1, 60}}},
+        {"the last one takes the rest", {{3, 10}, {9, 30}, {20, 50}}, 2,
+         {{3, 10, 4, 11}, {9, 30, 21, 51}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> after = before;
+        for (auto [x, y] : c.pixels) after[y * width + x] = 9;
+        FrameRect rects[8] = {};
+        const size_t count = plat::sdl::changedRects(before.data(), after.data(), width, height,
+                                                     rects, c.maxRects);
+        ASSERT_EQ(count, c.want.size()) << c.what;
+        for (size_t i = 0; i < count; ++i) {
+            EXPECT_EQ(rects[i].left, c.want[i].left) << c.what << " #" << i;
+            EXPECT_EQ(rects[i].top, c.want[i].top) << c.what << " #" << i;
+            EXPECT_EQ(rects[i].right, c.want[i].right) << c.what << " #" << i;
+            EXPECT_EQ(rects[i].bottom, c.want[i].bottom) << c.what << " #" << i;
+        }
+    }
+}
+
 }  // namespace
