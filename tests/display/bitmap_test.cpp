@@ -42,9 +42,7 @@ protected:
         ASSERT_EQ(device->CreatePalette(DDPCAPS_8BIT, e, &plain, nullptr), DD_OK);
         for (int i = 0; i < 256; ++i) e[i] = grey((i + 256 - 7) % 256);
         ASSERT_EQ(device->CreatePalette(DDPCAPS_8BIT, e, &shifted, nullptr), DD_OK);
-        path = (std::filesystem::temp_directory_path() /
-                ("grindlor-bitmap-" + std::to_string(reinterpret_cast<uintptr_t>(this)) + ".bmp"))
-                   .string();
+        path = bitmap_bytes::scratchPath("grindlor-bitmap");
     }
     void TearDown() override {
         device->Release();

@@ -2,7 +2,11 @@
 // colour table, pixels) or as a file does (with the 14-byte file header).
 #pragma once
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -72,6 +76,16 @@ inline std::vector<uint8_t> file(const Layout& s, uint32_t offBits = 0) {
     put32(out, offBits ? offBits : tableEnd);
     out.insert(out.end(), info.begin(), info.end());
     return out;
+}
+
+// A bitmap file's name in the temporary folder that no other test program
+// running at the same time picks: ctest runs every test in a process of its
+// own, several at once, and sanitized builds place objects alike.
+inline std::string scratchPath(const std::string& stem) {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    return (std::filesystem::temp_directory_path() /
+            (stem + "-" + std::to_string(getpid()) + "-" + (test ? test->name() : "") + ".bmp"))
+        .string();
 }
 
 inline void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {

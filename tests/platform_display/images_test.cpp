@@ -156,8 +156,7 @@ TEST_F(Images, ShortOrLyingBitmapsAreRefused) {
 }
 
 TEST_F(Images, FilesCarryAFileHeaderAndSayWhereThePixelsAre) {
-    const std::string path =
-        (std::filesystem::temp_directory_path() / ("grindlor-image-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".bmp")).string();
+    const std::string path = bitmap_bytes::scratchPath("grindlor-image");
     Layout layout{2, 2, 8, 0, bitmap_bytes::greys(4), {3, 2, 0, 0, 1, 0, 0, 0}};
     struct Case {
         std::vector<uint8_t> bytes;
