@@ -229,7 +229,7 @@ void SdlBackend::closeDisplay() {
     haveFrame_ = false;
     dirty_ = false;
     active_ = false;
-    drawnSurface_ = nullptr;
+    drawnSurface_ = {};
     partial_ = false;
     if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     videoStarted_ = false;
@@ -314,7 +314,8 @@ void SdlBackend::renderDirect() {
                           ? std::min(surface->w / frameWidth, surface->h / frameHeight)
                           : 0;
     const bool whole = scale >= 1 && surface->format->BytesPerPixel == 4;
-    const bool everything = clearSurface_ || !whole || !haveFrame_ || surface != drawnSurface_;
+    const DrawnSurface drawing{surface, surface->pixels, surface->w, surface->h, surface->pitch};
+    const bool everything = clearSurface_ || !whole || !haveFrame_ || drawing != drawnSurface_;
     const bool partial = partial_ && !everything;
     partial_ = false;
     if (everything) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
@@ -372,7 +373,7 @@ void SdlBackend::renderDirect() {
     else if (partial) SDL_UpdateWindowSurfaceRects(sdlWindow_, sent, sentCount);
     else SDL_UpdateWindowSurfaceRects(sdlWindow_, &place, 1);
     clearSurface_ = false;
-    drawnSurface_ = surface;
+    drawnSurface_ = drawing;
 }
 
 void SdlBackend::updateScaling() {

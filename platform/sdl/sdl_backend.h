@@ -92,7 +92,15 @@ private:
     FrameRect changed_[MAX_CHANGED_RECTS] = {};
     size_t changedCount_ = 0;
     bool partial_ = false;  // the next drawing may touch changed_ alone
-    const SDL_Surface* drawnSurface_ = nullptr;  // the window pixels last drawn into
+    // The window pixels last drawn into: SDL makes them anew when the window
+    // changes size, and then everything is drawn again.
+    struct DrawnSurface {
+        const SDL_Surface* surface;
+        const void* pixels;
+        int width, height, pitch;
+        bool operator==(const DrawnSurface&) const = default;
+    };
+    DrawnSurface drawnSurface_ = {};
 
     // Keys whose press went out as a system key, or not at all (Alt+Enter),
     // so their release goes the same way.
