@@ -230,7 +230,7 @@ void SdlBackend::closeDisplay() {
     dirty_ = false;
     active_ = false;
     drawnSurface_ = {};
-    partial_ = false;
+    changedCount_ = 0;
     if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     videoStarted_ = false;
 }
@@ -257,13 +257,12 @@ void SdlBackend::flushFrame() {
         (!pendingHasPalette_ || std::memcmp(pendingPalette_, shownPalette_, sizeof shownPalette_) == 0);
     // A match with nobody moving shows the same picture tick after tick:
     // sending it to the screen again would only cost time.
-    partial_ = false;
+    changedCount_ = 0;
     if (haveFrame_ && samePalette) {
         if (directSurface_ && !clearSurface_) {
             changedCount_ = changedRects(shown_.data(), pending_.data(), frameWidth_,
                                          frameHeight_, changed_, MAX_CHANGED_RECTS);
             if (changedCount_ == 0) return;
-            partial_ = true;
         } else if (pending_ == shown_) {
             return;
         }
@@ -316,10 +315,12 @@ void SdlBackend::renderDirect() {
     const bool whole = scale >= 1 && surface->format->BytesPerPixel == 4;
     const DrawnSurface drawing{surface, surface->pixels, surface->w, surface->h, surface->pitch};
     const bool everything = clearSurface_ || !whole || !haveFrame_ || drawing != drawnSurface_;
-    const bool partial = partial_ && !everything;
-    partial_ = false;
+    // Drawn whole, the frame is one rectangle of itself.
+    const FrameRect frame{0, 0, frameWidth_, frameHeight_};
+    const FrameRect* rects = everything || changedCount_ == 0 ? &frame : changed_;
+    const size_t rectCount = rects == changed_ ? changedCount_ : 1;
+    changedCount_ = 0;
     if (everything) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-    SDL_Rect place{0, 0, surface->w, surface->h};
     SDL_Rect sent[MAX_CHANGED_RECTS];
     int sentCount = 0;
     if (haveFrame_ && whole) {
@@ -330,30 +331,25 @@ void SdlBackend::renderDirect() {
                                                        palette[i].peGreen, palette[i].peBlue)
                                           : SDL_MapRGB(surface->format, 0, 0, 0);
         }
-        place = {(surface->w - frameWidth * scale) / 2, (surface->h - frameHeight * scale) / 2,
-                 frameWidth * scale, frameHeight * scale};
+        const int left = (surface->w - frameWidth * scale) / 2;
+        const int top = (surface->h - frameHeight * scale) / 2;
         if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-        auto* first = static_cast<uint8_t*>(surface->pixels) +
-                      static_cast<intptr_t>(place.y) * surface->pitch + place.x * 4;
+        auto* first = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
+                                                  static_cast<intptr_t>(top) * surface->pitch) +
+                      left;
         const int pitch = surface->pitch / 4;
-        if (partial) {
-            for (size_t i = 0; i < changedCount_; ++i) {
-                const FrameRect& rect = changed_[i];
-                convertFrame(shown_.data() + static_cast<size_t>(rect.top) * frameWidth_ + rect.left,
-                             frameWidth,
-                             reinterpret_cast<uint32_t*>(first) +
-                                 static_cast<intptr_t>(rect.top) * scale * pitch +
-                                 static_cast<intptr_t>(rect.left) * scale,
-                             pitch, rect.right - rect.left, rect.bottom - rect.top,
-                             static_cast<uint32_t>(scale), table);
-                sent[sentCount++] = {place.x + static_cast<int>(rect.left) * scale,
-                                     place.y + static_cast<int>(rect.top) * scale,
-                                     static_cast<int>(rect.right - rect.left) * scale,
-                                     static_cast<int>(rect.bottom - rect.top) * scale};
-            }
-        } else {
-            convertFrame(shown_.data(), frameWidth, reinterpret_cast<uint32_t*>(first), pitch,
-                         frameWidth_, frameHeight_, static_cast<uint32_t>(scale), table);
+        for (size_t i = 0; i < rectCount; ++i) {
+            const FrameRect& rect = rects[i];
+            convertFrame(shown_.data() + static_cast<size_t>(rect.top) * frameWidth_ + rect.left,
+                         frameWidth,
+                         first + static_cast<intptr_t>(rect.top) * scale * pitch +
+                             static_cast<intptr_t>(rect.left) * scale,
+                         pitch, rect.right - rect.left, rect.bottom - rect.top,
+                         static_cast<uint32_t>(scale), table);
+            sent[sentCount++] = {left + static_cast<int>(rect.left) * scale,
+                                 top + static_cast<int>(rect.top) * scale,
+                                 static_cast<int>(rect.right - rect.left) * scale,
+                                 static_cast<int>(rect.bottom - rect.top) * scale};
         }
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     } else if (haveFrame_ && staging_ != nullptr) {
@@ -369,9 +365,10 @@ void SdlBackend::renderDirect() {
         fit.y = (surface->h - fit.h) / 2;
         SDL_BlitScaled(staging_, nullptr, surface, &fit);
     }
+    // Unless everything is drawn again, the frame was drawn whole or in part
+    // just above, and only that goes to the screen.
     if (everything) SDL_UpdateWindowSurface(sdlWindow_);
-    else if (partial) SDL_UpdateWindowSurfaceRects(sdlWindow_, sent, sentCount);
-    else SDL_UpdateWindowSurfaceRects(sdlWindow_, &place, 1);
+    else SDL_UpdateWindowSurfaceRects(sdlWindow_, sent, sentCount);
     clearSurface_ = false;
     drawnSurface_ = drawing;
 }

@@ -90,8 +90,7 @@ private:
     // last frame is converted and sent: a match changes a few bands a tick.
     static constexpr size_t MAX_CHANGED_RECTS = 16;
     FrameRect changed_[MAX_CHANGED_RECTS] = {};
-    size_t changedCount_ = 0;
-    bool partial_ = false;  // the next drawing may touch changed_ alone
+    size_t changedCount_ = 0;  // 0: the next drawing takes the whole frame
     // The window pixels last drawn into: SDL makes them anew when the window
     // changes size, and then everything is drawn again.
     struct DrawnSurface {
