@@ -14,7 +14,7 @@
 #include "game/records.h"
 #include "platform/headless/headless.h"
 #include "platform/kernel.h"
-#include "platform/mixer.h"
+#include "platform/soft/mixer.h"
 #include "platform/window.h"
 #include "sound/effects.h"
 

@@ -9,8 +9,9 @@
 #include "display/display.h"
 #include "platform/gdi.h"
 #include "platform/headless/headless.h"
-#include "platform/image_decode.h"
+#include "platform/soft/image_decode.h"
 #include "platform/kernel.h"
+#include "platform/soft/resources.h"
 
 namespace {
 

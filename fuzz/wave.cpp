@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
-#include "platform/mixer.h"
+#include "platform/soft/mixer.h"
 #include "platform/sound.h"
 #include "sound/wave.h"
 

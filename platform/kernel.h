@@ -45,20 +45,4 @@ HFILE _lopen(const char* path, int mode);
 uint32_t _lread(HFILE file, void* buffer, uint32_t bytes);
 HFILE _lclose(HFILE file);
 
-// The program's resources: compiled into it as byte arrays (see
-// resources/CMakeLists.txt) and looked up by name and type. A name or type
-// that is a small number is compared as that number.
-struct ResourceRecord {
-    const char* name;
-    const char* type;
-    const uint8_t* data;
-    uint32_t size;
-};
-
-// Adds a resource to the table or replaces one of the same name and type;
-// data none removes it. Used by tests to put fixtures in place.
-void setResource(const char* name, const char* type, const uint8_t* data, uint32_t size);
-// Puts back the table compiled into the program.
-void resetResources();
-
 }  // namespace plat

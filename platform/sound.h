@@ -1,6 +1,6 @@
 // The sound service: a device, static sound buffers filled once, their
 // duplicates, pan, looping, status and restore. The device mixes every
-// playing buffer on its own (platform/mixer.h).
+// playing buffer on its own (platform/soft/mixer.h).
 #pragma once
 
 #include "platform/types.h"

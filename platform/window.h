@@ -106,7 +106,5 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type);
 
-// Forgets every class, window and waiting message (tests, the replay tool).
-void resetWindows();
 
 }  // namespace plat

@@ -4,10 +4,12 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/faults.h"
+#include "platform/soft/faults.h"
 #include "platform/kernel.h"
-#include "platform/mixer.h"
+#include "platform/soft/mixer.h"
 #include "platform/window.h"
+#include "platform/soft/resources.h"
+#include "platform/soft/windows.h"
 
 namespace plat::headless {
 namespace {
@@ -20,7 +22,6 @@ HeadlessBackend& install() {
     resetFaults();
     resetResources();
     resetWindows();
-    soundCalls().clear();
     return *instance;
 }
 
@@ -53,6 +54,8 @@ void HeadlessBackend::pollEvents(bool wait) {
         PostQuitMessage(0);
     }
 }
+
+void HeadlessBackend::soundCalled(const SoundCall& call) { soundCalls.push_back(call); }
 
 bool HeadlessBackend::windowShown(HWND) { return true; }
 void HeadlessBackend::windowDestroyed(HWND) {}

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
+#include "platform/soft/backend.h"
 
 namespace plat::headless {
 
@@ -28,6 +28,7 @@ public:
     void closeAudio() override;
     void lockAudio() override;
     void unlockAudio() override;
+    void soundCalled(const SoundCall& call) override;
     void messageBox(const char* caption, const char* text) override;
     void debugOutput(const char* text) override;
 
@@ -55,6 +56,9 @@ public:
     // true). A driver posts messages from it. Without a driver, a wait
     // posts WM_QUIT so that nothing hangs.
     std::function<void(bool wait)> onPoll;
+
+    // Every Play and Stop since the owner last cleared the record.
+    std::vector<SoundCall> soundCalls;
 
     bool echoToStderr = true;  // message boxes and debugger output
     std::vector<std::string> messageBoxes;  // "CAPTION: TEXT"

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/faults.h"
-#include "platform/mixer.h"
+#include "platform/soft/faults.h"
+#include "platform/soft/mixer.h"
 #include "platform/sdl/frame.h"
 #include "platform/sdl/keys.h"
 #include "platform/window.h"

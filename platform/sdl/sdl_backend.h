@@ -11,7 +11,7 @@
 
 #include <SDL.h>
 
-#include "platform/backend.h"
+#include "platform/soft/backend.h"
 #include "platform/sdl/frame.h"
 
 namespace plat::sdl {

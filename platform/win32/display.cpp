@@ -3,7 +3,6 @@
 // IDirectDrawPalette, convert our descriptions to the system's layouts and
 // pass every result code through unchanged.
 #include "platform/display.h"
-#include "platform/faults.h"
 
 #include <algorithm>
 #include <cstring>
@@ -27,13 +26,6 @@ static_assert(sizeof(plat::PALETTEENTRY) == sizeof(::PALETTEENTRY));
 
 class Device;
 class Palette;
-
-bool stillDrawing() {
-    plat::Faults& f = plat::faults();
-    if (f.stillDrawing == 0) return false;
-    --f.stillDrawing;
-    return true;
-}
 
 ::RECT toReal(const plat::RECT& r) { return ::RECT{r.left, r.top, r.right, r.bottom}; }
 
@@ -83,7 +75,6 @@ public:
     plat::HRESULT GetEntries(plat::DWORD flags, plat::DWORD start, plat::DWORD count,
                              plat::PALETTEENTRY* entries) override {
         if (!real_) return DDERR_GENERIC;
-        if (plat::faults().paletteEntries) return DDERR_GENERIC;
         return real_->GetEntries(flags, start, count,
                                  reinterpret_cast<::PALETTEENTRY*>(entries));
     }
@@ -130,7 +121,6 @@ public:
     plat::HRESULT BltFast(plat::DWORD x, plat::DWORD y, plat::DisplaySurface* source,
                           const plat::RECT* sourceRect, plat::DWORD flags) override {
         if (!real_) return DDERR_GENERIC;
-        if (stillDrawing()) return DDERR_WASSTILLDRAWING;
         ::RECT rect{};
         if (sourceRect) rect = toReal(*sourceRect);
         return real_->BltFast(x, y, realOf(source), sourceRect ? &rect : nullptr, flags);
@@ -140,7 +130,6 @@ public:
                       const plat::RECT* sourceRect, plat::DWORD flags,
                       const plat::DDBLTFX* fx) override {
         if (!real_) return DDERR_GENERIC;
-        if (stillDrawing()) return DDERR_WASSTILLDRAWING;
         ::RECT dest{};
         ::RECT src{};
         if (destRect) dest = toReal(*destRect);
@@ -158,7 +147,6 @@ public:
 
     plat::HRESULT Flip(plat::DisplaySurface* target, plat::DWORD flags) override {
         if (!real_) return DDERR_GENERIC;
-        if (stillDrawing()) return DDERR_WASSTILLDRAWING;
         return real_->Flip(realOf(target), flags);
     }
 
@@ -259,13 +247,11 @@ public:
     }
 
     plat::HRESULT SetCooperativeLevel(plat::HWND window, plat::DWORD flags) override {
-        if (plat::faults().cooperativeLevel) return DDERR_GENERIC;
         return real_->SetCooperativeLevel(handle<::HWND>(window), flags);
     }
 
     plat::HRESULT SetDisplayMode(plat::DWORD width, plat::DWORD height,
                                  plat::DWORD bitsPerPixel) override {
-        if (plat::faults().displayMode) return DDERR_UNSUPPORTED;
         return real_->SetDisplayMode(width, height, bitsPerPixel);
     }
 
@@ -274,8 +260,6 @@ public:
         if (!surface) return DDERR_INVALIDPARAMS;
         *surface = nullptr;
         if (!desc) return DDERR_INVALIDPARAMS;
-        if (plat::faults().primarySurface && (desc->ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE))
-            return DDERR_GENERIC;
         ::DDSURFACEDESC real;
         toReal(*desc, real);
         IDirectDrawSurface* made = nullptr;
@@ -353,7 +337,6 @@ plat::HRESULT Surface::GetAttachedSurface(const plat::DDSCAPS* caps,
     if (!attached) return DDERR_INVALIDPARAMS;
     *attached = nullptr;
     if (!real_) return DDERR_GENERIC;
-    if (plat::faults().backBuffer) return DDERR_NOTFOUND;
     ::DDSCAPS realCaps{};
     if (caps) realCaps.dwCaps = caps->dwCaps;
     IDirectDrawSurface* found = nullptr;
@@ -367,7 +350,6 @@ plat::HRESULT Surface::GetAttachedSurface(const plat::DDSCAPS* caps,
 plat::HRESULT plat::DirectDrawCreate(const void* driver, DisplayDevice** device, void* outer) {
     if (!device) return DDERR_INVALIDPARAMS;
     *device = nullptr;
-    if (faults().createDevice) return DDERR_GENERIC;
     IDirectDraw* real = nullptr;
     const HRESULT result = ::DirectDrawCreate(static_cast<GUID*>(const_cast<void*>(driver)), &real,
                                               static_cast<IUnknown*>(outer));

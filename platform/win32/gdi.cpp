@@ -3,7 +3,6 @@
 // carries the colours of the palette attached to the primary surface, and
 // StretchBlt matches each source colour against them.
 #include "platform/gdi.h"
-#include "platform/faults.h"
 
 #include "platform/win32/handles.h"
 
@@ -41,7 +40,6 @@ plat::HGDIOBJ plat::GetStockObject(int which) {
 }
 
 plat::HDC plat::CreateCompatibleDC(HDC reference) {
-    if (faults().memoryContext) return nullptr;
     return handle<plat::HDC>(::CreateCompatibleDC(handle<::HDC>(reference)));
 }
 

@@ -2,7 +2,6 @@
 // output, the module's own resources (compiled in by the resource script),
 // local memory and the old-style file calls.
 #include "platform/kernel.h"
-#include "platform/faults.h"
 
 #include <ctime>
 
@@ -34,7 +33,6 @@ plat::HGLOBAL plat::LoadResource(HMODULE module, HRSRC resource) {
 }
 
 const void* plat::LockResource(HGLOBAL data) {
-    if (faults().lockResource) return nullptr;
     return ::LockResource(handle<::HGLOBAL>(data));
 }
 
@@ -59,5 +57,3 @@ plat::HFILE plat::_lclose(HFILE file) { return ::_lclose(file); }
 
 // The resources are the module's own, placed there by the resource compiler;
 // the table that tests swap fixtures into belongs to the software platform.
-void plat::setResource(const char*, const char*, const uint8_t*, uint32_t) {}
-void plat::resetResources() {}

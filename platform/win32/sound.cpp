@@ -1,7 +1,6 @@
 // The sound service on the real DirectSound: our device and buffer objects
 // wrap IDirectSound and IDirectSoundBuffer and pass every result through.
 #include "platform/sound.h"
-#include "platform/faults.h"
 
 #include <cstring>
 
@@ -136,7 +135,6 @@ private:
 plat::HRESULT plat::DirectSoundCreate(const void* deviceId, SoundDevice** device, void* outer) {
     if (!device) return DSERR_INVALIDPARAM;
     *device = nullptr;
-    if (faults().soundDevice) return DSERR_NODRIVER;
     IDirectSound* real = nullptr;
     const HRESULT result = ::DirectSoundCreate(static_cast<const GUID*>(deviceId), &real,
                                                static_cast<IUnknown*>(outer));

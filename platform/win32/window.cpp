@@ -3,7 +3,6 @@
 // our handle type: the real class gets a forwarding procedure, which finds the
 // game's procedure by the window's class name.
 #include "platform/window.h"
-#include "platform/faults.h"
 
 #include <string>
 #include <vector>
@@ -94,7 +93,6 @@ uint16_t plat::RegisterClassA(const plat::WNDCLASSA* windowClass) {
 plat::HWND plat::CreateWindowExA(DWORD exStyle, const char* className, const char* title,
                                  DWORD style, int x, int y, int width, int height, HWND parent,
                                  HMENU menu, HINSTANCE instance, void* param) {
-    if (faults().createWindow) return nullptr;
     return handle<plat::HWND>(::CreateWindowExA(exStyle, className, title, style, x, y, width,
                                                 height, handle<::HWND>(parent),
                                                 handle<::HMENU>(menu),
@@ -175,4 +173,3 @@ int plat::MessageBoxA(HWND owner, const char* text, const char* caption, UINT ty
 }
 
 // Classes and windows belong to the system here; there is nothing of ours to forget.
-void plat::resetWindows() {}

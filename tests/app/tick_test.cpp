@@ -4,9 +4,10 @@
 #include "display/display.h"
 #include "game/maze.h"
 #include "game/records.h"
-#include "platform/faults.h"
+#include "platform/soft/faults.h"
 #include "platform/kernel.h"
 #include "support/game_fixture.h"
+#include "platform/soft/resources.h"
 
 namespace {
 

@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "display/bitmap.h"
-#include "platform/faults.h"
+#include "platform/soft/faults.h"
 #include "platform/gdi.h"
 #include "platform/headless/headless.h"
 #include "platform/kernel.h"
-#include "tests/platform_display/bitmap_bytes.h"
+#include "tests/platform/bitmap_bytes.h"
 #include "support/surface_descs.h"
+#include "platform/soft/resources.h"
 
 using namespace plat;
 using bitmap_bytes::Layout;

@@ -13,10 +13,11 @@
 #include "display/display.h"
 #include "game/records.h"
 #include "harness.h"
-#include "platform/faults.h"
+#include "platform/soft/faults.h"
 #include "platform/kernel.h"
-#include "platform/mixer.h"
+#include "platform/soft/mixer.h"
 #include "sound/effects.h"
+#include "platform/soft/resources.h"
 
 namespace {
 
@@ -96,10 +97,10 @@ TEST(SoundLoss, BuffersLostMidMatchSoundAgainAndChangeNothingInTheGame) {
         });
         plat::loseAllSoundBuffers();
         const size_t lostAt = backend().audio.size();
-        plat::soundCalls().clear();
+        plat::headless::current().soundCalls.clear();
         tick(200);
         int plays = 0;
-        for (const plat::SoundCall& call : plat::soundCalls()) plays += call.play;
+        for (const plat::SoundCall& call : plat::headless::current().soundCalls) plays += call.play;
         bool heard = false;
         for (size_t i = lostAt; i < backend().audio.size(); ++i)
             heard = heard || backend().audio[i] != 0;

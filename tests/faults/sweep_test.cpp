@@ -11,7 +11,7 @@
 #include "game/random.h"
 #include "game/records.h"
 #include "harness.h"
-#include "platform/faults.h"
+#include "platform/soft/faults.h"
 #include "platform/window.h"
 
 namespace {

@@ -58,7 +58,7 @@ TEST_F(EffectsTest, WithoutADeviceEverythingStaysSilent) {
         EXPECT_EQ(playSound(sndIntro, plat::DSBPLAY_LOOPING), 0);
         EXPECT_EQ(stopSound(sndIntro), 0);
         releaseSound();  // nothing to do, nothing breaks
-        EXPECT_TRUE(plat::soundCalls().empty());
+        EXPECT_TRUE(plat::headless::current().soundCalls.empty());
     }
 }
 
@@ -77,12 +77,12 @@ TEST_F(EffectsTest, PanFollowsScreenX) {
             SCOPED_TRACE(testing::Message() << "x " << c.x << " swap " << swap);
             stereoSwap = swap;
             stopSound(sndShoot);
-            plat::soundCalls().clear();
+            plat::headless::current().soundCalls.clear();
             EXPECT_EQ(playAt(sndShoot, c.x), plat::DS_OK);
-            ASSERT_EQ(plat::soundCalls().size(), 1u);
-            EXPECT_TRUE(plat::soundCalls()[0].play);
-            EXPECT_FALSE(plat::soundCalls()[0].loop);
-            EXPECT_EQ(plat::soundCalls()[0].pan, swap ? c.swapped : c.straight);
+            ASSERT_EQ(plat::headless::current().soundCalls.size(), 1u);
+            EXPECT_TRUE(plat::headless::current().soundCalls[0].play);
+            EXPECT_FALSE(plat::headless::current().soundCalls[0].loop);
+            EXPECT_EQ(plat::headless::current().soundCalls[0].pan, swap ? c.swapped : c.straight);
         }
     }
 }
@@ -90,13 +90,13 @@ TEST_F(EffectsTest, PanFollowsScreenX) {
 TEST_F(EffectsTest, PlayAtDropsARequestWhileTheSoundIsPlaying) {
     initSound();
     EXPECT_EQ(playAt(sndBonus, 0), plat::DS_OK);
-    plat::soundCalls().clear();
+    plat::headless::current().soundCalls.clear();
     EXPECT_EQ(playAt(sndBonus, 640), 0);
-    EXPECT_TRUE(plat::soundCalls().empty());
+    EXPECT_TRUE(plat::headless::current().soundCalls.empty());
     // Far off the screen the pan does not fit: the buffer keeps its previous pan.
     stopSound(sndBonus);
     EXPECT_EQ(playAt(sndBonus, 2000000000), plat::DS_OK);
-    EXPECT_EQ(plat::soundCalls().back().pan, 10000);
+    EXPECT_EQ(plat::headless::current().soundCalls.back().pan, 10000);
 }
 
 TEST_F(EffectsTest, EventOnTheLeftIsHeardOnTheRightWhileSwapped) {

@@ -247,12 +247,12 @@ TEST_F(MixerTest, FormatsAreReadWhereTheyLie) {
 TEST_F(MixerTest, EveryPlayAndStopIsLogged) {
     plat::SoundBuffer* first = makeBuffer(44100, 8, 1, Bytes(10, 128));
     plat::SoundBuffer* second = makeBuffer(44100, 8, 1, Bytes(10, 128));
-    plat::soundCalls().clear();
+    plat::headless::current().soundCalls.clear();
     second->SetPan(-1234);
     second->Play(0, 0, plat::DSBPLAY_LOOPING);
     first->Play(0, 0, 0);
     second->Stop();
-    const auto& log = plat::soundCalls();
+    const auto& log = plat::headless::current().soundCalls;
     ASSERT_EQ(log.size(), 3u);
     EXPECT_EQ(log[0].buffer, second);
     EXPECT_EQ(log[0].id, 1u);

@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/faults.h"
+#include "platform/soft/faults.h"
 #include "platform/headless/headless.h"
 #include "platform/kernel.h"
-#include "platform/mixer.h"
+#include "platform/soft/mixer.h"
 #include "platform/sound.h"
+#include "platform/soft/resources.h"
 
 namespace sound_test {
 

@@ -4,6 +4,7 @@
 
 #include "sound/wave.h"
 #include "sound_fixture.h"
+#include "platform/soft/resources.h"
 
 using namespace sound_test;
 
@@ -13,7 +14,7 @@ namespace {
 // "L0" a looping play.
 std::vector<std::string> calls() {
     std::vector<std::string> out;
-    for (const plat::SoundCall& c : plat::soundCalls())
+    for (const plat::SoundCall& c : plat::headless::current().soundCalls)
         out.push_back((c.play ? (c.loop ? "L" : "P") : "S") + std::to_string(c.id));
     return out;
 }
@@ -42,7 +43,7 @@ TEST_F(SoundObjectTest, FourOverlappingRequestsOnThreeBuffers) {
     ASSERT_NE(object, nullptr);
     ASSERT_EQ(object->bufferCount, 3);
     EXPECT_EQ(object->waveSize, 100u);
-    plat::soundCalls().clear();
+    plat::headless::current().soundCalls.clear();
     std::vector<int32_t> taken;
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(playSound(object, 0), 1);
@@ -72,7 +73,7 @@ TEST_F(SoundObjectTest, SingleBufferPlayingIsNeitherStoppedNorRestarted) {
     EXPECT_EQ(playSound(object, 0), 1);
     render(20);
     static_assert(plat::MIX_FADE_FRAMES == 64);
-    plat::soundCalls().clear();
+    plat::headless::current().soundCalls.clear();
     EXPECT_EQ(getFreeBuffer(object), nullptr);
     EXPECT_EQ(playSound(object, 0), 0);
     EXPECT_TRUE(calls().empty());
@@ -93,7 +94,7 @@ TEST_F(SoundObjectTest, OnlySingleBufferObjectsLoop) {
     SoundObject* one = createSoundObject(device, "TESTWAVE", 1);
     ASSERT_NE(three, nullptr);
     ASSERT_NE(one, nullptr);
-    plat::soundCalls().clear();
+    plat::headless::current().soundCalls.clear();
     EXPECT_EQ(playSound(three, plat::DSBPLAY_LOOPING), 0);
     EXPECT_TRUE(calls().empty());
     EXPECT_EQ(playSound(one, plat::DSBPLAY_LOOPING), 1);

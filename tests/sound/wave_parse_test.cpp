@@ -6,6 +6,7 @@
 
 #include "sound/wave.h"
 #include "sound_fixture.h"
+#include "platform/soft/resources.h"
 
 using namespace sound_test;
 

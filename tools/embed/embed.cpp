@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string text = "// Generated from the files in resources/; do not edit.\n"
-                       "#include \"platform/kernel.h\"\n\nnamespace plat {\n\n";
+                       "#include \"platform/soft/resources.h\"\n\nnamespace plat {\n\n";
     std::string table;
     int count = 0;
     for (int i = 2; i + 3 < argc; i += 4) {

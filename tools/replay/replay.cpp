@@ -17,10 +17,10 @@
 #include "app/startup.h"
 #include "game/maze.h"
 #include "game/records.h"
-#include "platform/faults.h"
+#include "platform/soft/faults.h"
 #include "platform/headless/headless.h"
 #include "platform/kernel.h"
-#include "platform/mixer.h"
+#include "platform/soft/mixer.h"
 #include "platform/window.h"
 #include "sound/effects.h"
 #include "tools/replay/script.h"
@@ -190,7 +190,7 @@ std::string stateLine(uint64_t slot, bool ran, bool mazeChanged, const Options& 
     }
     s << "],\"sounds\":[";
     first = true;
-    for (const plat::SoundCall& call : plat::soundCalls()) {
+    for (const plat::SoundCall& call : plat::headless::current().soundCalls) {
         s << (first ? "" : ",") << "{\"buffer\":\"" << soundName(call.buffer)
           << "\",\"id\":" << call.id << ",\"call\":\"" << (call.play ? "play" : "stop") << "\"";
         s << ",\"pan\":" << call.pan;
@@ -296,7 +296,7 @@ private:
         mazesSeen_ = mazesBuilt;
         if (options_.state)
             std::cout << stateLine(slot_, ran, mazeChanged, options_, headless_) << '\n';
-        plat::soundCalls().clear();
+        plat::headless::current().soundCalls.clear();
         if (!options_.framesDir.empty() && wanted(options_.framesAt)) {
             char name[32];
             std::snprintf(name, sizeof name, "/%06llu.png", static_cast<unsigned long long>(slot_));

@@ -11,6 +11,7 @@
 #include "platform/sdl/sdl_backend.h"
 #include "platform/window.h"
 #include "support/surface_descs.h"
+#include "platform/soft/windows.h"
 
 namespace {
 

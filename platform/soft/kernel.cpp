@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
-#include "platform/faults.h"
+#include "platform/soft/backend.h"
+#include "platform/soft/faults.h"
+#include "platform/soft/resources.h"
 
 namespace plat {
 

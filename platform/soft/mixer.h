@@ -1,5 +1,5 @@
-// The sound device's mixer, and the record of sound calls kept for the
-// replay tool.
+// The sound device's mixer: what it reads of the sound buffers and how it
+// renders them.
 #pragma once
 
 #include <cstdint>
@@ -14,19 +14,6 @@ namespace plat {
 // from every playing buffer, moving their play positions on. Silence when
 // nothing plays or no device is open. The caller holds the audio lock.
 void mixAudio(int16_t* out, uint32_t frames);
-
-// One play or stop call on a sound buffer. `id` is the buffer's creation
-// index from 0 (duplicates count), `pan` its pan when played.
-struct SoundCall {
-    const SoundBuffer* buffer;
-    uint32_t id;
-    bool play;
-    int32_t pan;
-    bool loop;
-};
-
-// Every play and stop since the log was last cleared.
-std::vector<SoundCall>& soundCalls();
 
 // What the mixer reads of the sound buffers. The game thread changes these
 // records only under the backend's audio lock; the mixer runs under it.

@@ -1,4 +1,4 @@
-#include "platform/backend.h"
+#include "platform/soft/backend.h"
 
 namespace plat {
 namespace {

@@ -10,7 +10,7 @@
 #include "game/records.h"
 #include "render/atlas.h"
 #include "render/gameover.h"
-#include "tests/render_title/recording_display.h"
+#include "tests/render/recording_display.h"
 
 using namespace plat;
 using recording::Call;

@@ -13,8 +13,9 @@
 #include "platform/gdi.h"
 #include "platform/headless/headless.h"
 #include "platform/kernel.h"
-#include "tests/platform_display/bitmap_bytes.h"
+#include "tests/platform/bitmap_bytes.h"
 #include "support/surface_descs.h"
+#include "platform/soft/resources.h"
 
 using namespace plat;
 using bitmap_bytes::Layout;

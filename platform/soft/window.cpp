@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
-#include "platform/faults.h"
+#include "platform/soft/backend.h"
+#include "platform/soft/faults.h"
+#include "platform/soft/windows.h"
 
 namespace plat {
 

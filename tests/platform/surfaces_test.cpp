@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/display.h"
-#include "platform/faults.h"
+#include "platform/soft/faults.h"
 #include "platform/headless/headless.h"
 #include "support/surface_descs.h"
 

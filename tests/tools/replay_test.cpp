@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "arena/maze_model.h"
+#include "game/maze_model.h"
 #include "support/game_fixture.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The faults that tests and the replay tool switch on. Only the display and
 // sound services read them; nothing here acts by itself.
 
-#include "platform/faults.h"
+#include "platform/soft/faults.h"
 
 namespace plat {
 

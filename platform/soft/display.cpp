@@ -8,10 +8,10 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/backend.h"
+#include "platform/soft/backend.h"
 #include "platform/display.h"
-#include "platform/display_core.h"
-#include "platform/faults.h"
+#include "platform/soft/display_core.h"
+#include "platform/soft/faults.h"
 
 namespace plat {
 namespace core {

@@ -1,14 +1,15 @@
 #include <gtest/gtest.h>
 
-#include "arena/maze_model.h"
+#include "game/maze_model.h"
 #include "display/display.h"
 #include "game/maze.h"
 #include "game/random.h"
 #include "game/records.h"
-#include "platform/faults.h"
+#include "platform/soft/faults.h"
 #include "platform/kernel.h"
 #include "render/atlas.h"
 #include "support/game_fixture.h"
+#include "platform/soft/resources.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The sound device's mixer: every playing buffer, resampled to the device
 // rate and panned, summed into interleaved 16-bit stereo.
-#include "platform/mixer.h"
+#include "platform/soft/mixer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -112,11 +112,6 @@ void fadeOut(const MixVoice& voice) {
     slot->left = MIX_FADE_FRAMES;
 }
 uint32_t mixRate() { return deviceRate; }
-
-std::vector<SoundCall>& soundCalls() {
-    static std::vector<SoundCall> calls;
-    return calls;
-}
 
 void mixAudio(int16_t* out, uint32_t frames) {
     if (!out) return;

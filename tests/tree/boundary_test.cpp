@@ -48,7 +48,7 @@ TEST(Boundary, GameFoldersReachThePlatformOnlyThroughItsHeaders) {
             const bool ok = i.angled ? i.header.find('.') == std::string::npos
                                      : std::regex_match(i.header, gameHeader) ||
                                            (std::regex_match(i.header, platformHeader) &&
-                                            i.header != "platform/display_core.h");
+                                            i.header != "platform/soft/display_core.h");
             if (!ok) strays += i.file + ": " + i.header + "\n";
         }
     }

@@ -8,9 +8,9 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/backend.h"
-#include "platform/faults.h"
-#include "platform/mixer.h"
+#include "platform/soft/backend.h"
+#include "platform/soft/faults.h"
+#include "platform/soft/mixer.h"
 
 namespace plat {
 
@@ -142,7 +142,7 @@ public:
                 voice_.playing = true;
             }
         }
-        soundCalls().push_back({this, id_, true, voice_.pan, (flags & DSBPLAY_LOOPING) != 0});
+        backend().soundCalled({this, id_, true, voice_.pan, (flags & DSBPLAY_LOOPING) != 0});
         return result;
     }
 
@@ -152,7 +152,7 @@ public:
             fadeOut(voice_);
             voice_.playing = false;
         }
-        soundCalls().push_back({this, id_, false, voice_.pan, false});
+        backend().soundCalled({this, id_, false, voice_.pan, false});
         return DS_OK;
     }
 

@@ -1,4 +1,4 @@
-#include "platform/image_decode.h"
+#include "platform/soft/image_decode.h"
 
 #include <cstring>
 

@@ -8,7 +8,7 @@
 #include "game/records.h"
 #include "render/title.h"
 #include "support/game_fixture.h"
-#include "tests/render_title/recording_display.h"
+#include "tests/render/recording_display.h"
 
 using namespace plat;
 using testing_support::fillRect;

@@ -8,7 +8,7 @@
 
 #include "display/display.h"
 #include "render/title.h"
-#include "tests/render_title/recording_display.h"
+#include "tests/render/recording_display.h"
 
 using namespace plat;
 using recording::Call;

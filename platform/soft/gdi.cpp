@@ -6,10 +6,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/display_core.h"
-#include "platform/faults.h"
+#include "platform/soft/display_core.h"
+#include "platform/soft/faults.h"
 #include "platform/gdi.h"
-#include "platform/image_decode.h"
+#include "platform/soft/image_decode.h"
 #include "platform/kernel.h"
 
 namespace plat {

@@ -11,6 +11,18 @@
 
 namespace plat {
 
+class SoundBuffer;
+
+// One play or stop call on a sound buffer. `id` is the buffer's creation
+// index from 0 (duplicates count), `pan` its pan when played.
+struct SoundCall {
+    const SoundBuffer* buffer;
+    uint32_t id;
+    bool play;
+    int32_t pan;
+    bool loop;
+};
+
 class Backend {
 public:
     virtual ~Backend() = default;
@@ -40,13 +52,17 @@ public:
     virtual void present(const uint8_t* pixels, int32_t pitch, uint32_t width, uint32_t height,
                          const PALETTEENTRY* palette) = 0;
 
-    // Audio output pulling from the mixer (platform/mixer.h). openAudio gives
+    // Audio output pulling from the mixer (platform/soft/mixer.h). openAudio gives
     // the device rate, or 0 when there is no audio device.
     virtual uint32_t openAudio() = 0;
     virtual void closeAudio() = 0;
     // Held around every change the game makes to what the mixer reads.
     virtual void lockAudio() = 0;
     virtual void unlockAudio() = 0;
+
+    // Every Play and Stop on a sound buffer, as it is made. Only a backend
+    // that keeps a record (the headless one, for the replay tool) looks.
+    virtual void soundCalled(const SoundCall&) {}
 
     virtual void messageBox(const char* caption, const char* text) = 0;
     virtual void debugOutput(const char* text) = 0;
