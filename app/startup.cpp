@@ -4,6 +4,7 @@
 #include "app/tick.h"
 #include "display/bitmap.h"
 #include "display/display.h"
+#include "game/maze.h"
 #include "game/random.h"
 #include "game/records.h"
 #include "platform/gdi.h"
@@ -95,6 +96,8 @@ int initApplication(HINSTANCE instance, int showCommand) {
     UpdateWindow(mainWindow);
     SetFocus(mainWindow);
 
+    // A lost display brings the background back without the maze's walls.
+    afterBackgroundReload = [] { repaintMaze(); };
     if (DirectDrawCreate(nullptr, &displayDevice, nullptr) != DD_OK) {
         displayDevice = nullptr;
         return failStartup(mainWindow);
@@ -135,7 +138,7 @@ int initApplication(HINSTANCE instance, int showCommand) {
         return failStartup(mainWindow);
 
     // Without sound the game simply runs silent.
-    initSound();
+    initSound(mainWindow);
     playSound(sndIntro, DSBPLAY_LOOPING);
 
     return 1;

@@ -1,7 +1,6 @@
 #include "display/display.h"
 
 #include "display/bitmap.h"
-#include "game/maze.h"
 
 using namespace plat;
 
@@ -13,6 +12,7 @@ DisplaySurface* spriteSurface = nullptr;
 DisplaySurface* titleSurface = nullptr;
 DisplayPalette* spritePalette = nullptr;
 DisplayPalette* titlePalette = nullptr;
+void (*afterBackgroundReload)() = nullptr;
 
 HRESULT restoreSurfaces() {
     HRESULT result = primarySurface->Restore();
@@ -24,9 +24,9 @@ HRESULT restoreSurfaces() {
     }
     result = spriteSurface ? spriteSurface->Restore() : DDERR_GENERIC;
     if (result == DD_OK) reloadBitmap(spriteSurface, "SPRITES");
-    // The reload brought back the plain picture; put the walls of the
-    // current maze back on it so they never turn invisible.
-    if (backgroundReloaded && result == DD_OK) repaintMaze();
+    // The reload brought back the plain picture; the game puts the walls of
+    // the current maze back on it so they never turn invisible.
+    if (backgroundReloaded && result == DD_OK && afterBackgroundReload) afterBackgroundReload();
     return result;
 }
 

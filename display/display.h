@@ -13,6 +13,11 @@ extern plat::DisplaySurface* titleSurface;
 extern plat::DisplayPalette* spritePalette;
 extern plat::DisplayPalette* titlePalette;
 
+// Called by restoreSurfaces after the background picture and the sprite
+// sheet were both reloaded: the picture came back plain, and whatever the
+// game painted on it must be painted again. Set once at start-up.
+extern void (*afterBackgroundReload)();
+
 constexpr int SCREEN_WIDTH = 640;
 constexpr int SCREEN_HEIGHT = 480;
 

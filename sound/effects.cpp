@@ -1,7 +1,6 @@
 // The game's sounds: the device, the seven sound objects and panned playing.
 #include "sound/effects.h"
 
-#include "app/startup.h"
 #include "game/records.h"
 
 plat::SoundDevice* soundDevice = nullptr;
@@ -29,12 +28,12 @@ constexpr SoundSlot SOUND_SLOTS[] = {
 
 }  // namespace
 
-void initSound() {
+void initSound(plat::HWND window) {
     if (plat::DirectSoundCreate(nullptr, &soundDevice, nullptr) < 0) {
         soundDevice = nullptr;  // the game runs without sound
         return;
     }
-    if (soundDevice->SetCooperativeLevel(mainWindow, plat::DSSCL_NORMAL) < 0) {
+    if (soundDevice->SetCooperativeLevel(window, plat::DSSCL_NORMAL) < 0) {
         soundDevice->Release();
         soundDevice = nullptr;
         return;

@@ -12,7 +12,9 @@ extern SoundObject* sndExplode;
 extern SoundObject* sndBonus;
 extern SoundObject* sndIntro;
 
-void initSound();
+// Opens the sound device for `window` and loads the seven objects; without a
+// device the game runs silent.
+void initSound(plat::HWND window);
 void releaseSound();
 // Plays the object once, panned by the screen x of the event.
 plat::HRESULT playAt(SoundObject* object, int32_t x);

@@ -107,6 +107,8 @@ TEST_F(Maze, LossWhilePaintingStopsThePaintingButTheRestoreRepaintsTheMaze) {
     seedRandom(7);
     uint32_t modelState = 7;
     ModelMaze model = buildModelMaze(modelState);
+    // As start-up does: a reloaded background gets the maze painted again.
+    afterBackgroundReload = [] { repaintMaze(); };
     // Without the bitmaps the restore cannot reload the sheet over our tiles.
     plat::setResource("BACK", plat::RT_BITMAP, nullptr, 0);
     plat::setResource("SPRITES", plat::RT_BITMAP, nullptr, 0);

@@ -27,7 +27,7 @@ protected:
 }  // namespace
 
 TEST_F(EffectsTest, InitSoundMakesSevenSingleBufferObjects) {
-    initSound();
+    initSound(nullptr);
     ASSERT_NE(soundDevice, nullptr);
     for (SoundObject** object : OBJECTS) {
         ASSERT_NE(*object, nullptr);
@@ -51,7 +51,7 @@ TEST_F(EffectsTest, WithoutADeviceEverythingStaysSilent) {
             plat::faults().soundDevice = true;
         else
             plat::headless::current().audioAvailable = false;
-        initSound();
+        initSound(nullptr);
         EXPECT_EQ(soundDevice, nullptr);
         for (SoundObject** object : OBJECTS) EXPECT_EQ(*object, nullptr);
         EXPECT_EQ(playAt(sndShoot, 100), 0);
@@ -70,7 +70,7 @@ TEST_F(EffectsTest, PanFollowsScreenX) {
         {0, 10000, -10000}, {1, 9968, -9968},  {100, 6875, -6875},
         {320, 0, 0},        {601, -8781, 8781}, {640, -10000, 10000},
     };
-    initSound();
+    initSound(nullptr);
     ASSERT_NE(sndShoot, nullptr);
     for (const Case& c : cases) {
         for (int32_t swap : {1, 0}) {
@@ -88,7 +88,7 @@ TEST_F(EffectsTest, PanFollowsScreenX) {
 }
 
 TEST_F(EffectsTest, PlayAtDropsARequestWhileTheSoundIsPlaying) {
-    initSound();
+    initSound(nullptr);
     EXPECT_EQ(playAt(sndBonus, 0), plat::DS_OK);
     plat::headless::current().soundCalls.clear();
     EXPECT_EQ(playAt(sndBonus, 640), 0);
@@ -100,7 +100,7 @@ TEST_F(EffectsTest, PlayAtDropsARequestWhileTheSoundIsPlaying) {
 }
 
 TEST_F(EffectsTest, EventOnTheLeftIsHeardOnTheRightWhileSwapped) {
-    initSound();
+    initSound(nullptr);
     headless->captureAudio = true;
     ASSERT_EQ(playAt(sndShoot, 0), plat::DS_OK);
     headless->advanceClock(200);
