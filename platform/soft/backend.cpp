@@ -4,7 +4,8 @@ namespace plat {
 namespace {
 
 // Used only until the program's entry installs a real backend: no display,
-// no sound, a clock that stands still, nothing to wait for.
+// no sound, nothing to wait for, and a clock that moves only while someone
+// waits on it (a millisecond each idle), so that no waiting loop hangs.
 class NoBackend : public Backend {
 public:
     uint32_t tickCount() override { return clock_; }
