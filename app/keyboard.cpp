@@ -15,16 +15,16 @@ struct GameKey {
 };
 
 constexpr GameKey GAME_KEYS[] = {
-    {VK_KEY_G, 0x001},  // player 1 turn right
-    {VK_KEY_C, 0x002},  // player 1 backward
-    {VK_KEY_D, 0x004},  // player 1 turn left
-    {VK_KEY_R, 0x008},  // player 1 forward
-    {VK_KEY_A, 0x010},  // player 1 fire
-    {VK_RIGHT, 0x020},  // player 2 turn right
-    {VK_DOWN, 0x040},   // player 2 backward
-    {VK_LEFT, 0x080},   // player 2 turn left
-    {VK_UP, 0x100},     // player 2 forward
-    {VK_RETURN, 0x200}, // player 2 fire
+    {VK_KEY_G, INPUT_P1_TURN_RIGHT},
+    {VK_KEY_C, INPUT_P1_BACKWARD},
+    {VK_KEY_D, INPUT_P1_TURN_LEFT},
+    {VK_KEY_R, INPUT_P1_FORWARD},
+    {VK_KEY_A, INPUT_P1_FIRE},
+    {VK_RIGHT, INPUT_P2_TURN_RIGHT},
+    {VK_DOWN, INPUT_P2_BACKWARD},
+    {VK_LEFT, INPUT_P2_TURN_LEFT},
+    {VK_UP, INPUT_P2_FORWARD},
+    {VK_RETURN, INPUT_P2_FIRE},
 };
 
 uint32_t bitOfKey(WPARAM key) {

@@ -27,7 +27,7 @@ DisplaySurface* loadArtwork(const char* name, DWORD width, DWORD height) {
     DisplaySurface* blank = createOffscreenSurface(displayDevice, width, height);
     if (!blank) return nullptr;
     DDBLTFX fx{};
-    fx.dwSize = 100;
+    fx.dwSize = DDBLTFX_SIZE;
     blank->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx);
     return blank;
 }
@@ -109,7 +109,7 @@ int initApplication(HINSTANCE instance, int showCommand) {
         return failStartup(mainWindow);
 
     DDSURFACEDESC desc{};
-    desc.dwSize = 108;
+    desc.dwSize = DDSURFACEDESC_SIZE;
     desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
     desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
     desc.dwBackBufferCount = 1;

@@ -13,9 +13,6 @@ using namespace plat;
 
 namespace {
 
-constexpr DWORD SURFACE_DESC_SIZE = 108;
-constexpr int32_t INFO_HEADER_SIZE = 40;
-
 // The info header fields the palette loader reads, from their places in the
 // header bytes.
 struct InfoHeaderFields {
@@ -58,7 +55,7 @@ HBITMAP loadNamedBitmap(const char* name, int width, int height) {
 DisplaySurface* createOffscreenSurface(DisplayDevice* device, DWORD width, DWORD height) {
     DDSURFACEDESC desc;
     std::memset(&desc, 0, sizeof desc);
-    desc.dwSize = SURFACE_DESC_SIZE;
+    desc.dwSize = DDSURFACEDESC_SIZE;
     desc.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH;
     desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
     desc.dwWidth = width;
@@ -116,7 +113,7 @@ HRESULT copyBitmapToSurface(DisplaySurface* surface, HBITMAP bitmap, int x, int 
 
     DDSURFACEDESC desc;
     std::memset(&desc, 0, sizeof desc);
-    desc.dwSize = SURFACE_DESC_SIZE;
+    desc.dwSize = DDSURFACEDESC_SIZE;
     desc.dwFlags = DDSD_HEIGHT | DDSD_WIDTH;
     surface->GetSurfaceDesc(&desc);
 
@@ -150,11 +147,10 @@ DisplayPalette* loadPalette(DisplayDevice* device, const char* name) {
             // A resource shorter than its header and table claim is read no
             // further than it goes.
             const DWORD size = SizeofResource(module, resource);
-            if (size >= static_cast<DWORD>(INFO_HEADER_SIZE)) {
+            if (size >= BITMAP_INFO_HEADER_SIZE) {
                 const InfoHeaderFields header = readInfoHeader(data);
                 int32_t n = 0;
-                if (header.biSize >= static_cast<uint32_t>(INFO_HEADER_SIZE) &&
-                    header.biBitCount <= 8)
+                if (header.biSize >= BITMAP_INFO_HEADER_SIZE && header.biBitCount <= 8)
                     n = tableColours(header);
                 for (int32_t i = 0; i < n; ++i) {
                     const uint64_t at = uint64_t{header.biSize} + uint64_t(i) * 4;
@@ -169,8 +165,8 @@ DisplayPalette* loadPalette(DisplayDevice* device, const char* name) {
     } else if (name) {
         HFILE file = _lopen(name, OF_READ);
         if (file != HFILE_ERROR) {
-            uint8_t fileHeader[14];
-            uint8_t infoHeader[INFO_HEADER_SIZE];
+            uint8_t fileHeader[BITMAP_FILE_HEADER_SIZE];
+            uint8_t infoHeader[BITMAP_INFO_HEADER_SIZE];
             std::memset(infoHeader, 0, sizeof infoHeader);
             _lread(file, fileHeader, sizeof fileHeader);
             const uint32_t headerRead = _lread(file, infoHeader, sizeof infoHeader);
@@ -179,8 +175,7 @@ DisplayPalette* loadPalette(DisplayDevice* device, const char* name) {
             _lread(file, entries, sizeof entries);
             _lclose(file);
             const InfoHeaderFields header = readInfoHeader(infoHeader);
-            if (headerRead == static_cast<uint32_t>(INFO_HEADER_SIZE) &&
-                header.biSize == static_cast<uint32_t>(INFO_HEADER_SIZE) &&
+            if (headerRead == BITMAP_INFO_HEADER_SIZE && header.biSize == BITMAP_INFO_HEADER_SIZE &&
                 header.biBitCount <= 8) {
                 const int32_t n = tableColours(header);
                 // Table entries are blue, green, red: swap into palette order.
@@ -214,7 +209,7 @@ DWORD matchColor(DisplaySurface* surface, COLORREF color) {
 
     DDSURFACEDESC desc;
     std::memset(&desc, 0, sizeof desc);
-    desc.dwSize = SURFACE_DESC_SIZE;
+    desc.dwSize = DDSURFACEDESC_SIZE;
     HRESULT locked;
     while ((locked = surface->Lock(nullptr, &desc, 0, nullptr)) == DDERR_WASSTILLDRAWING) {
     }

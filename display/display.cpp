@@ -44,7 +44,7 @@ void flipPage() {
 
 void clearAndFlip() {
     DDBLTFX fx{};
-    fx.dwSize = 100;
+    fx.dwSize = DDBLTFX_SIZE;
     fx.dwFillColor = 0;
     retryBlit([&] {
         return backBuffer->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx);

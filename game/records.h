@@ -61,6 +61,18 @@ extern MazeGrid mazeGrid;
 extern Bonus bonus;
 extern SmokePuff smokePuffs[SMOKE_COUNT];
 
+// The bits of inputMask: each is set while its game key is held.
+constexpr uint32_t INPUT_P1_TURN_RIGHT = 0x001;
+constexpr uint32_t INPUT_P1_BACKWARD = 0x002;
+constexpr uint32_t INPUT_P1_TURN_LEFT = 0x004;
+constexpr uint32_t INPUT_P1_FORWARD = 0x008;
+constexpr uint32_t INPUT_P1_FIRE = 0x010;
+constexpr uint32_t INPUT_P2_TURN_RIGHT = 0x020;
+constexpr uint32_t INPUT_P2_BACKWARD = 0x040;
+constexpr uint32_t INPUT_P2_TURN_LEFT = 0x080;
+constexpr uint32_t INPUT_P2_FORWARD = 0x100;
+constexpr uint32_t INPUT_P2_FIRE = 0x200;
+
 extern uint32_t inputMask;
 extern uint8_t gameState;
 extern int32_t frameCounter;

@@ -24,11 +24,7 @@ constexpr Muzzle MUZZLES[16] = {
 constexpr int32_t SHELL_SIZE = 12;
 constexpr uint8_t FIRE_COOLDOWN_TICKS = 20;
 
-struct FireKey {
-    uint32_t bit;
-};
-
-constexpr FireKey FIRE_KEYS[TANK_COUNT] = {{0x10}, {0x200}};
+constexpr uint32_t FIRE_KEYS[TANK_COUNT] = {INPUT_P1_FIRE, INPUT_P2_FIRE};
 
 int32_t distance(int32_t a, int32_t b) { return a > b ? a - b : b - a; }
 
@@ -57,7 +53,7 @@ int32_t freeSlot() {
 
 void fire(uint8_t index) {
     Tank& tank = tanks[index];
-    if ((inputMask & FIRE_KEYS[index].bit) == 0) return;
+    if ((inputMask & FIRE_KEYS[index]) == 0) return;
     if (tank.fireCooldown != 0 || tank.inFlight >= tank.capacity) return;
     // Within capacity a slot is always free; should one ever not be, the
     // shot is not taken at all rather than counted without a shell.

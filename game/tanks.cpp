@@ -41,16 +41,21 @@ void turnRight(Tank& tank) { tank.heading = tank.heading == 15 ? 0 : tank.headin
 
 int32_t distance(int32_t a, int32_t b) { return a > b ? a - b : b - a; }
 
-struct DriveKeys {
+struct SteeringKeys {
     uint32_t forward;
     uint32_t backward;
+    uint32_t turnLeft;
+    uint32_t turnRight;
 };
 
-constexpr DriveKeys DRIVE_KEYS[TANK_COUNT] = {{0x8, 0x2}, {0x100, 0x40}};
+constexpr SteeringKeys STEERING_KEYS[TANK_COUNT] = {
+    {INPUT_P1_FORWARD, INPUT_P1_BACKWARD, INPUT_P1_TURN_LEFT, INPUT_P1_TURN_RIGHT},
+    {INPUT_P2_FORWARD, INPUT_P2_BACKWARD, INPUT_P2_TURN_LEFT, INPUT_P2_TURN_RIGHT},
+};
 
 void driveTank(uint8_t index) {
     Tank& tank = tanks[index];
-    const DriveKeys& keys = DRIVE_KEYS[index];
+    const SteeringKeys& keys = STEERING_KEYS[index];
     if ((inputMask & (keys.forward | keys.backward)) == 0) return;
 
     // The treads run whether or not the tank gets anywhere.
@@ -75,10 +80,10 @@ void driveTank(uint8_t index) {
 void steerTanks() {
     // A turn every fourth tick; a negative counter never gives 1.
     if (frameCounter % 4 == 1) {
-        if (inputMask & 0x4) turnLeft(tanks[0]);
-        if (inputMask & 0x1) turnRight(tanks[0]);
-        if (inputMask & 0x80) turnLeft(tanks[1]);
-        if (inputMask & 0x20) turnRight(tanks[1]);
+        for (int index = 0; index < TANK_COUNT; ++index) {
+            if (inputMask & STEERING_KEYS[index].turnLeft) turnLeft(tanks[index]);
+            if (inputMask & STEERING_KEYS[index].turnRight) turnRight(tanks[index]);
+        }
     }
     // Tank 0 moves first, so tank 1's spacing test sees where it went.
     driveTank(0);

@@ -82,8 +82,13 @@ struct DDSCAPS {
     DWORD dwCaps;
 };
 
-// What a surface is asked to be, or what it is. The caller sets dwSize (108
-// on the platform) and the flags saying which fields it filled in.
+// The sizes the caller puts in dwSize of a surface description and of the
+// extra arguments of Blt: those of the platform's own layouts.
+constexpr DWORD DDSURFACEDESC_SIZE = 108;
+constexpr DWORD DDBLTFX_SIZE = 100;
+
+// What a surface is asked to be, or what it is. The caller sets dwSize
+// (DDSURFACEDESC_SIZE) and the flags saying which fields it filled in.
 struct DDSURFACEDESC {
     DWORD dwSize;
     DWORD dwFlags;
@@ -97,7 +102,7 @@ struct DDSURFACEDESC {
     DDSCAPS ddsCaps;
 };
 
-// Extra arguments of Blt. dwSize is the caller's (100 on the platform).
+// Extra arguments of Blt. The caller sets dwSize (DDBLTFX_SIZE).
 struct DDBLTFX {
     DWORD dwSize;
     DWORD dwDDFX;

@@ -20,6 +20,12 @@ constexpr int BLACK_BRUSH = 4;
 constexpr uint32_t BI_RGB = 0;
 constexpr uint32_t BI_RLE8 = 1;
 
+// A bitmap file starts with a file header of BITMAP_FILE_HEADER_SIZE bytes; a
+// bitmap resource starts straight with the info header, whose classic form
+// has BITMAP_INFO_HEADER_SIZE bytes and is followed by the colour table.
+constexpr uint32_t BITMAP_FILE_HEADER_SIZE = 14;
+constexpr uint32_t BITMAP_INFO_HEADER_SIZE = 40;
+
 // What GetObjectA tells of a bitmap.
 struct BITMAP {
     int32_t bmType;

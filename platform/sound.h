@@ -33,10 +33,14 @@ constexpr int32_t DSBPAN_LEFT = -10000;
 constexpr int32_t DSBPAN_CENTER = 0;
 constexpr int32_t DSBPAN_RIGHT = 10000;
 
-// How a buffer is asked for. lpwfxFormat points at a wave format block laid
-// out as the body of a RIFF/WAVE "fmt " chunk (little-endian: format tag,
-// channels, samples per second, bytes per second, block alignment, bits per
-// sample), read where it lies.
+// How a buffer is asked for. The caller sets dwSize (DSBUFFERDESC_SIZE, the
+// size of the platform's own layout). lpwfxFormat points at a wave format
+// block laid out as the body of a RIFF/WAVE "fmt " chunk (little-endian:
+// format tag, channels, samples per second, bytes per second, block
+// alignment, bits per sample: WAVE_FORMAT_SIZE bytes), read where it lies.
+constexpr DWORD DSBUFFERDESC_SIZE = 20;
+constexpr DWORD WAVE_FORMAT_SIZE = 16;
+
 struct DSBUFFERDESC {
     DWORD dwSize;
     DWORD dwFlags;

@@ -26,7 +26,7 @@ static_assert(std::bit_cast<uint32_t>(SPIN_STEP) == 0x3B03126Fu);
 
 HRESULT fillBlack(RECT rect) {
     DDBLTFX fx{};
-    fx.dwSize = 100;
+    fx.dwSize = DDBLTFX_SIZE;
     fx.dwFillColor = 0;
     return retryBlit([&] {
         return backBuffer->Blt(&rect, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx);
@@ -135,7 +135,7 @@ void spinBlit(DisplaySurface* source, RECT rect, int32_t destX, int32_t destY, u
     }
 
     DDBLTFX fx{};
-    fx.dwSize = 100;
+    fx.dwSize = DDBLTFX_SIZE;
     fx.dwDDFX = 0;
     if (spinPhase > 500) {
         // The vertical turn always shows the back upside down.

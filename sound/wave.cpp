@@ -15,9 +15,9 @@ uint32_t readU32(const uint8_t* p) {
 
 bool isId(const uint8_t* p, const char* id) { return std::memcmp(p, id, 4) == 0; }
 
-// The leading fields of a wave format the sound device reads: tag, channels,
-// rate, bytes per second, block alignment and bits per sample.
-constexpr uint64_t WAVE_FORMAT_READ = 16;
+// The shortest format chunk taken: up to the block alignment, without the
+// bits per sample.
+constexpr uint32_t SHORTEST_FORMAT_CHUNK = 14;
 
 }  // namespace
 
@@ -39,9 +39,9 @@ int32_t parseWaveBounded(const uint8_t* image, uint32_t length, const void** for
         const uint32_t size = readU32(chunk + 4);
         const uint64_t body = pos + 8;
         if (isId(chunk, "fmt ") && format && !*format) {
-            if (size < 14) return 0;
+            if (size < SHORTEST_FORMAT_CHUNK) return 0;
             // The device reads the whole PCM format where it lies.
-            if (body + size > length || body + WAVE_FORMAT_READ > length) return 0;
+            if (body + size > length || body + plat::WAVE_FORMAT_SIZE > length) return 0;
             *format = image + body;
             if ((!samples || *samples) && (!sampleSize || *sampleSize)) return 1;
         } else if (isId(chunk, "data") &&
@@ -109,7 +109,7 @@ plat::SoundBuffer* createWaveBuffer(plat::SoundDevice* device, const char* name)
     if (!device) return nullptr;
     if (!findWave(nullptr, name, &format, &samples, &size)) return nullptr;
     plat::DSBUFFERDESC desc{};
-    desc.dwSize = 20;
+    desc.dwSize = plat::DSBUFFERDESC_SIZE;
     desc.dwFlags = plat::DSBCAPS_STATIC | plat::DSBCAPS_CTRLFREQUENCY | plat::DSBCAPS_CTRLPAN |
                    plat::DSBCAPS_CTRLVOLUME | plat::DSBCAPS_GETCURRENTPOSITION2;
     desc.dwBufferBytes = size;

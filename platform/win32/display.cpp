@@ -16,11 +16,9 @@ using plat::win32::handle;
 
 namespace {
 
-// The sizes the game fills in are those of the 32-bit platform; the system
-// here checks for its own. Any other size stays wrong, so the call fails as
-// it would have.
-constexpr plat::DWORD SURFACE_DESC_SIZE = 108;
-constexpr plat::DWORD BLT_FX_SIZE = 100;
+// The sizes the game fills in are those of the 32-bit platform
+// (plat::DDSURFACEDESC_SIZE, plat::DDBLTFX_SIZE); the system here checks for
+// its own. Any other size stays wrong, so the call fails as it would have.
 
 static_assert(sizeof(plat::PALETTEENTRY) == sizeof(::PALETTEENTRY));
 
@@ -31,7 +29,7 @@ class Palette;
 
 void toReal(const plat::DDSURFACEDESC& ours, ::DDSURFACEDESC& real) {
     std::memset(&real, 0, sizeof real);
-    real.dwSize = ours.dwSize == SURFACE_DESC_SIZE ? sizeof real : 0;
+    real.dwSize = ours.dwSize == plat::DDSURFACEDESC_SIZE ? sizeof real : 0;
     real.dwFlags = ours.dwFlags;
     real.dwHeight = ours.dwHeight;
     real.dwWidth = ours.dwWidth;
@@ -137,7 +135,7 @@ public:
         ::DDBLTFX realFx;
         std::memset(&realFx, 0, sizeof realFx);
         if (fx) {
-            realFx.dwSize = fx->dwSize == BLT_FX_SIZE ? sizeof realFx : 0;
+            realFx.dwSize = fx->dwSize == plat::DDBLTFX_SIZE ? sizeof realFx : 0;
             realFx.dwDDFX = fx->dwDDFX;
             realFx.dwFillColor = fx->dwFillColor;
         }

@@ -13,11 +13,9 @@ using plat::win32::handle;
 
 namespace {
 
-// The size the game fills in is that of the 32-bit platform's description.
-constexpr plat::DWORD BUFFER_DESC_SIZE = 20;
-// The leading fields of a wave format: tag, channels, rate, bytes per second,
-// block alignment, bits per sample. A PCM format has nothing more.
-constexpr size_t PCM_FORMAT_BYTES = 16;
+// The size the game fills in (plat::DSBUFFERDESC_SIZE) is that of the 32-bit
+// platform's description; the system here checks for its own. A PCM format
+// has nothing beyond its plat::WAVE_FORMAT_SIZE leading bytes.
 
 class Buffer final : public plat::SoundBuffer {
 public:
@@ -96,11 +94,11 @@ public:
         // system gets a format record of its own holding the same fields.
         WAVEFORMATEX format{};
         if (desc->lpwfxFormat) {
-            std::memcpy(&format, desc->lpwfxFormat, PCM_FORMAT_BYTES);
+            std::memcpy(&format, desc->lpwfxFormat, plat::WAVE_FORMAT_SIZE);
             format.cbSize = 0;
         }
         ::DSBUFFERDESC real{};
-        real.dwSize = desc->dwSize == BUFFER_DESC_SIZE ? sizeof real : 0;
+        real.dwSize = desc->dwSize == plat::DSBUFFERDESC_SIZE ? sizeof real : 0;
         real.dwFlags = desc->dwFlags;
         real.dwBufferBytes = desc->dwBufferBytes;
         real.dwReserved = desc->dwReserved;

@@ -31,11 +31,17 @@ TEST_F(Keyboard, GameKeysSetAndClearTheirOwnBits) {
         WPARAM key;
         uint32_t bit;
     };
-    const Case cases[] = {{'G', 0x1},      {'C', 0x2},    {'D', 0x4},     {'R', 0x8},
-                          {'A', 0x10},     {VK_RIGHT, 0x20}, {VK_DOWN, 0x40}, {VK_LEFT, 0x80},
-                          {VK_UP, 0x100},  {VK_RETURN, 0x200}};
+    const Case cases[] = {
+        {'G', INPUT_P1_TURN_RIGHT},   {'C', INPUT_P1_BACKWARD},  {'D', INPUT_P1_TURN_LEFT},
+        {'R', INPUT_P1_FORWARD},      {'A', INPUT_P1_FIRE},      {VK_RIGHT, INPUT_P2_TURN_RIGHT},
+        {VK_DOWN, INPUT_P2_BACKWARD}, {VK_LEFT, INPUT_P2_TURN_LEFT}, {VK_UP, INPUT_P2_FORWARD},
+        {VK_RETURN, INPUT_P2_FIRE},
+    };
+    // Every other bit, so that both set and clear neighbours are seen.
+    const uint32_t someHeld = INPUT_P1_TURN_RIGHT | INPUT_P1_TURN_LEFT | INPUT_P1_FIRE |
+                              INPUT_P2_BACKWARD | INPUT_P2_FORWARD;
     for (const Case& c : cases) {
-        inputMask = 0x155 & ~c.bit;  // other bits set must stay as they are
+        inputMask = someHeld & ~c.bit;  // other bits set must stay as they are
         uint32_t others = inputMask;
         press(c.key);
         EXPECT_EQ(inputMask, others | c.bit) << c.key;
@@ -54,7 +60,7 @@ TEST_F(Keyboard, KeyIsDownFollowsTheLatestKeyMessage) {
     press(VK_UP);
     release('Q');
     EXPECT_EQ(keyIsDown, 0);  // although Up is still held
-    EXPECT_EQ(inputMask, 0x100u);
+    EXPECT_EQ(inputMask, INPUT_P2_FORWARD);
     press(VK_UP);  // its next repeat
     EXPECT_EQ(keyIsDown, 1);
 }
@@ -80,13 +86,13 @@ TEST_F(Keyboard, F1StartsAFreshMatchInEveryPlayState) {
         uint32_t before = mazesBuilt;
         tanks[0].health = 3;
         gameOverTicks = 250;
-        inputMask = 0x10;
+        inputMask = INPUT_P1_FIRE;
         press(VK_F1);
         EXPECT_EQ(gameState, STATE_PLAYING);
         EXPECT_EQ(mazesBuilt, before + 1);
         EXPECT_EQ(tanks[0].health, 12);
         EXPECT_EQ(gameOverTicks, 0);
-        EXPECT_EQ(inputMask, 0x10u);  // the mask is never reset
+        EXPECT_EQ(inputMask, INPUT_P1_FIRE);  // the mask is never reset
         release(VK_F1);
     }
 }

@@ -57,7 +57,7 @@ protected:
     }
     static std::vector<uint8_t> pixels(DisplaySurface* s) {
         DDSURFACEDESC d{};
-        d.dwSize = 108;
+        d.dwSize = plat::DDSURFACEDESC_SIZE;
         EXPECT_EQ(s->Lock(nullptr, &d, 0, nullptr), DD_OK);
         const auto* p = static_cast<const uint8_t*>(d.lpSurface);
         std::vector<uint8_t> out(p, p + d.dwWidth * d.dwHeight);
@@ -66,7 +66,7 @@ protected:
     }
     static void setPixel0(DisplaySurface* s, uint8_t v) {
         DDSURFACEDESC d{};
-        d.dwSize = 108;
+        d.dwSize = plat::DDSURFACEDESC_SIZE;
         ASSERT_EQ(s->Lock(nullptr, &d, 0, nullptr), DD_OK);
         static_cast<uint8_t*>(d.lpSurface)[0] = v;
         s->Unlock(nullptr);
@@ -84,7 +84,7 @@ protected:
     // a lost display takes it away.
     DisplaySurface* displayMemorySurface() {
         DDSURFACEDESC desc{};
-        desc.dwSize = 108;
+        desc.dwSize = plat::DDSURFACEDESC_SIZE;
         desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
         desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
         desc.dwWidth = 4;
@@ -229,7 +229,7 @@ TEST_F(Loading, TheSameBitmapGivesDifferentIndicesUnderDifferentPalettes) {
     EXPECT_EQ(pixels(underPlain), (std::vector<uint8_t>{0, 10, 20, 255}));
     EXPECT_EQ(pixels(underShifted), (std::vector<uint8_t>{7, 17, 27, 6}));
     DDSURFACEDESC d{};
-    d.dwSize = 108;
+    d.dwSize = plat::DDSURFACEDESC_SIZE;
     underShifted->GetSurfaceDesc(&d);
     EXPECT_EQ(d.dwWidth, 4u);
     EXPECT_EQ(d.dwHeight, 1u);
@@ -318,7 +318,7 @@ TEST_F(Loading, MatchColorFindsTheIndexAndLeavesTheFirstPixelAlone) {
 
     ASSERT_EQ(setColorKey(s, RGB(0, 0, 0)), DD_OK);
     DDSURFACEDESC d{};
-    d.dwSize = 108;
+    d.dwSize = plat::DDSURFACEDESC_SIZE;
     s->GetSurfaceDesc(&d);
     EXPECT_EQ(d.ddckCKSrcBlt.dwColorSpaceLowValue, 7u);
     EXPECT_EQ(d.ddckCKSrcBlt.dwColorSpaceHighValue, 7u);

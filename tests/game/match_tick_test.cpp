@@ -22,7 +22,7 @@ protected:
         tanks[1] = {400, 300, 12, 12, 1, 2, 0, 0};
         shells[0] = {114, 114, 6, 0, 1, 50};  // over tank 0: its last point
         shells[1] = {300, 400, 6, 0, 1, 50};  // elsewhere in flight
-        inputMask = 0x10 | 0x8 | 0x200;       // fire and drive
+        inputMask = INPUT_P1_FIRE | INPUT_P1_FORWARD | INPUT_P2_FIRE;
         keyIsDown = 0;
         frameCounter = 3;
         gameState = STATE_PLAYING;

@@ -115,7 +115,7 @@ TEST_F(Maze, LossWhilePaintingStopsThePaintingButTheRestoreRepaintsTheMaze) {
     // A background in display memory, so that a lost display takes it away.
     backgroundSurface->Release();
     plat::DDSURFACEDESC desc{};
-    desc.dwSize = 108;
+    desc.dwSize = plat::DDSURFACEDESC_SIZE;
     desc.dwFlags = plat::DDSD_CAPS | plat::DDSD_WIDTH | plat::DDSD_HEIGHT;
     desc.ddsCaps.dwCaps = plat::DDSCAPS_OFFSCREENPLAIN;
     desc.dwWidth = 640;

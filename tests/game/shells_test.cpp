@@ -12,9 +12,6 @@ using matchtest::play;
 using matchtest::stop;
 using Sounds = std::vector<std::string>;
 
-constexpr uint32_t P1_FIRE = 0x10;
-constexpr uint32_t P2_FIRE = 0x200;
-
 class Shells : public ::testing::Test, public MatchFixture {
 protected:
     // The play steps that move things, in the tick's order.
@@ -86,7 +83,7 @@ TEST_F(Shells, MuzzleIsClampedToTheScreen) {
 
 TEST_F(Shells, HeldFireKeyFiresEvery20TicksUpToCapacity) {
     tanks[0].capacity = 3;
-    inputMask = P1_FIRE;
+    inputMask = INPUT_P1_FIRE;
     std::vector<int> shots;
     for (int t = 0; t < 70; ++t) {
         const uint8_t before = tanks[0].inFlight;
@@ -104,7 +101,7 @@ TEST_F(Shells, HeldFireKeyFiresEvery20TicksUpToCapacity) {
 }
 
 TEST_F(Shells, CapacityOneWaitsForTheShellToGo) {
-    inputMask = P1_FIRE;
+    inputMask = INPUT_P1_FIRE;
     handleFire();
     EXPECT_EQ(tanks[0].inFlight, 1);
     for (int t = 0; t < 30; ++t) handleFire();
@@ -119,7 +116,7 @@ TEST_F(Shells, CapacityOneWaitsForTheShellToGo) {
 TEST_F(Shells, BothPlayersFireInOneTickIntoTheLowestFreeSlots) {
     shells[0].age = 9;
     shells[2].age = 9;
-    inputMask = P1_FIRE | P2_FIRE;
+    inputMask = INPUT_P1_FIRE | INPUT_P2_FIRE;
     handleFire();
     EXPECT_EQ(shells[1].owner, 0);
     EXPECT_EQ(shells[1].age, 1);
@@ -133,7 +130,7 @@ TEST_F(Shells, BothPlayersFireInOneTickIntoTheLowestFreeSlots) {
 
 TEST_F(Shells, SoundSwitchSilencesShotsBouncesAndHitsButNotTheGame) {
     soundEnabled = 0;
-    inputMask = P2_FIRE;
+    inputMask = INPUT_P2_FIRE;
     handleFire();
     placeShell(5, 0, 620, 200, 6, 0);
     placeShell(6, 0, tanks[0].x + 14, tanks[0].y + 14, 0, 0);
@@ -223,7 +220,7 @@ TEST_F(Shells, OnePlayersBounceNeverStopsTheOthersSound) {
 // shell bounces there every tick, hits nothing and lives its 255 ticks.
 TEST_F(Shells, ShellAtY25BouncesInPlaceUntilItExpiresDrawnInItsLastTick) {
     tanks[0] = {300, 32, 0, 12, 1, 0, 0, 0};
-    inputMask = P1_FIRE;
+    inputMask = INPUT_P1_FIRE;
     handleFire();
     inputMask = 0;
     ASSERT_EQ(shells[0].y, 25);
@@ -248,7 +245,7 @@ TEST_F(Shells, ShellAtY25BouncesInPlaceUntilItExpiresDrawnInItsLastTick) {
 TEST_F(Shells, OwnShellComesBackAndHitsTheTankAtItsStart) {
     tanks[0] = {1, 33, 0, 12, 1, 0, 0, 0};
     tanks[1] = {601, 441, 12, 12, 1, 0, 0, 0};
-    inputMask = P1_FIRE;
+    inputMask = INPUT_P1_FIRE;
     tick();
     inputMask = 0;
     EXPECT_EQ(shells[0].x, 15);

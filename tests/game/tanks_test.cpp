@@ -7,9 +7,6 @@ namespace {
 
 using matchtest::MatchFixture;
 
-constexpr uint32_t P1_RIGHT = 0x1, P1_BACK = 0x2, P1_LEFT = 0x4, P1_FORWARD = 0x8;
-constexpr uint32_t P2_RIGHT = 0x20, P2_BACK = 0x40, P2_LEFT = 0x80, P2_FORWARD = 0x100;
-
 class Steering : public ::testing::Test, public MatchFixture {};
 
 struct StepCase {
@@ -33,7 +30,7 @@ TEST_F(Steering, EachHeadingStepsByItsOwnWholePixelStep) {
         tanks[0].heading = c.heading;
         tanks[0].x = c.x;
         tanks[0].y = c.y;
-        inputMask = P1_FORWARD;
+        inputMask = INPUT_P1_FORWARD;
         steerTanks();
         EXPECT_EQ(tanks[0].x, c.endX) << "heading " << int(c.heading);
         EXPECT_EQ(tanks[0].y, c.endY) << "heading " << int(c.heading);
@@ -68,7 +65,7 @@ TEST_F(Steering, ScreenBoundsStopTheStepAtTheLimits) {
         tanks[0].heading = c.heading;
         tanks[0].x = c.x;
         tanks[0].y = c.y;
-        inputMask = P1_FORWARD;
+        inputMask = INPUT_P1_FORWARD;
         steerTanks();
         EXPECT_EQ(tanks[0].x, c.endX) << "heading " << int(c.heading) << " at " << c.x << "," << c.y;
         EXPECT_EQ(tanks[0].y, c.endY) << "heading " << int(c.heading) << " at " << c.x << "," << c.y;
@@ -83,15 +80,15 @@ TEST_F(Steering, TurnsOnlyOnEveryFourthTickAndWrapsAround) {
         uint8_t end0, end1;
     };
     const TurnCase cases[] = {
-        {1, P1_RIGHT | P2_LEFT, 4, 12, 5, 11},
-        {5, P1_LEFT | P2_RIGHT, 4, 12, 3, 13},
-        {0, P1_RIGHT | P2_LEFT, 4, 12, 4, 12},
-        {2, P1_RIGHT | P2_LEFT, 4, 12, 4, 12},
-        {3, P1_RIGHT | P2_LEFT, 4, 12, 4, 12},
-        {-3, P1_RIGHT | P2_LEFT, 4, 12, 4, 12},  // the remainder is -3, not 1
-        {1, P1_LEFT | P2_LEFT, 0, 0, 15, 15},
-        {1, P1_RIGHT | P2_RIGHT, 15, 15, 0, 0},
-        {1, P1_LEFT | P1_RIGHT | P2_LEFT | P2_RIGHT, 7, 9, 7, 9},  // both held cancel
+        {1, INPUT_P1_TURN_RIGHT | INPUT_P2_TURN_LEFT, 4, 12, 5, 11},
+        {5, INPUT_P1_TURN_LEFT | INPUT_P2_TURN_RIGHT, 4, 12, 3, 13},
+        {0, INPUT_P1_TURN_RIGHT | INPUT_P2_TURN_LEFT, 4, 12, 4, 12},
+        {2, INPUT_P1_TURN_RIGHT | INPUT_P2_TURN_LEFT, 4, 12, 4, 12},
+        {3, INPUT_P1_TURN_RIGHT | INPUT_P2_TURN_LEFT, 4, 12, 4, 12},
+        {-3, INPUT_P1_TURN_RIGHT | INPUT_P2_TURN_LEFT, 4, 12, 4, 12},  // the remainder is -3, not 1
+        {1, INPUT_P1_TURN_LEFT | INPUT_P2_TURN_LEFT, 0, 0, 15, 15},
+        {1, INPUT_P1_TURN_RIGHT | INPUT_P2_TURN_RIGHT, 15, 15, 0, 0},
+        {1, INPUT_P1_TURN_LEFT | INPUT_P1_TURN_RIGHT | INPUT_P2_TURN_LEFT | INPUT_P2_TURN_RIGHT, 7, 9, 7, 9},  // both held cancel
     };
     for (const TurnCase& c : cases) {
         tanks[0].heading = c.heading0;
@@ -105,7 +102,7 @@ TEST_F(Steering, TurnsOnlyOnEveryFourthTickAndWrapsAround) {
 }
 
 TEST_F(Steering, HeldTurnKeyTurnsAFullCircleIn64Ticks) {
-    inputMask = P2_RIGHT;
+    inputMask = INPUT_P2_TURN_RIGHT;
     for (frameCounter = 0; frameCounter < 64; ++frameCounter) {
         steerTanks();
         EXPECT_EQ(tanks[1].heading, (12 + (frameCounter + 3) / 4) % 16) << frameCounter;
@@ -117,7 +114,7 @@ TEST_F(Steering, TreadsRunWhileADriveKeyIsHeldEvenWhenBlocked) {
     tanks[0].x = 601;  // against the right edge, facing it
     tanks[0].heading = 4;
     tanks[1].treadFrame = 1;
-    inputMask = P1_FORWARD;
+    inputMask = INPUT_P1_FORWARD;
     const uint8_t expected[] = {1, 0, 1, 0};
     for (uint8_t frame : expected) {
         steerTanks();
@@ -136,9 +133,9 @@ TEST_F(Steering, ReversingProbesTheOppositeHeadingAndKeepsTheStoredOne) {
         uint8_t tread;
     };
     const ReverseCase cases[] = {
-        {P1_FORWARD, 100, 1},              // blocked by the wall
-        {P1_BACK, 98, 1},                  // the way behind is free
-        {P1_FORWARD | P1_BACK, 98, 1},     // backward wins
+        {INPUT_P1_FORWARD, 100, 1},              // blocked by the wall
+        {INPUT_P1_BACKWARD, 98, 1},                  // the way behind is free
+        {INPUT_P1_FORWARD | INPUT_P1_BACKWARD, 98, 1},     // backward wins
     };
     for (const ReverseCase& c : cases) {
         tanks[0].x = 100;
@@ -154,12 +151,12 @@ TEST_F(Steering, ReversingProbesTheOppositeHeadingAndKeepsTheStoredOne) {
     // Backing into a wall is refused just the same.
     tanks[0].x = 100;
     tanks[0].heading = 12;
-    inputMask = P1_BACK;
+    inputMask = INPUT_P1_BACKWARD;
     steerTanks();
     EXPECT_EQ(tanks[0].x, 100);
     EXPECT_EQ(tanks[0].heading, 12);
     // Player 2's backward key does the same for tank 1.
-    inputMask = P2_BACK;
+    inputMask = INPUT_P2_BACKWARD;
     steerTanks();
     EXPECT_EQ(tanks[1].x, 402);
     EXPECT_EQ(tanks[1].heading, 12);
@@ -171,7 +168,7 @@ TEST_F(Steering, WallsStopTheWholeStepWithoutSliding) {
     tanks[0].y = 97;  // probe (24, -2) lands in row 1, column 3
     tanks[0].heading = 2;
     mazeGrid[3][1] = 1;
-    inputMask = P1_FORWARD;
+    inputMask = INPUT_P1_FORWARD;
     steerTanks();
     EXPECT_EQ(tanks[0].x, 100);
     EXPECT_EQ(tanks[0].y, 97);
@@ -208,7 +205,7 @@ TEST(TanksTooClose, BothDifferencesMustBeUnder25) {
 TEST_F(Steering, OnlyTheTankThatComesTooCloseIsStopped) {
     tanks[0] = {100, 100, 4, 12, 1, 0, 0, 0};
     tanks[1] = {124, 100, 4, 12, 1, 0, 0, 0};  // already 24 apart; tank 1 drives away
-    inputMask = P1_FORWARD | P2_FORWARD;
+    inputMask = INPUT_P1_FORWARD | INPUT_P2_FORWARD;
     steerTanks();
     EXPECT_EQ(tanks[0].x, 100);
     EXPECT_EQ(tanks[1].x, 126);
@@ -217,7 +214,7 @@ TEST_F(Steering, OnlyTheTankThatComesTooCloseIsStopped) {
 TEST_F(Steering, TankOneSeesWhereTankZeroHasJustMoved) {
     tanks[0] = {100, 100, 4, 12, 1, 0, 0, 0};
     tanks[1] = {128, 100, 12, 12, 1, 0, 0, 0};
-    inputMask = P1_FORWARD | P2_FORWARD;
+    inputMask = INPUT_P1_FORWARD | INPUT_P2_FORWARD;
     steerTanks();
     EXPECT_EQ(tanks[0].x, 102);  // 26 apart
     EXPECT_EQ(tanks[1].x, 128);  // 126 would be 24 from tank 0's new place

@@ -1,5 +1,5 @@
 // Small bitmaps built byte by byte, as a resource holds them (info header,
-// colour table, pixels) or as a file does (with the 14-byte file header).
+// colour table, pixels) or as a file does (behind the file header).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +10,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "platform/gdi.h"
 
 namespace bitmap_bytes {
 
@@ -24,7 +26,7 @@ struct Layout {
     uint32_t compression = 0;
     std::vector<Rgb> colours;      // written in table order (blue, green, red, reserved)
     std::vector<uint8_t> pixels;   // written as they stand (rows already padded, or a stream)
-    uint32_t headerSize = 40;      // extra bytes past 40 are zero
+    uint32_t headerSize = plat::BITMAP_INFO_HEADER_SIZE;  // extra bytes past it are zero
     int64_t clrUsed = -1;          // -1: the number of colours given
     uint32_t sizeImage = 0;
     uint8_t reserved = 0;          // the fourth byte of every table entry
@@ -53,7 +55,9 @@ inline std::vector<uint8_t> resource(const Layout& s) {
     put32(out, s.clrUsed < 0 ? static_cast<uint32_t>(s.colours.size())
                              : static_cast<uint32_t>(s.clrUsed));
     put32(out, 0);
-    out.resize(s.headerSize < 40 ? 40 : s.headerSize, 0);
+    out.resize(s.headerSize < plat::BITMAP_INFO_HEADER_SIZE ? plat::BITMAP_INFO_HEADER_SIZE
+                                                            : s.headerSize,
+               0);
     for (const Rgb& c : s.colours) {
         out.push_back(c.b);
         out.push_back(c.g);
@@ -69,9 +73,9 @@ inline std::vector<uint8_t> resource(const Layout& s) {
 inline std::vector<uint8_t> file(const Layout& s, uint32_t offBits = 0) {
     std::vector<uint8_t> info = resource(s);
     const uint32_t tableEnd =
-        14 + static_cast<uint32_t>(info.size() - s.pixels.size());
+        plat::BITMAP_FILE_HEADER_SIZE + static_cast<uint32_t>(info.size() - s.pixels.size());
     std::vector<uint8_t> out{'B', 'M'};
-    put32(out, static_cast<uint32_t>(14 + info.size()));
+    put32(out, static_cast<uint32_t>(plat::BITMAP_FILE_HEADER_SIZE + info.size()));
     put32(out, 0);
     put32(out, offBits ? offBits : tableEnd);
     out.insert(out.end(), info.begin(), info.end());

@@ -250,7 +250,7 @@ protected:
         DeleteDC(memory);
         DeleteObject(bitmap);
         DDSURFACEDESC d{};
-        d.dwSize = 108;
+        d.dwSize = plat::DDSURFACEDESC_SIZE;
         surface->Lock(nullptr, &d, 0, nullptr);
         const auto* p = static_cast<const uint8_t*>(d.lpSurface);
         std::vector<uint8_t> out(p, p + 4);
@@ -310,7 +310,7 @@ TEST_F(Transfer, SinglePixelsGoThroughTheScreenPalette) {
     EXPECT_EQ(SetPixel(dc, -1, 0, 0), CLR_INVALID);
     surface->ReleaseDC(dc);
     DDSURFACEDESC d{};
-    d.dwSize = 108;
+    d.dwSize = plat::DDSURFACEDESC_SIZE;
     ASSERT_EQ(surface->Lock(nullptr, &d, 0, nullptr), DD_OK);
     EXPECT_EQ(static_cast<uint8_t*>(d.lpSurface)[0], 1);
     EXPECT_EQ(static_cast<uint8_t*>(d.lpSurface)[1], 3);

@@ -37,7 +37,7 @@ protected:
     DisplaySurface* offscreen(int w, int h,
                               DWORD caps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY) {
         DDSURFACEDESC desc{};
-        desc.dwSize = 108;
+        desc.dwSize = plat::DDSURFACEDESC_SIZE;
         desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
         desc.ddsCaps.dwCaps = caps;
         desc.dwWidth = static_cast<DWORD>(w);
@@ -50,7 +50,7 @@ protected:
     // Rows of a surface through Lock.
     static std::vector<uint8_t> read(DisplaySurface* s, const RECT& r) {
         DDSURFACEDESC d{};
-        d.dwSize = 108;
+        d.dwSize = plat::DDSURFACEDESC_SIZE;
         std::vector<uint8_t> out;
         if (s->Lock(nullptr, &d, 0, nullptr) != DD_OK) return out;
         auto* p = static_cast<uint8_t*>(d.lpSurface);
@@ -61,7 +61,7 @@ protected:
     }
     static void write(DisplaySurface* s, int w, const std::vector<uint8_t>& pixels) {
         DDSURFACEDESC d{};
-        d.dwSize = 108;
+        d.dwSize = plat::DDSURFACEDESC_SIZE;
         ASSERT_EQ(s->Lock(nullptr, &d, 0, nullptr), DD_OK);
         auto* p = static_cast<uint8_t*>(d.lpSurface);
         for (size_t i = 0; i < pixels.size(); ++i)
@@ -70,7 +70,7 @@ protected:
     }
     static HRESULT fill(DisplaySurface* s, const RECT* r, DWORD index) {
         DDBLTFX fx{};
-        fx.dwSize = 100;
+        fx.dwSize = plat::DDBLTFX_SIZE;
         fx.dwFillColor = index;
         return s->Blt(const_cast<RECT*>(r), nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx);
     }
@@ -132,7 +132,7 @@ TEST_F(Display, OnlyTheGamesModeIsOffered) {
 TEST_F(Display, SurfacesDescribeThemselves) {
     DisplaySurface* s = offscreen(640, 254);
     DDSURFACEDESC d{};
-    d.dwSize = 108;
+    d.dwSize = plat::DDSURFACEDESC_SIZE;
     ASSERT_EQ(s->GetSurfaceDesc(&d), DD_OK);
     EXPECT_EQ(d.dwWidth, 640u);
     EXPECT_EQ(d.dwHeight, 254u);
@@ -328,7 +328,7 @@ TEST_F(Display, LostSurfacesRefuseWorkUntilRestored) {
     EXPECT_EQ(primary->Flip(nullptr, 0), DDERR_SURFACELOST);
     EXPECT_EQ(art->BltFast(0, 0, shown, nullptr, 0), DDERR_SURFACELOST);
     DDSURFACEDESC d{};
-    d.dwSize = 108;
+    d.dwSize = plat::DDSURFACEDESC_SIZE;
     EXPECT_EQ(shown->Lock(nullptr, &d, 0, nullptr), DDERR_SURFACELOST);
     HDC dc = nullptr;
     EXPECT_EQ(shown->GetDC(&dc), DDERR_SURFACELOST);

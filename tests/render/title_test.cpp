@@ -243,7 +243,7 @@ TEST_F(TitleEffects, SpinStretchesIntoTheSqueezedRectangle) {
         EXPECT_EQ(text(call.sourceRect), text(RECT{440, 300, 560, 400}));
         EXPECT_EQ(text(call.dest), text(c.dest)) << c.before;
         EXPECT_EQ(call.flags, c.bltFlags) << c.before;
-        EXPECT_EQ(call.fxSize, 100u);
+        EXPECT_EQ(call.fxSize, DDBLTFX_SIZE);
         EXPECT_EQ(call.ddfx, c.ddfx) << c.before;
     }
 }
@@ -281,7 +281,7 @@ TEST_F(TitleEffects, TitleFrameDrawsPictureFillsAndEffectsInOrder) {
         EXPECT_EQ(fill.source, nullptr);
         EXPECT_EQ(text(fill.dest), text(fills[i]));
         EXPECT_EQ(fill.flags, DDBLT_COLORFILL | DDBLT_WAIT);
-        EXPECT_EQ(fill.fxSize, 100u);
+        EXPECT_EQ(fill.fxSize, DDBLTFX_SIZE);
         EXPECT_EQ(fill.fillColor, 0u);
     }
     // The first frame draws the wave at phase 3 and the spin at phase 10.

@@ -236,7 +236,7 @@ TEST_F(MixerTest, FormatsAreReadWhereTheyLie) {
         putU32(block, c.rate * c.align);
         putU16(block, c.align);
         putU16(block, c.bits);
-        plat::DSBUFFERDESC desc{20, plat::DSBCAPS_CTRLPAN, 400, 0, block.data() + 1};
+        plat::DSBUFFERDESC desc{plat::DSBUFFERDESC_SIZE, plat::DSBCAPS_CTRLPAN, 400, 0, block.data() + 1};
         plat::SoundBuffer* buffer = nullptr;
         EXPECT_EQ(device->CreateSoundBuffer(&desc, &buffer, nullptr), c.result) << c.tag << " " << c.channels;
         EXPECT_EQ(buffer != nullptr, c.result == plat::DS_OK);

@@ -87,7 +87,7 @@ protected:
     // A buffer of the given format holding `samples`.
     plat::SoundBuffer* makeBuffer(uint32_t rate, uint16_t bits, uint16_t channels, const Bytes& samples) {
         const Bytes format = pcmFormat(rate, bits, channels);
-        plat::DSBUFFERDESC desc{20, plat::DSBCAPS_STATIC | plat::DSBCAPS_CTRLPAN,
+        plat::DSBUFFERDESC desc{plat::DSBUFFERDESC_SIZE, plat::DSBCAPS_STATIC | plat::DSBCAPS_CTRLPAN,
                                 static_cast<plat::DWORD>(samples.size()), 0, format.data()};
         plat::SoundBuffer* buffer = nullptr;
         EXPECT_EQ(device->CreateSoundBuffer(&desc, &buffer, nullptr), plat::DS_OK);

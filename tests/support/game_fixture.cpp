@@ -55,7 +55,7 @@ void stopDisplay() {
 
 uint8_t pixelAt(DisplaySurface* surface, int x, int y) {
     DDSURFACEDESC desc{};
-    desc.dwSize = 108;
+    desc.dwSize = plat::DDSURFACEDESC_SIZE;
     if (surface->Lock(nullptr, &desc, 0, nullptr) != DD_OK) return 0;
     uint8_t value = static_cast<uint8_t*>(desc.lpSurface)[y * desc.lPitch + x];
     surface->Unlock(desc.lpSurface);
@@ -64,7 +64,7 @@ uint8_t pixelAt(DisplaySurface* surface, int x, int y) {
 
 void fillRect(DisplaySurface* surface, const RECT& rect, uint8_t index) {
     DDSURFACEDESC desc{};
-    desc.dwSize = 108;
+    desc.dwSize = plat::DDSURFACEDESC_SIZE;
     if (surface->Lock(nullptr, &desc, 0, nullptr) != DD_OK) return;
     auto* pixels = static_cast<uint8_t*>(desc.lpSurface);
     for (int y = rect.top; y < rect.bottom; ++y)

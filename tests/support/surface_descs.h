@@ -8,7 +8,7 @@ namespace testing_support {
 // The flipping primary with one back buffer, as the game asks for it.
 inline plat::DDSURFACEDESC flippingPrimaryDesc() {
     plat::DDSURFACEDESC desc{};
-    desc.dwSize = 108;
+    desc.dwSize = plat::DDSURFACEDESC_SIZE;
     desc.dwFlags = plat::DDSD_CAPS | plat::DDSD_BACKBUFFERCOUNT;
     desc.ddsCaps.dwCaps = plat::DDSCAPS_PRIMARYSURFACE | plat::DDSCAPS_FLIP | plat::DDSCAPS_COMPLEX;
     desc.dwBackBufferCount = 1;
