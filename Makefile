@@ -1,28 +1,40 @@
-# make run  - installs what is missing, builds and starts the game
-# make test - installs what is missing, builds and runs every test
+# Each target first installs the Debian packages it needs and no others
+# (scripts/install-packages.sh, by named set), then builds only what it runs.
+# make run  - the game alone: builds the grindlor target and starts it
+# make test - the tree with every test (GRINDLOR_TESTS=ON), then ctest
 # make fuzz  - every fuzz target for FUZZ_SECONDS each (libFuzzer, clang, build-fuzz/)
 # make bench - the benchmarks and start-up timing, as ratios (build-bench/)
 # make sanitize / valgrind / soak - the test suite under ASan+UBSan (build-asan/),
 #   a 20,000-tick replay under memcheck, the 1,000,000-tick soak (SOAK_TICKS)
-# make windows - installs the mingw-w64 cross compiler and Wine when missing,
-#   builds the native Windows program build-windows/grindlor.exe
+# make windows - the native Windows program build-windows/grindlor.exe,
+#   cross-compiled with mingw-w64
+# Only make test sets GRINDLOR_TESTS; the others keep what the tree was
+# configured with (a new tree builds no tests), so a make run after a make
+# test leaves the tests in place.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+INSTALL = ./scripts/install-packages.sh
+CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: run test setup build clean windows fuzz bench sanitize valgrind soak
+.PHONY: run test replay clean windows fuzz bench sanitize valgrind soak
 
-run: build
+run:
+	$(INSTALL) build
+	$(CONFIGURE)
+	cmake --build $(BUILD) -j $(JOBS) --target grindlor
 	./$(BUILD)/grindlor
 
-test: build
+test:
+	$(INSTALL) test
+	$(CONFIGURE) -DGRINDLOR_TESTS=ON
+	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-setup:
-	./scripts/setup-debian.sh
-
-build: setup
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build $(BUILD) -j $(JOBS)
+# The replay tool alone, for valgrind and the soak.
+replay:
+	$(INSTALL) build
+	$(CONFIGURE)
+	cmake --build $(BUILD) -j $(JOBS) --target grindlor-replay
 
 clean:
 	rm -rf $(BUILD)
@@ -30,35 +42,26 @@ clean:
 FUZZ_SECONDS ?= 180
 SOAK_TICKS ?= 1000000
 
-fuzz: setup
+fuzz:
 	./scripts/fuzz.sh $(FUZZ_SECONDS)
 
-bench: setup
+bench:
 	./scripts/bench.sh
 
-sanitize: setup
+sanitize:
 	./scripts/sanitize.sh
 
-valgrind: build
+valgrind: replay
 	BUILD=$(BUILD) ./scripts/valgrind.sh 20000
 
-soak: build
+soak: replay
+	$(INSTALL) soak
 	./tools/soak/soak.py --ticks $(SOAK_TICKS) --replay $(BUILD)/grindlor-replay
 
 WINDOWS_BUILD ?= build-windows
-WINDOWS_PACKAGES = cmake make g++-mingw-w64-x86-64-win32 wine wine64
 
 windows:
-	@missing=""; \
-	for p in $(WINDOWS_PACKAGES); do \
-	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
-	done; \
-	if [ -n "$$missing" ]; then \
-	  echo "Installing:$$missing"; \
-	  if [ "$$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi; \
-	  $$sudo apt-get update -qq && \
-	  $$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$missing; \
-	fi
+	$(INSTALL) windows
 	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 	@echo "Built $(WINDOWS_BUILD)/grindlor.exe"

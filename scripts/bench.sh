@@ -4,7 +4,9 @@
 # Usage: scripts/bench.sh [REPETITIONS]   (default 5)
 set -eu
 cd "$(dirname "$0")/.."
+./scripts/install-packages.sh bench
 build=${BENCH_BUILD:-build-bench}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DGRINDLOR_TESTS=OFF >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DGRINDLOR_TESTS=OFF \
+  -DGRINDLOR_BENCH=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" --target grindlor-bench grindlor-replay >/dev/null
 python3 bench/report.py "$build" "${1:-5}" 2>/dev/null

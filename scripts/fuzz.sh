@@ -6,6 +6,7 @@
 # and makes the script fail. Prints how many inputs each target ran.
 set -eu
 cd "$(dirname "$0")/.."
+./scripts/install-packages.sh fuzz
 seconds=${1:-180}
 [ $# -gt 0 ] && shift
 targets=${*:-wave bitmap palette script}

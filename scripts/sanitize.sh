@@ -3,10 +3,11 @@
 # Usage: scripts/sanitize.sh [CTEST ARGUMENTS...]
 set -eu
 cd "$(dirname "$0")/.."
+./scripts/install-packages.sh sanitize
 build=${ASAN_BUILD:-build-asan}
 jobs=$(nproc)
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRINDLOR_SANITIZE=ON \
-  -DGRINDLOR_BENCH=OFF >/dev/null
+  -DGRINDLOR_TESTS=ON -DGRINDLOR_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$jobs"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$(pwd)/scripts/lsan.supp:print_suppressions=0

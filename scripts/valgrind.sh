@@ -4,6 +4,7 @@
 # Usage: scripts/valgrind.sh [TICKS]   (default 20000; uses build/)
 set -eu
 cd "$(dirname "$0")/.."
+./scripts/install-packages.sh valgrind
 ticks=${1:-20000}
 build=${BUILD:-build}
 script=$(mktemp)

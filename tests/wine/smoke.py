@@ -15,8 +15,9 @@ A second run without the .asoundrc has no sound device at all: the game must
 run silent. A last run without the virtual desktop, where the display mode
 cannot be had, must show the start-up failure message and end with 0.
 
-Exit code 0 on success, 1 on a failed check, 77 (skipped) when the cross
-compiler, Wine, Xvfb or xdotool are missing and cannot be installed.
+Exit code 0 on success, 1 on a failed check, 77 when the cross compiler,
+Wine, Xvfb or xdotool are missing (scripts/install-packages.sh test installs
+them; the test itself installs nothing).
 Screenshots stay in --out.
 """
 
@@ -32,7 +33,6 @@ SKIP = 77
 FRAME_W, FRAME_H = 640, 480
 DESKTOP = "1024x768"
 MINGW = "x86_64-w64-mingw32"
-PACKAGES = ["g++-mingw-w64-x86-64-win32", "wine", "wine64"]
 # What a program built for Windows may import: DLLs every Windows has.
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "ddraw.dll", "dsound.dll",
                "winmm.dll", "msvcrt.dll", "advapi32.dll", "ole32.dll", "shell32.dll"}
@@ -79,21 +79,6 @@ def missing_tools():
               "windres": shutil.which(f"{MINGW}-windres"),
               "objdump": shutil.which(f"{MINGW}-objdump")}
     return [name for name, path in wanted.items() if not path]
-
-
-def install_tools():
-    """Debian's packages, when we may install them; quietly nothing otherwise."""
-    if not shutil.which("apt-get"):
-        return
-    prefix = [] if os.geteuid() == 0 else ["sudo", "-n"]
-    if prefix and not shutil.which("sudo"):
-        return
-    env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
-    install = prefix + ["apt-get", "install", "-y", "-qq", "--no-install-recommends"] + PACKAGES
-    print("installing:", " ".join(PACKAGES), flush=True)
-    if subprocess.run(install, env=env, stdout=subprocess.DEVNULL).returncode != 0:
-        subprocess.run(prefix + ["apt-get", "update", "-qq"], env=env, stdout=subprocess.DEVNULL)
-        subprocess.run(install, env=env, stdout=subprocess.DEVNULL)
 
 
 # ------------------------------------------------------------ the program
@@ -419,11 +404,9 @@ def main():
     parser.add_argument("--out", required=True, help="screenshots go here")
     args = parser.parse_args()
 
-    if missing_tools():
-        install_tools()
     missing = missing_tools() + [t for t in ("Xvfb", "xdotool") if not shutil.which(t)]
     if missing:
-        print("skipped: missing", ", ".join(missing))
+        print("missing", ", ".join(missing) + ": scripts/install-packages.sh test installs them")
         return SKIP
 
     os.makedirs(args.out, exist_ok=True)
