@@ -18,3 +18,15 @@ void initSound(plat::HWND window);
 void releaseSound();
 // Plays the object once, panned by the screen x of the event.
 plat::HRESULT playAt(SoundObject* object, int32_t x);
+
+// Every sound object with the name of its resource, for whatever names what
+// the game plays (the replay tool's record): both bounce objects are BOUNCE.
+struct NamedSound {
+    SoundObject* const* object;
+    const char* name;
+};
+inline constexpr NamedSound SOUND_NAMES[] = {
+    {&sndShoot, "SHOOT"},     {&sndHit, "HIT"},         {&sndBounce, "BOUNCE"},
+    {&sndBounce2, "BOUNCE"},  {&sndExplode, "EXPLODE"}, {&sndBonus, "BONUS"},
+    {&sndIntro, "INTRO"},
+};

@@ -1,6 +1,10 @@
 // Whole-program runs through the replay tool.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -131,6 +135,52 @@ TEST(Replay, F1OnTheTitleScreenLooksAndSoundsLikeLeavingItByAKey) {
     EXPECT_EQ(field(f1[0], "maze"), field(key[0], "maze"));
     for (int slot = 1; slot < 5; ++slot)
         EXPECT_EQ(field(f1[slot], "frame"), field(key[slot], "frame")) << slot;
+}
+
+// A scratch folder of its own for each test, removed afterwards.
+class ReplayFrames : public testing::Test {
+protected:
+    void SetUp() override {
+        char name[] = "/tmp/grindlor-frames-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        root = name;
+    }
+    void TearDown() override { std::filesystem::remove_all(root); }
+
+    std::vector<std::string> filesIn(const std::filesystem::path& folder) const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::filesystem::path root;
+};
+
+TEST_F(ReplayFrames, AMissingFolderIsMadeWithItsParentsAndAnExistingOneIsUsed) {
+    const std::filesystem::path folder = root / "new" / "deeper" / "frames";
+    const std::string args = "--ticks 4 --frames " + folder.string() + " --frames-at 1,3";
+    auto made = runReplay(args);
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    EXPECT_EQ(filesIn(folder), (std::vector<std::string>{"000001.png", "000003.png"}));
+    auto again = runReplay(args);  // the folder is there now
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(filesIn(folder), (std::vector<std::string>{"000001.png", "000003.png"}));
+}
+
+TEST_F(ReplayFrames, AFolderThatCannotBeMadeIsRefusedByName) {
+    // Root may write anywhere, but nothing can make a folder in a file.
+    const std::filesystem::path file = root / "file";
+    std::ofstream(file) << "not a folder\n";
+    const std::filesystem::path cases[] = {file, file / "frames", file / "a" / "b"};
+    for (const auto& folder : cases) {
+        auto result = runReplay("--ticks 2 --frames " + folder.string());
+        EXPECT_EQ(result.exitCode, 2) << folder;
+        EXPECT_NE(result.err.find("frames folder " + folder.string() + ":"), std::string::npos)
+            << result.err;
+    }
+    EXPECT_EQ(filesIn(root), (std::vector<std::string>{"file"}));
 }
 
 }  // namespace

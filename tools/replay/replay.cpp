@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -87,8 +88,19 @@ uint64_t fnv1a(const std::vector<uint8_t>& bytes) {
     return h;
 }
 
+// A file is written under a temporary name and renamed when whole, so a
+// reader never meets half of one.
+std::string temporaryName(const std::string& path) { return path + ".part"; }
+
+bool finish(const std::string& path, bool written) {
+    const std::string temporary = temporaryName(path);
+    if (written && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
+    std::remove(temporary.c_str());
+    return false;
+}
+
 bool writePng(const std::string& path, const std::vector<uint8_t>& rgb) {
-    FILE* file = std::fopen(path.c_str(), "wb");
+    FILE* file = std::fopen(temporaryName(path).c_str(), "wb");
     if (!file) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -104,7 +116,8 @@ bool writePng(const std::string& path, const std::vector<uint8_t>& rgb) {
         png_write_end(png, nullptr);
     }
     png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
-    return std::fclose(file) == 0 && ok;
+    const bool closed = std::fclose(file) == 0;
+    return finish(path, closed && ok);
 }
 
 void putLE(std::string& out, uint32_t value, int bytes) {
@@ -125,25 +138,18 @@ bool writeWav(const std::string& path, const std::vector<int16_t>& samples) {
     putLE(header, 16, 2);
     header += "data";
     putLE(header, dataBytes, 4);
-    std::ofstream out(path, std::ios::binary);
+    std::ofstream out(temporaryName(path), std::ios::binary);
     out.write(header.data(), static_cast<std::streamsize>(header.size()));
     for (int16_t s : samples) {
         char le[2] = {static_cast<char>(s & 0xFF), static_cast<char>((s >> 8) & 0xFF)};
         out.write(le, 2);
     }
-    return static_cast<bool>(out);
+    out.close();
+    return finish(path, static_cast<bool>(out));
 }
 
 const char* soundName(const plat::SoundBuffer* buffer) {
-    struct Named {
-        SoundObject* const* object;
-        const char* name;
-    };
-    const Named named[] = {{&sndShoot, "SHOOT"},   {&sndHit, "HIT"},
-                           {&sndBounce, "BOUNCE"}, {&sndBounce2, "BOUNCE"},
-                           {&sndExplode, "EXPLODE"}, {&sndBonus, "BONUS"},
-                           {&sndIntro, "INTRO"}};
-    for (const Named& n : named) {
+    for (const NamedSound& n : SOUND_NAMES) {
         const SoundObject* object = *n.object;
         if (!object) continue;
         for (int32_t i = 0; i < object->bufferCount; ++i)
@@ -374,6 +380,17 @@ int run(int argc, char** argv) {
         }
         std::string error;
         if (!parseScript(text, events, error)) return usageError(options.input + ": " + error);
+    }
+    if (!options.framesDir.empty()) {
+        // Made with its parents, as `mkdir -p` would; before the run, so a
+        // folder that cannot be made costs no ticks.
+        std::error_code error;
+        std::filesystem::create_directories(options.framesDir, error);
+        if (!error && !std::filesystem::is_directory(options.framesDir, error))
+            error = std::make_error_code(std::errc::not_a_directory);
+        if (error)
+            return usageError("cannot make the frames folder " + options.framesDir + ": " +
+                              error.message());
     }
 
     plat::headless::HeadlessBackend& headless = plat::headless::install();
