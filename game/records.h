@@ -1,6 +1,6 @@
 // The game's records and counters. All of them live here for the whole run,
-// zero at program start; resetMatch gives them their match start values.
-// Nothing is ever allocated for them.
+// zero at program start but for the three start values below; resetMatch
+// gives them their match start values. Nothing is ever allocated for them.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +14,11 @@ constexpr int MAZE_ROWS = 14;
 constexpr uint8_t STATE_PLAYING = 0;
 constexpr uint8_t STATE_TITLE = 1;
 constexpr uint8_t STATE_GAME_OVER = 2;
+
+// What the state and the two switches hold when the program starts.
+constexpr uint8_t GAME_STATE_AT_START = STATE_TITLE;
+constexpr int32_t SOUND_ENABLED_AT_START = 1;
+constexpr int32_t STEREO_SWAP_AT_START = 1;  // swapped on purpose: see playAt
 
 // Index 0 is player 1 (yellow, starts top left), 1 is player 2 (red, bottom
 // right). x and y are the top-left corner of the tank's 39 x 39 image.

@@ -6,6 +6,7 @@
 #include "game/maze.h"
 #include "game/records.h"
 #include "support/game_fixture.h"
+#include "support/game_records.h"
 
 namespace {
 
@@ -15,10 +16,7 @@ class Keyboard : public ::testing::Test {
 protected:
     void SetUp() override {
         testing_support::startDisplay();
-        inputMask = 0;
-        keyIsDown = 0;
-        soundEnabled = 1;
-        stereoSwap = 1;
+        testing_support::resetGameRecords();
         gameState = STATE_PLAYING;
     }
     void TearDown() override { testing_support::stopDisplay(); }

@@ -7,6 +7,7 @@
 #include "platform/soft/faults.h"
 #include "platform/kernel.h"
 #include "support/game_fixture.h"
+#include "support/game_records.h"
 #include "platform/soft/resources.h"
 
 namespace {
@@ -17,10 +18,7 @@ class Tick : public ::testing::Test {
 protected:
     void SetUp() override {
         backend = &testing_support::startDisplay();
-        keyIsDown = 0;
-        inputMask = 0;
-        lastTickTime = 0;
-        frameCounter = 0;
+        testing_support::resetGameRecords();
         // Restores must not bring the real artwork over the test's pixels.
         setResource("BACK", RT_BITMAP, nullptr, 0);
         setResource("SPRITES", RT_BITMAP, nullptr, 0);
@@ -46,7 +44,6 @@ TEST_F(Tick, TheTickThatEndsTheTitleScreenFlipsTwiceAndRunsNoPlayStep) {
 
 TEST_F(Tick, GameOverCountRunsTo499ThenCyclesFrom300) {
     gameState = STATE_GAME_OVER;
-    gameOverTicks = 0;
     std::vector<int> seen;
     for (int i = 0; i < 700; ++i) {
         runFrame();

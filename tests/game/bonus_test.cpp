@@ -2,7 +2,7 @@
 
 #include "game/bonus.h"
 #include "game/random.h"
-#include "match_fakes.h"
+#include "support/match_fixture.h"
 #include "render/atlas.h"
 
 namespace {
@@ -54,8 +54,8 @@ TEST_F(BonusItem, SpawnOnFloorLivesAndDrawsAtItsCell) {
     EXPECT_EQ(bonus.column, column);
     EXPECT_EQ(bonus.row, row);
     EXPECT_EQ(bonus.timer, 349) << "set to 350 and counted down in the same step";
-    ASSERT_EQ(back.copies.size(), 1u);
-    EXPECT_EQ(back.copies[0], tokenAt(column, row));
+    ASSERT_EQ(back.copies().size(), 1u);
+    EXPECT_EQ(back.copies()[0], tokenAt(column, row));
 }
 
 TEST_F(BonusItem, SpawnOnAWallPlacesNothingButKeepsTheCell) {
@@ -67,7 +67,7 @@ TEST_F(BonusItem, SpawnOnAWallPlacesNothingButKeepsTheCell) {
     EXPECT_EQ(bonus.column, column);
     EXPECT_EQ(bonus.row, row);
     EXPECT_EQ(bonus.timer, 0);
-    EXPECT_TRUE(back.copies.empty());
+    EXPECT_TRUE(back.copies().empty());
     // The next attempt is 640 ticks later.
     std::vector<int32_t> attempts;
     for (frameCounter = 2; frameCounter <= 1281; ++frameCounter) {
@@ -86,23 +86,23 @@ TEST_F(BonusItem, ItemUnderATankIsDrawnOnceAndCollectedAtOnce) {
     tanks[1].y = 32 * (row + 1);
     frameCounter = 1;
     updateBonus();
-    EXPECT_EQ(back.copies.size(), 1u);
+    EXPECT_EQ(back.copies().size(), 1u);
     EXPECT_EQ(bonus.timer, 0);
     EXPECT_EQ(tanks[1].capacity, 2);
     EXPECT_EQ(sounds, (Sounds{play("bonus", tanks[1].x)}));
-    back.copies.clear();
+    back.calls.clear();
     frameCounter = 2;
     updateBonus();
-    EXPECT_TRUE(back.copies.empty());
+    EXPECT_TRUE(back.copies().empty());
 }
 
 TEST_F(BonusItem, LivesExactly350DrawnTicksAndCountsOnItsLast) {
     bonus = {5, 5, 350};
     for (int t = 0; t < 350; ++t) updateBonus();
-    EXPECT_EQ(back.copies.size(), 350u);
+    EXPECT_EQ(back.copies().size(), 350u);
     EXPECT_EQ(bonus.timer, 0);
     updateBonus();
-    EXPECT_EQ(back.copies.size(), 350u);
+    EXPECT_EQ(back.copies().size(), 350u);
 
     // Taken on the tick its timer reaches 0, it still counts.
     bonus = {5, 5, 1};
@@ -164,7 +164,7 @@ TEST_F(BonusItem, ADroppedCopyStillLetsTheTankCollect) {
     tanks[0].y = 192;
     back.results = {plat::DDERR_GENERIC};
     updateBonus();
-    EXPECT_TRUE(back.copies.empty());
+    EXPECT_TRUE(back.copies().empty());
     EXPECT_EQ(tanks[0].capacity, 2);
 }
 

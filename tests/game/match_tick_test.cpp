@@ -1,12 +1,11 @@
 // The match steps as the frame tick runs them.
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "app/tick.h"
 #include "display/display.h"
 #include "game/records.h"
 #include "support/game_fixture.h"
+#include "support/game_records.h"
 
 namespace {
 
@@ -14,19 +13,14 @@ class MatchTick : public ::testing::Test {
 protected:
     void SetUp() override {
         testing_support::startDisplay();
-        std::memset(tanks, 0, sizeof tanks);
-        std::memset(shells, 0, sizeof shells);
-        std::memset(mazeGrid, 0, sizeof mazeGrid);
-        std::memset(&bonus, 0, sizeof bonus);
+        testing_support::resetGameRecords();
         tanks[0] = {100, 100, 4, 1, 1, 0, 0, 0};
         tanks[1] = {400, 300, 12, 12, 1, 2, 0, 0};
         shells[0] = {114, 114, 6, 0, 1, 50};  // over tank 0: its last point
         shells[1] = {300, 400, 6, 0, 1, 50};  // elsewhere in flight
         inputMask = INPUT_P1_FIRE | INPUT_P1_FORWARD | INPUT_P2_FIRE;
-        keyIsDown = 0;
         frameCounter = 3;
         gameState = STATE_PLAYING;
-        gameOverTicks = 0;
     }
     void TearDown() override { testing_support::stopDisplay(); }
 };

@@ -9,6 +9,7 @@
 #include "platform/kernel.h"
 #include "render/atlas.h"
 #include "support/game_fixture.h"
+#include "support/game_records.h"
 #include "platform/soft/resources.h"
 
 namespace {
@@ -20,6 +21,7 @@ class Maze : public ::testing::Test {
 protected:
     void SetUp() override {
         testing_support::startDisplay();
+        testing_support::resetGameRecords();
         // Tile k of the sheet painted in index 100 + k, so the background
         // tells which tile landed where.
         for (int k = 0; k < 17; ++k) fillRect(spriteSurface, SPR_TILE(k), uint8_t(100 + k));

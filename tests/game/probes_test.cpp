@@ -3,7 +3,7 @@
 #include <tuple>
 
 #include "game/probes.h"
-#include "match_fakes.h"
+#include "support/match_fixture.h"
 
 namespace {
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "game/shells.h"
 #include "game/tanks.h"
-#include "match_fakes.h"
+#include "support/match_fixture.h"
 #include "render/atlas.h"
 
 namespace {
@@ -157,9 +159,9 @@ TEST_F(Shells, BouncesOffTheScreenEdgeWithTheOwnersSound) {
     EXPECT_EQ(shells[1].dx, 6);
     EXPECT_EQ(sounds, (Sounds{stop("bounce"), play("bounce", 626), stop("bounce2"), play("bounce2", 0)}));
     // Drawn where the bounce left them.
-    ASSERT_EQ(back.copies.size(), 4u);
-    EXPECT_EQ(back.copies[2], (matchtest::Copy{626, 200, &sprites, SPR_SHELL, plat::DDBLTFAST_SRCCOLORKEY}));
-    EXPECT_EQ(back.copies[3], (matchtest::Copy{0, 300, &sprites, SPR_SHELL, plat::DDBLTFAST_SRCCOLORKEY}));
+    ASSERT_EQ(back.copies().size(), 4u);
+    EXPECT_EQ(back.copies()[2], (matchtest::Copy{626, 200, &sprites, SPR_SHELL, plat::DDBLTFAST_SRCCOLORKEY}));
+    EXPECT_EQ(back.copies()[3], (matchtest::Copy{0, 300, &sprites, SPR_SHELL, plat::DDBLTFAST_SRCCOLORKEY}));
 }
 
 TEST_F(Shells, BottomEdgeAndWallFacesBounce) {
@@ -226,20 +228,20 @@ TEST_F(Shells, ShellAtY25BouncesInPlaceUntilItExpiresDrawnInItsLastTick) {
     ASSERT_EQ(shells[0].y, 25);
     for (int t = 1; t <= 255; ++t) {
         sounds.clear();
-        back.copies.clear();
+        back.calls.clear();
         checkHits();
         updateShells();
         ASSERT_EQ(shells[0].y, 25) << "tick " << t;
-        ASSERT_EQ(back.copies.size(), 1u) << "tick " << t;
-        EXPECT_EQ(back.copies[0].y, 25);
+        ASSERT_EQ(back.copies().size(), 1u) << "tick " << t;
+        EXPECT_EQ(back.copies()[0].y, 25);
         EXPECT_EQ(sounds, (Sounds{stop("bounce"), play("bounce", 314)})) << "tick " << t;
         EXPECT_EQ(tanks[0].inFlight, t < 255 ? 1 : 0) << "tick " << t;
         EXPECT_EQ(shells[0].age, t < 255 ? t + 1 : 0) << "tick " << t;
     }
     EXPECT_EQ(tanks[0].health, 12);
-    back.copies.clear();
+    back.calls.clear();
     updateShells();
-    EXPECT_TRUE(back.copies.empty()) << "gone after its last tick";
+    EXPECT_TRUE(back.copies().empty()) << "gone after its last tick";
 }
 
 TEST_F(Shells, OwnShellComesBackAndHitsTheTankAtItsStart) {
@@ -333,10 +335,10 @@ TEST_F(Shells, ADroppedShellCopyLeavesOnlyThatShellOut) {
     placeShell(1, 0, 200, 300, 6, 0);
     back.results = {plat::DDERR_WASSTILLDRAWING, plat::DDERR_GENERIC};
     updateShells();
-    ASSERT_EQ(back.copies.size(), 1u);
-    EXPECT_EQ(back.copies[0].x, 206);
+    ASSERT_EQ(back.copies().size(), 1u);
+    EXPECT_EQ(back.copies()[0].x, 206);
     EXPECT_EQ(shells[0].x, 106) << "moved all the same";
-    EXPECT_EQ(back.attempts, 3);
+    EXPECT_EQ(back.calls.size(), 3u);
 }
 
 }  // namespace

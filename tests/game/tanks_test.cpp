@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "game/tanks.h"
-#include "match_fakes.h"
+#include "support/match_fixture.h"
 
 namespace {
 

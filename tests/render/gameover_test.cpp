@@ -10,7 +10,8 @@
 #include "game/records.h"
 #include "render/atlas.h"
 #include "render/gameover.h"
-#include "tests/render/recording_display.h"
+#include "support/game_records.h"
+#include "support/recording_display.h"
 
 using namespace plat;
 using recording::Call;
@@ -46,35 +47,13 @@ uint32_t stateWhere(int count, Test test, uint32_t from = 1) {
 
 bool starts(int32_t draw) { return draw % 30 == 3; }
 
-class GameOver : public ::testing::Test {
+class GameOver : public ::testing::Test, public recording::RecordingDisplay {
 protected:
-    recording::Surface screen;
-    recording::Surface sheet;
-    DisplaySurface* savedBack = nullptr;
-    DisplaySurface* savedSprites = nullptr;
-
-    void SetUp() override {
-        savedBack = backBuffer;
-        savedSprites = spriteSurface;
-        backBuffer = &screen;
-        spriteSurface = &sheet;
-        for (SmokePuff& puff : smokePuffs) puff = {0, 0};
-        tanks[0] = {};
-        tanks[1] = {};
-        winner = 0;
-        gameOverTicks = 0;
-    }
-    void TearDown() override {
-        backBuffer = savedBack;
-        spriteSurface = savedSprites;
-        for (SmokePuff& puff : smokePuffs) puff = {0, 0};
-        gameOverTicks = 0;
-        winner = 0;
-    }
+    void SetUp() override { testing_support::resetGameRecords(); }
 
     std::vector<Call> smokeCopies() const {
         std::vector<Call> copies;
-        for (size_t i = 1; i < screen.calls.size(); ++i) copies.push_back(screen.calls[i]);
+        for (size_t i = 1; i < back.calls.size(); ++i) copies.push_back(back.calls[i]);
         return copies;
     }
 };
@@ -94,13 +73,13 @@ TEST_F(GameOver, FireLoopsOverFourFramesOnTheLosingTank) {
         winner = w;
         const Tank& loser = tanks[1 - w];
         for (const Case& c : cases) {
-            screen.calls.clear();
+            back.calls.clear();
             gameOverTicks = c.ticks;
             seedRandom(stateWhere(1, [](auto d) { return !starts(d[0]); }));
             drawGameOver();
-            ASSERT_EQ(screen.calls.size(), 1u);
-            const Call& fire = screen.calls[0];
-            EXPECT_EQ(fire.source, &sheet);
+            ASSERT_EQ(back.calls.size(), 1u);
+            const Call& fire = back.calls[0];
+            EXPECT_EQ(fire.source, &sprites);
             EXPECT_EQ(text(fire.sourceRect), text(SPR_EXPLOSION(c.frame))) << c.ticks;
             EXPECT_EQ(fire.dest.left, loser.x + 8);
             EXPECT_EQ(fire.dest.top, loser.y);
@@ -132,7 +111,7 @@ TEST_F(GameOver, APuffLivesFromTheWreckToTheTopOfTheScreen) {
     };
     record();
     for (int tick = 2; tick <= 422; ++tick) {
-        screen.calls.clear();
+        back.calls.clear();
         uint32_t quiet = stateWhere(1, [](auto d) { return !starts(d[0]); }, tick * 7919u);
         seedRandom(quiet);
         int32_t x = smokePuffs[0].x;
@@ -191,7 +170,7 @@ TEST_F(GameOver, PuffsAtTheRightEdgeMoveUndrawnUntilTheyDriftBack) {
         {-2, 611, 196, true}, {0, 611, 195, true},
     };
     for (const Step& step : steps) {
-        screen.calls.clear();
+        back.calls.clear();
         seedRandom(stateWhere(2, [&](auto d) {
             return !starts(d[0]) && d[1] % 6 - 2 == step.drift;
         }));
@@ -216,18 +195,18 @@ TEST_F(GameOver, APuffOffTheLeftEdgeEndsTheSmokePass) {
     EXPECT_EQ(smokePuffs[1].x, 300);
     EXPECT_EQ(smokePuffs[1].y, 200);
     EXPECT_EQ(randomState, stateAfter(state, 2));
-    ASSERT_EQ(screen.calls.size(), 2u);
-    EXPECT_FALSE(screen.calls[1].succeeded);
+    ASSERT_EQ(back.calls.size(), 2u);
+    EXPECT_FALSE(back.calls[1].succeeded);
 }
 
 TEST_F(GameOver, AFailedFireCopyLeavesTheSmokeAlone) {
     tanks[1] = {300, 300, 0, 0, 1, 0, 0, 0};
     smokePuffs[3] = {100, 100};
-    screen.failWith = [](size_t index) { return index == 0 ? DDERR_GENERIC : DD_OK; };
+    back.results = {DDERR_GENERIC};
     uint32_t state = stateWhere(1, [](auto d) { return starts(d[0]); });
     seedRandom(state);
     drawGameOver();
-    EXPECT_EQ(screen.calls.size(), 1u);
+    EXPECT_EQ(back.calls.size(), 1u);
     EXPECT_EQ(randomState, state);  // not one draw
     EXPECT_EQ(smokePuffs[0].y, 0);
     EXPECT_EQ(smokePuffs[3].x, 100);
@@ -245,19 +224,19 @@ TEST_F(GameOver, BannerRisesAndPromptComesDownToRest) {
     for (uint8_t w : {0, 1}) {
         winner = w;
         for (const Case& c : cases) {
-            screen.calls.clear();
+            back.calls.clear();
             gameOverTicks = c.ticks;
             drawWinnerBanner();
-            ASSERT_EQ(screen.calls.size(), 2u);
-            const Call& banner = screen.calls[0];
-            const Call& prompt = screen.calls[1];
+            ASSERT_EQ(back.calls.size(), 2u);
+            const Call& banner = back.calls[0];
+            const Call& prompt = back.calls[1];
             EXPECT_EQ(text(banner.sourceRect), text(SPR_BANNER(w)));
             EXPECT_EQ(text(banner.dest), text(RECT{120, c.banner, 528, c.banner + 25}))
                 << c.ticks;
             EXPECT_EQ(text(prompt.sourceRect), text(SPR_PROMPT));
             EXPECT_EQ(text(prompt.dest), text(RECT{212, c.prompt, 410, c.prompt + 16}))
                 << c.ticks;
-            EXPECT_EQ(banner.source, &sheet);
+            EXPECT_EQ(banner.source, &sprites);
             EXPECT_EQ(banner.flags, DDBLTFAST_SRCCOLORKEY);
             EXPECT_EQ(prompt.flags, DDBLTFAST_SRCCOLORKEY);
         }
@@ -266,9 +245,9 @@ TEST_F(GameOver, BannerRisesAndPromptComesDownToRest) {
 
 TEST_F(GameOver, AFailedBannerCopyLeavesOutThePrompt) {
     gameOverTicks = 200;
-    screen.failWith = [](size_t index) { return index == 0 ? DDERR_GENERIC : DD_OK; };
+    back.results = {DDERR_GENERIC};
     drawWinnerBanner();
-    EXPECT_EQ(screen.calls.size(), 1u);
+    EXPECT_EQ(back.calls.size(), 1u);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "game/records.h"
 #include "render/atlas.h"
 #include "support/game_fixture.h"
+#include "support/game_records.h"
 
 using namespace plat;
 using testing_support::fillRect;
@@ -23,23 +24,17 @@ class GameOverTick : public ::testing::Test {
 protected:
     void SetUp() override {
         testing_support::startDisplay();
+        testing_support::resetGameRecords();
         fillRect(spriteSurface, SPR_BANNER(1), BANNER_INK);
         fillRect(spriteSurface, SPR_PROMPT, PROMPT_INK);
         for (int32_t f = 0; f < 4; ++f)
             fillRect(spriteSurface, SPR_EXPLOSION(f), static_cast<uint8_t>(FLAME_INK + f));
-        for (Shell& shell : shells) shell = {};
-        for (SmokePuff& puff : smokePuffs) puff = {0, 0};
         tanks[0] = {300, 300, 0, 0, 1, 0, 0, 0};  // the loser
         tanks[1] = {500, 60, 0, 12, 1, 0, 0, 0};
         winner = 1;
         gameState = STATE_GAME_OVER;
     }
-    void TearDown() override {
-        testing_support::stopDisplay();
-        gameOverTicks = 0;
-        winner = 0;
-        for (SmokePuff& puff : smokePuffs) puff = {0, 0};
-    }
+    void TearDown() override { testing_support::stopDisplay(); }
 };
 
 TEST_F(GameOverTick, FireComesBeforeTheCountAndTheBannerAfterIt) {

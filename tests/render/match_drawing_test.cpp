@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "../game/match_fakes.h"
+#include "support/match_fixture.h"
 #include "render/atlas.h"
 #include "render/match.h"
 
@@ -31,7 +31,7 @@ TEST_F(MatchDrawing, TanksAreDrawnInOrderSoTankOneCoversTankZero) {
     tanks[0] = {300, 200, 3, 12, 1, 0, 0, 0};
     tanks[1] = {320, 210, 9, 12, 1, 0, 1, 0};  // overlapping
     drawTanks();
-    EXPECT_EQ(back.copies, (Copies{sprite(300, 200, SPR_TANK(0, 3, 0)),
+    EXPECT_EQ(back.copies(), (Copies{sprite(300, 200, SPR_TANK(0, 3, 0)),
                                    sprite(320, 210, {117, 117, 156, 156})}));
 }
 
@@ -48,11 +48,11 @@ TEST_F(MatchDrawing, ADroppedTankCopyLeavesTheOtherUndrawn) {
         {{plat::DD_OK, plat::DDERR_GENERIC}, 1, 0},
     };
     for (const FailCase& c : cases) {
-        back.copies.clear();
+        back.calls.clear();
         back.results = c.results;
         primary.restores = 0;
         drawTanks();
-        EXPECT_EQ(back.copies.size(), c.drawn);
+        EXPECT_EQ(back.copies().size(), c.drawn);
         EXPECT_EQ(primary.restores, c.restores);
     }
 }
@@ -62,12 +62,12 @@ TEST_F(MatchDrawing, StatusBarAtTheStartOfAMatch) {
     Copies expected = pips(0, 12, 1);
     const Copies second = pips(1, 12, 1);
     expected.insert(expected.end(), second.begin(), second.end());
-    EXPECT_EQ(back.copies, expected);
-    EXPECT_EQ(back.copies[11].x, 245);
-    EXPECT_EQ(back.copies[12].x, 270);
-    EXPECT_EQ(back.copies[13].x, 455);
-    EXPECT_EQ(back.copies[24].x, 565);
-    EXPECT_EQ(back.copies[25].x, 590);
+    EXPECT_EQ(back.copies(), expected);
+    EXPECT_EQ(back.copies()[11].x, 245);
+    EXPECT_EQ(back.copies()[12].x, 270);
+    EXPECT_EQ(back.copies()[13].x, 455);
+    EXPECT_EQ(back.copies()[24].x, 565);
+    EXPECT_EQ(back.copies()[25].x, 590);
 }
 
 TEST_F(MatchDrawing, StatusBarCountsFollowTheRecords) {
@@ -80,7 +80,7 @@ TEST_F(MatchDrawing, StatusBarCountsFollowTheRecords) {
         {1, 1, 12, 5},
     };
     for (const BarCase& c : cases) {
-        back.copies.clear();
+        back.calls.clear();
         tanks[0].health = c.health0;
         tanks[0].capacity = c.capacity0;
         tanks[1].health = c.health1;
@@ -89,20 +89,20 @@ TEST_F(MatchDrawing, StatusBarCountsFollowTheRecords) {
         Copies expected = pips(0, c.health0, c.capacity0);
         const Copies second = pips(1, c.health1, c.capacity1);
         expected.insert(expected.end(), second.begin(), second.end());
-        EXPECT_EQ(back.copies, expected) << int(c.health0) << " " << int(c.health1);
+        EXPECT_EQ(back.copies(), expected) << int(c.health0) << " " << int(c.health1);
     }
     // Capacity 5 for player 2: balls at 590 to 610, the last ending at 621.
-    EXPECT_EQ(back.copies.back().x, 610);
+    EXPECT_EQ(back.copies().back().x, 610);
 }
 
 TEST_F(MatchDrawing, ADroppedPipEndsTheWholeBarForTheTick) {
     back.results = {plat::DD_OK, plat::DD_OK, plat::DDERR_WASSTILLDRAWING, plat::DD_OK,
                     plat::DDERR_GENERIC};
     drawStatusBar();
-    EXPECT_EQ(back.copies.size(), 3u) << "neither player's remaining pips are drawn";
-    back.copies.clear();
+    EXPECT_EQ(back.copies().size(), 3u) << "neither player's remaining pips are drawn";
+    back.calls.clear();
     drawStatusBar();
-    EXPECT_EQ(back.copies.size(), 26u) << "the next tick draws everything again";
+    EXPECT_EQ(back.copies().size(), 26u) << "the next tick draws everything again";
 }
 
 }  // namespace

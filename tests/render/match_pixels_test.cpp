@@ -5,6 +5,7 @@
 #include "display/display.h"
 #include "game/records.h"
 #include "support/game_fixture.h"
+#include "support/game_records.h"
 #include "render/atlas.h"
 #include "render/match.h"
 
@@ -21,6 +22,7 @@ class MatchPixels : public ::testing::Test {
 protected:
     void SetUp() override {
         testing_support::startDisplay();
+        testing_support::resetGameRecords();
         fillRect(backBuffer, {0, 0, 640, 480}, FLOOR);
         tanks[0] = {300, 200, 3, 12, 1, 0, 0, 0};
         tanks[1] = {320, 210, 9, 12, 1, 0, 1, 0};

@@ -8,7 +8,8 @@
 #include "game/records.h"
 #include "render/title.h"
 #include "support/game_fixture.h"
-#include "tests/render/recording_display.h"
+#include "support/game_records.h"
+#include "support/recording_display.h"
 
 using namespace plat;
 using testing_support::fillRect;
@@ -23,20 +24,13 @@ class TitleScreen : public ::testing::Test {
 protected:
     void SetUp() override {
         testing_support::startDisplay();
+        testing_support::resetGameRecords();
         // Each emblem column has its own index: 10 at the left to 129.
         for (int32_t i = 0; i < 120; ++i)
             fillRect(titleSurface, {440 + i, 300, 441 + i, 400}, static_cast<uint8_t>(10 + i));
         fillRect(backBuffer, {0, 0, 640, 480}, UNTOUCHED);
-        spinPhase = 0;
-        wavePhase = 0;
     }
-    void TearDown() override {
-        testing_support::stopDisplay();
-        spinPhase = 0;
-        wavePhase = 0;
-        frameCounter = 0;
-        keyIsDown = 0;
-    }
+    void TearDown() override { testing_support::stopDisplay(); }
     // The emblem's row 350 as the back buffer holds it, x 438 to 561.
     std::vector<uint8_t> row() {
         std::vector<uint8_t> pixels;
@@ -87,8 +81,6 @@ TEST_F(TitleScreen, GoldTurnsOnOddTicksOnlyAndAlsoOnTheTickThatLeaves) {
     recording::Palette palette;
     titlePalette = &palette;
     gameState = STATE_TITLE;
-    keyIsDown = 0;
-    frameCounter = 0;
     const size_t writesAfter[] = {0, 1, 1, 2, 2, 3};
     for (size_t tick = 0; tick < 6; ++tick) {
         runFrame();

@@ -8,7 +8,8 @@
 
 #include "display/display.h"
 #include "render/title.h"
-#include "tests/render/recording_display.h"
+#include "support/game_records.h"
+#include "support/recording_display.h"
 
 using namespace plat;
 using recording::Call;
@@ -35,32 +36,9 @@ int32_t expectedOffset5(uint32_t p) {
     return 99;
 }
 
-class TitleEffects : public ::testing::Test {
+class TitleEffects : public ::testing::Test, public recording::RecordingDisplay {
 protected:
-    recording::Surface screen;
-    recording::Surface picture;
-    recording::Palette palette;
-    DisplaySurface* savedBack = nullptr;
-    DisplaySurface* savedTitle = nullptr;
-    DisplayPalette* savedPalette = nullptr;
-
-    void SetUp() override {
-        savedBack = backBuffer;
-        savedTitle = titleSurface;
-        savedPalette = titlePalette;
-        backBuffer = &screen;
-        titleSurface = &picture;
-        titlePalette = &palette;
-        wavePhase = 0;
-        spinPhase = 0;
-    }
-    void TearDown() override {
-        backBuffer = savedBack;
-        titleSurface = savedTitle;
-        titlePalette = savedPalette;
-        wavePhase = 0;
-        spinPhase = 0;
-    }
+    void SetUp() override { testing_support::resetGameRecords(); }
 };
 
 TEST(SineTable, IsTheRoundedSineOverTheWholePeriod) {
@@ -91,24 +69,24 @@ TEST(WaveOffset, PhaseSumsPastThePeriodWrap) {
 TEST_F(TitleEffects, WavePhaseStepsByThreeAndWrapsAfter249) {
     std::vector<uint32_t> seen;
     for (int call = 0; call < 85; ++call) {
-        waveBlit(&picture, {0, 0, 10, 10}, 0, 0, 5, 20, 0);
+        waveBlit(&title, {0, 0, 10, 10}, 0, 0, 5, 20, 0);
         seen.push_back(wavePhase);
     }
     for (int call = 0; call < 83; ++call) EXPECT_EQ(seen[call], 3u * (call + 1));
     EXPECT_EQ(seen[83], 0u);
     EXPECT_EQ(seen[84], 3u);
-    EXPECT_TRUE(screen.calls.empty());  // no pass asked for, nothing drawn
+    EXPECT_TRUE(back.calls.empty());  // no pass asked for, nothing drawn
 }
 
 TEST_F(TitleEffects, WaveColumnsAreDisplacedOneByOne) {
     wavePhase = 246;  // advanced to 249 before drawing
-    waveBlit(&picture, {24, 404, 180, 460}, 54, 392, 5, 20, WAVE_COLUMNS);
-    ASSERT_EQ(screen.calls.size(), 156u);
+    waveBlit(&title, {24, 404, 180, 460}, 54, 392, 5, 20, WAVE_COLUMNS);
+    ASSERT_EQ(back.calls.size(), 156u);
     for (int32_t j = 0; j < 156; ++j) {
-        const Call& call = screen.calls[j];
+        const Call& call = back.calls[j];
         int32_t o = expectedOffset5(249 + 5 * j);
         EXPECT_EQ(call.kind, Call::FAST);
-        EXPECT_EQ(call.source, &picture);
+        EXPECT_EQ(call.source, &title);
         EXPECT_EQ(text(call.sourceRect), text(RECT{24 + j, 404, 25 + j, 460})) << j;
         EXPECT_EQ(text(call.dest), text(RECT{54 + j, 392 + o, 55 + j, 448 + o})) << j;
         EXPECT_EQ(call.flags, DDBLTFAST_NOCOLORKEY);
@@ -117,12 +95,12 @@ TEST_F(TitleEffects, WaveColumnsAreDisplacedOneByOne) {
 
 TEST_F(TitleEffects, WaveBothPassesShareThePhaseAndKeyTheColour) {
     // Divisor 3 makes the integer division visible: row 1 is 33 steps on.
-    waveBlit(&picture, {10, 20, 14, 23}, 100, 200, 5, 3,
+    waveBlit(&title, {10, 20, 14, 23}, 100, 200, 5, 3,
              WAVE_COLUMNS | WAVE_ROWS | WAVE_COLORKEY);
-    ASSERT_EQ(screen.calls.size(), 4u + 3u);
+    ASSERT_EQ(back.calls.size(), 4u + 3u);
     const int32_t steps[] = {0, 33, 66, 100};
     for (int32_t j = 0; j < 4; ++j) {
-        const Call& call = screen.calls[j];
+        const Call& call = back.calls[j];
         int32_t o = expectedOffset5(3 + steps[j]);
         EXPECT_EQ(text(call.sourceRect), text(RECT{10 + j, 20, 11 + j, 23})) << j;
         EXPECT_EQ(call.dest.left, 100 + j);
@@ -130,7 +108,7 @@ TEST_F(TitleEffects, WaveBothPassesShareThePhaseAndKeyTheColour) {
         EXPECT_EQ(call.flags, DDBLTFAST_SRCCOLORKEY);
     }
     for (int32_t j = 0; j < 3; ++j) {
-        const Call& call = screen.calls[4 + j];
+        const Call& call = back.calls[4 + j];
         int32_t o = expectedOffset5(3 + steps[j]);
         EXPECT_EQ(text(call.sourceRect), text(RECT{10, 20 + j, 14, 21 + j})) << j;
         EXPECT_EQ(call.dest.left, 100 + o);
@@ -140,24 +118,24 @@ TEST_F(TitleEffects, WaveBothPassesShareThePhaseAndKeyTheColour) {
 }
 
 TEST_F(TitleEffects, WaveSkipsAFailedSliceAndGoesOn) {
-    screen.failWith = [](size_t index) { return index == 2 ? DDERR_GENERIC : DD_OK; };
-    waveBlit(&picture, {0, 0, 5, 5}, 0, 10, 5, 20, WAVE_COLUMNS);
-    ASSERT_EQ(screen.calls.size(), 5u);
-    EXPECT_FALSE(screen.calls[2].succeeded);
-    EXPECT_TRUE(screen.calls[3].succeeded);
-    EXPECT_EQ(screen.calls[4].dest.left, 4);
+    back.results = {DD_OK, DD_OK, DDERR_GENERIC};
+    waveBlit(&title, {0, 0, 5, 5}, 0, 10, 5, 20, WAVE_COLUMNS);
+    ASSERT_EQ(back.calls.size(), 5u);
+    EXPECT_FALSE(back.calls[2].succeeded);
+    EXPECT_TRUE(back.calls[3].succeeded);
+    EXPECT_EQ(back.calls[4].dest.left, 4);
 }
 
 TEST_F(TitleEffects, WaveWithoutAPositiveDivisorStaysInsideTheTable) {
     // Divisor 0 draws nothing; a negative one runs the phase backwards, and
     // the sums below 0 come from the end of the period.
-    waveBlit(&picture, {0, 0, 3, 3}, 0, 100, 100, 0, WAVE_COLUMNS);
-    EXPECT_TRUE(screen.calls.empty());
+    waveBlit(&title, {0, 0, 3, 3}, 0, 100, 100, 0, WAVE_COLUMNS);
+    EXPECT_TRUE(back.calls.empty());
     EXPECT_EQ(wavePhase, 3u);
-    waveBlit(&picture, {0, 0, 3, 3}, 0, 100, 100, -20, WAVE_COLUMNS);
-    ASSERT_EQ(screen.calls.size(), 3u);
+    waveBlit(&title, {0, 0, 3, 3}, 0, 100, 100, -20, WAVE_COLUMNS);
+    ASSERT_EQ(back.calls.size(), 3u);
     const int32_t tops[] = {100 + 14, 100 + 2, 100 - 9};  // phases 6, 1 and 248
-    for (int j = 0; j < 3; ++j) EXPECT_EQ(screen.calls[j].dest.top, tops[j]) << j;
+    for (int j = 0; j < 3; ++j) EXPECT_EQ(back.calls[j].dest.top, tops[j]) << j;
 }
 
 std::vector<uint32_t> titleTurn() {
@@ -233,13 +211,13 @@ TEST_F(TitleEffects, SpinStretchesIntoTheSqueezedRectangle) {
          DDBLTFX_MIRRORUPDOWN},
     };
     for (const Case& c : cases) {
-        screen.calls.clear();
+        back.calls.clear();
         spinPhase = c.before;
-        spinBlit(&picture, {440, 300, 560, 400}, 440, 300, c.speed, c.flags);
-        ASSERT_EQ(screen.calls.size(), 1u);
-        const Call& call = screen.calls[0];
+        spinBlit(&title, {440, 300, 560, 400}, 440, 300, c.speed, c.flags);
+        ASSERT_EQ(back.calls.size(), 1u);
+        const Call& call = back.calls[0];
         EXPECT_EQ(call.kind, Call::BLT);
-        EXPECT_EQ(call.source, &picture);
+        EXPECT_EQ(call.source, &title);
         EXPECT_EQ(text(call.sourceRect), text(RECT{440, 300, 560, 400}));
         EXPECT_EQ(text(call.dest), text(c.dest)) << c.before;
         EXPECT_EQ(call.flags, c.bltFlags) << c.before;
@@ -267,16 +245,16 @@ TEST_F(TitleEffects, PaletteRotatesTowardHigherEntriesAndReturnsAfter32) {
 
 TEST_F(TitleEffects, TitleFrameDrawsPictureFillsAndEffectsInOrder) {
     drawTitleFrame();
-    ASSERT_EQ(screen.calls.size(), 1u + 1u + 156u + 1u + 1u);
-    const Call& pictureCopy = screen.calls[0];
+    ASSERT_EQ(back.calls.size(), 1u + 1u + 156u + 1u + 1u);
+    const Call& pictureCopy = back.calls[0];
     EXPECT_EQ(pictureCopy.kind, Call::FAST);
-    EXPECT_EQ(pictureCopy.source, &picture);
+    EXPECT_EQ(pictureCopy.source, &title);
     EXPECT_EQ(text(pictureCopy.dest), text(RECT{0, 0, 640, 480}));
 
     const RECT fills[] = {{24, 404, 180, 460}, {440, 300, 560, 400}};
     const size_t fillAt[] = {1, 158};
     for (int i = 0; i < 2; ++i) {
-        const Call& fill = screen.calls[fillAt[i]];
+        const Call& fill = back.calls[fillAt[i]];
         EXPECT_EQ(fill.kind, Call::BLT);
         EXPECT_EQ(fill.source, nullptr);
         EXPECT_EQ(text(fill.dest), text(fills[i]));
@@ -287,26 +265,25 @@ TEST_F(TitleEffects, TitleFrameDrawsPictureFillsAndEffectsInOrder) {
     // The first frame draws the wave at phase 3 and the spin at phase 10.
     EXPECT_EQ(wavePhase, 3u);
     for (int32_t j = 0; j < 156; ++j) {
-        const Call& column = screen.calls[2 + j];
+        const Call& column = back.calls[2 + j];
         EXPECT_EQ(text(column.sourceRect), text(RECT{24 + j, 404, 25 + j, 460}));
         EXPECT_EQ(column.dest.left, 54 + j);
         EXPECT_EQ(column.dest.top, 392 + expectedOffset5(3 + 5 * j));
     }
     EXPECT_EQ(spinPhase, 10u);
-    const Call& spin = screen.calls[159];
+    const Call& spin = back.calls[159];
     EXPECT_EQ(text(spin.dest), text(RECT{497, 300, 503, 400}));
     EXPECT_EQ(text(spin.sourceRect), text(RECT{440, 300, 560, 400}));
 }
 
 TEST_F(TitleEffects, TitleFrameGoesOnAfterFailedFills) {
-    screen.failWith = [](size_t index) {
-        return index == 1 || index == 158 ? DDERR_GENERIC : DD_OK;
-    };
+    back.results.assign(159, DD_OK);
+    back.results[1] = back.results[158] = DDERR_GENERIC;
     drawTitleFrame();
-    ASSERT_EQ(screen.calls.size(), 160u);
-    EXPECT_FALSE(screen.calls[1].succeeded);
-    EXPECT_FALSE(screen.calls[158].succeeded);
-    EXPECT_TRUE(screen.calls[159].succeeded);
+    ASSERT_EQ(back.calls.size(), 160u);
+    EXPECT_FALSE(back.calls[1].succeeded);
+    EXPECT_FALSE(back.calls[158].succeeded);
+    EXPECT_TRUE(back.calls[159].succeeded);
 }
 
 }  // namespace

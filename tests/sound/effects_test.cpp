@@ -5,6 +5,7 @@
 #include "game/records.h"
 #include "sound/effects.h"
 #include "sound_fixture.h"
+#include "support/game_records.h"
 
 namespace {
 
@@ -15,12 +16,9 @@ protected:
     void SetUp() override {
         headless = &plat::headless::install();
         headless->echoToStderr = false;
-        stereoSwap = 1;
+        testing_support::resetGameRecords();
     }
-    void TearDown() override {
-        releaseSound();
-        stereoSwap = 1;
-    }
+    void TearDown() override { releaseSound(); }
     plat::headless::HeadlessBackend* headless = nullptr;
 };
 

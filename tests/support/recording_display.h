@@ -1,18 +1,21 @@
-// A back buffer and a palette that remember what was asked of them, so a test
-// can read the exact copies, fills and palette writes an effect makes. The
-// surface refuses, like the real display, anything that leaves its 640 x 480
-// area, and can be told to fail chosen calls.
+// A display that remembers what was asked of it, so a test can read the exact
+// copies, fills and palette writes the game makes: a surface that records
+// every copy and fill, can be told what the next ones report, and refuses,
+// like the real display, anything that leaves its 640 x 480 area; a palette
+// that records its writes; and both put in place of the game's own.
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include <deque>
 #include <string>
 #include <vector>
 
+#include "display/display.h"
 #include "platform/display.h"
 
 namespace recording {
 
+// One copy (BltFast) or fill or stretched copy (Blt), as it was asked for.
 struct Call {
     enum Kind { FAST, BLT } kind;
     plat::DisplaySurface* source;
@@ -25,6 +28,23 @@ struct Call {
     bool succeeded;
 };
 
+// A copy that was carried out: where it went, from which surface and
+// rectangle, with which flags.
+struct Copy {
+    int32_t x;
+    int32_t y;
+    plat::DisplaySurface* source;
+    plat::RECT rect;
+    plat::DWORD flags;
+
+    bool operator==(const Copy& other) const {
+        return x == other.x && y == other.y && source == other.source &&
+               rect.left == other.rect.left && rect.top == other.rect.top &&
+               rect.right == other.rect.right && rect.bottom == other.rect.bottom &&
+               flags == other.flags;
+    }
+};
+
 // "(left, top, right, bottom)", to compare rectangles with readable failures.
 inline std::string text(const plat::RECT& r) {
     return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " +
@@ -33,11 +53,25 @@ inline std::string text(const plat::RECT& r) {
 
 class Surface : public plat::DisplaySurface {
 public:
-    std::vector<Call> calls;
-    // Given the index of a copy or fill, what it reports; success if unset.
-    std::function<plat::HRESULT(size_t)> failWith;
+    std::vector<Call> calls;  // every copy and fill asked for, in order
+    // What the next copies and fills report, one each, before the rest
+    // succeed; a call that leaves the surface fails all the same.
+    std::deque<plat::HRESULT> results;
+    int32_t restores = 0;
+    plat::HRESULT restoreResult = plat::DDERR_GENERIC;  // what Restore gives
     int32_t width = 640;
     int32_t height = 480;
+
+    // The copies that were carried out, in order.
+    std::vector<Copy> copies() const {
+        std::vector<Copy> done;
+        for (const Call& call : calls) {
+            if (call.kind == Call::FAST && call.succeeded)
+                done.push_back({call.dest.left, call.dest.top, call.source, call.sourceRect,
+                                call.flags});
+        }
+        return done;
+    }
 
     plat::DWORD AddRef() override { return 1; }
     plat::DWORD Release() override { return 0; }
@@ -82,7 +116,10 @@ public:
         return finish(call, inside);
     }
     plat::HRESULT Flip(plat::DisplaySurface*, plat::DWORD) override { return plat::DD_OK; }
-    plat::HRESULT Restore() override { return plat::DD_OK; }
+    plat::HRESULT Restore() override {
+        ++restores;
+        return restoreResult;
+    }
     plat::HRESULT IsLost() override { return plat::DD_OK; }
     plat::HRESULT SetColorKey(plat::DWORD, const plat::DDCOLORKEY*) override {
         return plat::DD_OK;
@@ -97,8 +134,12 @@ public:
 
 private:
     plat::HRESULT finish(Call& call, bool inside) {
-        plat::HRESULT result = inside ? plat::DD_OK : plat::DDERR_INVALIDRECT;
-        if (inside && failWith) result = failWith(calls.size());
+        plat::HRESULT result = plat::DD_OK;
+        if (!results.empty()) {
+            result = results.front();
+            results.pop_front();
+        }
+        if (!inside) result = plat::DDERR_INVALIDRECT;
         call.succeeded = result == plat::DD_OK;
         calls.push_back(call);
         return result;
@@ -126,6 +167,47 @@ public:
         writes.push_back({flags, start, {entries, entries + count}});
         return plat::DD_OK;
     }
+};
+
+// Recording surfaces in place of the game's primary, back buffer, sprite
+// sheet and title picture, a recording palette in place of the title
+// palette, and no background, for as long as it lives.
+class RecordingDisplay {
+public:
+    Surface primary;
+    Surface back;
+    Surface sprites;
+    Surface title;
+    Palette palette;
+
+    RecordingDisplay() {
+        primarySurface = &primary;
+        backBuffer = &back;
+        backgroundSurface = nullptr;
+        spriteSurface = &sprites;
+        titleSurface = &title;
+        titlePalette = &palette;
+    }
+    ~RecordingDisplay() {
+        primarySurface = saved_.primary;
+        backBuffer = saved_.back;
+        backgroundSurface = saved_.background;
+        spriteSurface = saved_.sprites;
+        titleSurface = saved_.title;
+        titlePalette = saved_.palette;
+    }
+    RecordingDisplay(const RecordingDisplay&) = delete;
+    RecordingDisplay& operator=(const RecordingDisplay&) = delete;
+
+private:
+    struct Saved {
+        plat::DisplaySurface* primary = primarySurface;
+        plat::DisplaySurface* back = backBuffer;
+        plat::DisplaySurface* background = backgroundSurface;
+        plat::DisplaySurface* sprites = spriteSurface;
+        plat::DisplaySurface* title = titleSurface;
+        plat::DisplayPalette* palette = titlePalette;
+    } saved_;
 };
 
 }  // namespace recording
