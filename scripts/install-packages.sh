@@ -93,6 +93,8 @@ else
   exit 1
 fi
 # sudo leaves the environment behind: the front end is set on its far side.
+# No pseudo-terminal for dpkg: one line a package, no progress bars.
 $sudo apt-get update -qq
 # shellcheck disable=SC2086
-$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+  -o Dpkg::Use-Pty=0 $missing
