@@ -1,0 +1,312 @@
+#include "platform/sdl/present.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace plat::sdl {
+namespace {
+
+// Whether an OpenGL renderer runs on a software rasteriser.
+bool drawsOnProcessor(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || info.name == nullptr ||
+        std::strncmp(info.name, "opengl", 6) != 0 || SDL_GL_GetCurrentContext() == nullptr) {
+        return false;
+    }
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (getString == nullptr) return false;
+    constexpr unsigned int GL_RENDERER_NAME = 0x1F01;
+    const char* name = reinterpret_cast<const char*>(getString(GL_RENDERER_NAME));
+    if (name == nullptr) return false;
+    for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"}) {
+        if (std::strstr(name, software) != nullptr) return true;
+    }
+    return false;
+}
+
+SDL_Rect sdlRect(const FrameRect& rect) {
+    return {static_cast<int>(rect.left), static_cast<int>(rect.top),
+            static_cast<int>(rect.right - rect.left), static_cast<int>(rect.bottom - rect.top)};
+}
+
+}  // namespace
+
+bool Presenter::open(SDL_Window* window) {
+    close();
+    renderer_ = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    // OpenGL drawn by the processor (a virtual display, no graphics driver)
+    // costs several times what SDL's own pixel copy to the X server does; a
+    // renderer the user asked for by name is kept.
+    if (renderer_ != nullptr && SDL_GetHint(SDL_HINT_RENDER_DRIVER) == nullptr &&
+        drawsOnProcessor(renderer_)) {
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+    }
+    // Then the frame goes straight into the window's own pixels, scaled
+    // here, and only what changed is sent to the X server.
+    if (renderer_ == nullptr) {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (SDL_GetWindowSurface(window) == nullptr) return false;
+    }
+    window_ = window;
+    windowStale_ = true;
+    return true;
+}
+
+void Presenter::close() {
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    if (staging_ != nullptr) SDL_FreeSurface(staging_);
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    staging_ = nullptr;
+    window_ = nullptr;
+    modeSet_ = false;
+    held_ = false;
+    haveFrame_ = false;
+    drawnSurface_ = {};
+}
+
+bool Presenter::setFrameSize(uint32_t width, uint32_t height) {
+    if (window_ == nullptr || width == 0 || height == 0) return false;
+    modeSet_ = false;
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    texture_ = nullptr;
+    if (staging_ != nullptr) SDL_FreeSurface(staging_);
+    staging_ = nullptr;
+    if (renderer_ != nullptr) {
+        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                     SDL_TEXTUREACCESS_STREAMING, static_cast<int>(width),
+                                     static_cast<int>(height));
+        if (texture_ == nullptr) return false;
+        SDL_RenderSetLogicalSize(renderer_, static_cast<int>(width), static_cast<int>(height));
+    } else {
+        staging_ = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(width),
+                                                  static_cast<int>(height), 32,
+                                                  SDL_PIXELFORMAT_ARGB8888);
+        if (staging_ == nullptr) return false;
+    }
+    modeSet_ = true;
+    frameWidth_ = width;
+    frameHeight_ = height;
+    pending_.assign(static_cast<size_t>(width) * height, 0);
+    shown_.assign(static_cast<size_t>(width) * height, 0);
+    held_ = false;
+    haveFrame_ = false;
+    textureStale_ = true;
+    stagingStale_ = true;
+    windowStale_ = true;
+    return true;
+}
+
+void Presenter::hold(const uint8_t* pixels, int32_t pitch, uint32_t width, uint32_t height,
+                     const PALETTEENTRY* palette) {
+    if (!modeSet_ || pixels == nullptr || width != frameWidth_ || height != frameHeight_) {
+        return;
+    }
+    for (uint32_t y = 0; y < height; ++y) {
+        std::memcpy(pending_.data() + static_cast<size_t>(y) * width,
+                    pixels + static_cast<intptr_t>(y) * pitch, width);
+    }
+    pendingHasPalette_ = palette != nullptr;
+    if (palette != nullptr) std::memcpy(pendingPalette_, palette, sizeof pendingPalette_);
+    held_ = true;
+}
+
+void Presenter::flush() {
+    if (!held_ || !modeSet_) return;
+    held_ = false;
+    const bool samePalette =
+        pendingHasPalette_ == shownHasPalette_ &&
+        (!pendingHasPalette_ || std::memcmp(pendingPalette_, shownPalette_, sizeof shownPalette_) == 0);
+    size_t count = 1;
+    if (haveFrame_ && samePalette) {
+        // A match with nobody moving shows the same picture tick after tick:
+        // sending it to the screen again would only cost time.
+        count = changedRects(shown_.data(), pending_.data(), frameWidth_, frameHeight_, changed_,
+                             MAX_CHANGED_RECTS);
+        if (count == 0) return;
+    } else {
+        // Another palette changes the colour of every pixel on the screen.
+        changed_[0] = {0, 0, frameWidth_, frameHeight_};
+        tableFormat_ = SDL_PIXELFORMAT_UNKNOWN;
+    }
+    shown_.swap(pending_);
+    shownHasPalette_ = pendingHasPalette_;
+    std::memcpy(shownPalette_, pendingPalette_, sizeof shownPalette_);
+    haveFrame_ = true;
+    draw(changed_, count);
+}
+
+void Presenter::windowChanged() {
+    windowStale_ = true;
+    updateScaling();
+    draw(nullptr, 0);
+}
+
+void Presenter::rendererReset() {
+    textureStale_ = true;
+    draw(nullptr, 0);
+}
+
+// rects: what changed in the shown frame since the one before it; none when
+// the same frame is only shown again.
+void Presenter::draw(const FrameRect* rects, size_t count) {
+    if (renderer_ != nullptr) drawTexture(rects, count);
+    else if (window_ != nullptr) drawWindowPixels(rects, count);
+}
+
+void Presenter::drawTexture(const FrameRect* rects, size_t count) {
+    // The texture is independent of the window: the renderer scales and
+    // places the whole of it at every present, whatever the window did.
+    if (haveFrame_ && (count > 0 || textureStale_)) {
+        const FrameRect whole{0, 0, frameWidth_, frameHeight_};
+        if (textureStale_) {
+            rects = &whole;
+            count = 1;
+        }
+        const uint32_t* table = colourTable(nullptr);
+        for (size_t i = 0; i < count; ++i) {
+            const FrameRect& rect = rects[i];
+            const SDL_Rect area = sdlRect(rect);
+            void* target = nullptr;
+            int pitch = 0;
+            // Locked by the rectangle, only that much goes to the graphics card.
+            if (SDL_LockTexture(texture_, &area, &target, &pitch) != 0) {
+                textureStale_ = true;  // partly drawn: whole next time, nothing shown now
+                return;
+            }
+            convertFrame(shown_.data() + static_cast<size_t>(rect.top) * frameWidth_ + rect.left,
+                         static_cast<int32_t>(frameWidth_), static_cast<uint32_t*>(target),
+                         pitch / 4, rect.right - rect.left, rect.bottom - rect.top, 1, table);
+            SDL_UnlockTexture(texture_);
+        }
+        textureStale_ = false;
+    }
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    if (haveFrame_) SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
+}
+
+void Presenter::drawWindowPixels(const FrameRect* rects, size_t count) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) return;
+    const int frameWidth = static_cast<int>(frameWidth_);
+    const int frameHeight = static_cast<int>(frameHeight_);
+    const int scale = std::min(surface->w / frameWidth, surface->h / frameHeight);
+    if (scale < 1 || surface->format->BytesPerPixel != 4) {
+        drawShrunk(surface, rects, count);
+        return;
+    }
+    const DrawnSurface drawing{surface, surface->pixels, surface->w, surface->h, surface->pitch};
+    const bool everything = windowStale_ || !haveFrame_ || drawing != drawnSurface_;
+    const FrameRect whole{0, 0, frameWidth_, frameHeight_};
+    if (everything) {
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        rects = &whole;
+        count = 1;
+    }
+    SDL_Rect sent[MAX_CHANGED_RECTS];
+    int sentCount = 0;
+    if (haveFrame_) {
+        const uint32_t* table = colourTable(surface->format);
+        const int left = (surface->w - frameWidth * scale) / 2;
+        const int top = (surface->h - frameHeight * scale) / 2;
+        if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+        auto* first = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
+                                                  static_cast<intptr_t>(top) * surface->pitch) +
+                      left;
+        const int pitch = surface->pitch / 4;
+        for (size_t i = 0; i < count; ++i) {
+            const FrameRect& rect = rects[i];
+            convertFrame(shown_.data() + static_cast<size_t>(rect.top) * frameWidth_ + rect.left,
+                         frameWidth,
+                         first + static_cast<intptr_t>(rect.top) * scale * pitch +
+                             static_cast<intptr_t>(rect.left) * scale,
+                         pitch, rect.right - rect.left, rect.bottom - rect.top,
+                         static_cast<uint32_t>(scale), table);
+            sent[sentCount++] = {left + static_cast<int>(rect.left) * scale,
+                                 top + static_cast<int>(rect.top) * scale,
+                                 static_cast<int>(rect.right - rect.left) * scale,
+                                 static_cast<int>(rect.bottom - rect.top) * scale};
+        }
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        stagingStale_ = true;  // the staging copy missed this frame
+    }
+    // Unless everything is drawn again, only what was drawn just above goes
+    // to the screen.
+    if (everything) SDL_UpdateWindowSurface(window_);
+    else SDL_UpdateWindowSurfaceRects(window_, sent, sentCount);
+    windowStale_ = false;
+    drawnSurface_ = drawing;
+}
+
+// A screen smaller than the frame, or pixels of another size: SDL converts
+// and shrinks, keeping the frame's proportions. Only the changed rectangles
+// go into the staging copy, but the shrinking takes the whole of it: a part
+// shrunk on its own would land on other pixels than in the whole.
+void Presenter::drawShrunk(SDL_Surface* surface, const FrameRect* rects, size_t count) {
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    if (haveFrame_ && staging_ != nullptr) {
+        const FrameRect whole{0, 0, frameWidth_, frameHeight_};
+        if (stagingStale_) {
+            rects = &whole;
+            count = 1;
+        }
+        const uint32_t* table = colourTable(nullptr);
+        auto* pixels = static_cast<uint32_t*>(staging_->pixels);
+        const int pitch = staging_->pitch / 4;
+        for (size_t i = 0; i < count; ++i) {
+            const FrameRect& rect = rects[i];
+            convertFrame(shown_.data() + static_cast<size_t>(rect.top) * frameWidth_ + rect.left,
+                         static_cast<int32_t>(frameWidth_),
+                         pixels + static_cast<intptr_t>(rect.top) * pitch + rect.left, pitch,
+                         rect.right - rect.left, rect.bottom - rect.top, 1, table);
+        }
+        stagingStale_ = false;
+        const int frameWidth = static_cast<int>(frameWidth_);
+        const int frameHeight = static_cast<int>(frameHeight_);
+        SDL_Rect fit{0, 0, surface->w, surface->w * frameHeight / frameWidth};
+        if (fit.h > surface->h) fit = {0, 0, surface->h * frameWidth / frameHeight, surface->h};
+        fit.x = (surface->w - fit.w) / 2;
+        fit.y = (surface->h - fit.h) / 2;
+        SDL_BlitScaled(staging_, nullptr, surface, &fit);
+    }
+    SDL_UpdateWindowSurface(window_);
+    // The window holds a shrunk picture: drawn at full size, it starts over.
+    windowStale_ = true;
+}
+
+void Presenter::updateScaling() {
+    if (renderer_ == nullptr) return;
+    int outputWidth = 0;
+    int outputHeight = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight) != 0) return;
+    // Whole factors keep every pixel square and crisp; only a screen smaller
+    // than the frame has none, and then the frame is shrunk to fit.
+    const bool fits = outputWidth >= static_cast<int>(frameWidth_) &&
+                      outputHeight >= static_cast<int>(frameHeight_);
+    SDL_RenderSetIntegerScale(renderer_, fits ? SDL_TRUE : SDL_FALSE);
+}
+
+const uint32_t* Presenter::colourTable(const SDL_PixelFormat* format) {
+    const uint32_t wanted =
+        format != nullptr ? format->format : static_cast<uint32_t>(SDL_PIXELFORMAT_ARGB8888);
+    if (wanted == tableFormat_) return table_;
+    const PALETTEENTRY* palette = shownHasPalette_ ? shownPalette_ : nullptr;
+    if (format == nullptr) {
+        buildColorTable(palette, table_);
+    } else {
+        for (int i = 0; i < 256; ++i) {
+            table_[i] = palette != nullptr ? SDL_MapRGB(format, palette[i].peRed,
+                                                        palette[i].peGreen, palette[i].peBlue)
+                                           : SDL_MapRGB(format, 0, 0, 0);
+        }
+    }
+    tableFormat_ = wanted;
+    return table_;
+}
+
+}  // namespace plat::sdl
