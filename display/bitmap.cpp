@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "display/bytes.h"
 #include "platform/gdi.h"
 #include "platform/kernel.h"
 
@@ -23,12 +24,9 @@ struct InfoHeaderFields {
 
 InfoHeaderFields readInfoHeader(const uint8_t* header) {
     InfoHeaderFields f;
-    f.biSize = static_cast<uint32_t>(header[0]) | (static_cast<uint32_t>(header[1]) << 8) |
-               (static_cast<uint32_t>(header[2]) << 16) | (static_cast<uint32_t>(header[3]) << 24);
-    f.biBitCount = static_cast<uint16_t>(header[14] | (header[15] << 8));
-    f.biClrUsed = static_cast<uint32_t>(header[32]) | (static_cast<uint32_t>(header[33]) << 8) |
-                  (static_cast<uint32_t>(header[34]) << 16) |
-                  (static_cast<uint32_t>(header[35]) << 24);
+    f.biSize = readU32(header);
+    f.biBitCount = readU16(header + 14);
+    f.biClrUsed = readU32(header + 32);
     return f;
 }
 

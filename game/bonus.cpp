@@ -1,6 +1,7 @@
 #include "game/bonus.h"
 
 #include "display/display.h"
+#include "game/distance.h"
 #include "game/random.h"
 #include "game/records.h"
 #include "render/atlas.h"
@@ -11,8 +12,18 @@ namespace {
 constexpr int32_t BONUS_SPAWN_PERIOD = 640;
 constexpr int32_t BONUS_LIFE = 350;
 constexpr uint8_t MAX_CAPACITY = 5;
+// From the point 4 pixels inside the tank's corner to the item's corner.
+constexpr int32_t PICK_UP_RANGE = 16;
 
-int32_t distance(int32_t a, int32_t b) { return a > b ? a - b : b - a; }
+// Counts the item's life down and draws it.
+void drawBonus() {
+    // Counted down before the pick-up test, so the item can still be taken
+    // on the tick its timer reaches 0.
+    bonus.timer -= 1;
+    // A dropped copy only hides the item for this tick; it can still be taken.
+    copyToBackBuffer(32 * bonus.column, 32 * (bonus.row + 1), spriteSurface, SPR_TILE(16),
+                     plat::DDBLTFAST_SRCCOLORKEY);
+}
 
 }  // namespace
 
@@ -30,22 +41,13 @@ void updateBonus() {
     }
 }
 
-void drawBonus() {
-    // Counted down before the pick-up test, so the item can still be taken
-    // on the tick its timer reaches 0.
-    bonus.timer -= 1;
-    // A dropped copy only hides the item for this tick; it can still be taken.
-    copyToBackBuffer(32 * bonus.column, 32 * (bonus.row + 1), spriteSurface, SPR_TILE(16),
-                     plat::DDBLTFAST_SRCCOLORKEY);
-}
-
 void checkBonusPickup() {
     const int32_t itemX = 32 * bonus.column;
     const int32_t itemY = 32 * (bonus.row + 1);
     // Both tanks are tested against the same cell, so both may collect in
     // one tick.
     for (Tank& tank : tanks) {
-        if (!(distance(tank.x + 4, itemX) < 16 && distance(tank.y + 4, itemY) < 16)) continue;
+        if (!nearerThan(tank.x + 4, tank.y + 4, itemX, itemY, PICK_UP_RANGE)) continue;
         // Heard even with the sound switched off, and never cut off.
         playAt(sndBonus, tank.x);
         if (tank.capacity < MAX_CAPACITY) tank.capacity += 1;

@@ -5,7 +5,5 @@
 // The last step of a play tick: a possible spawn, then, while the item is on
 // the field, its drawing and the pick-up test.
 void updateBonus();
-// Counts the item's life down and draws it.
-void drawBonus();
 // Tests both tanks against the item.
 void checkBonusPickup();

@@ -12,7 +12,7 @@ uint32_t mazesBuilt = 0;
 namespace {
 
 constexpr int WALL_SEGMENTS = 20;
-constexpr int SEGMENT_NONE = 0;
+// Kind 0 builds nothing.
 constexpr int SEGMENT_HORIZONTAL = 1;
 constexpr int SEGMENT_VERTICAL = 2;
 constexpr int FIRST_FLOOR_TILE = 12;
@@ -74,14 +74,15 @@ void newGame() {
         int column = nextRandom() % MAZE_COLUMNS;
         int row = nextRandom() % MAZE_ROWS;
         if (kind == SEGMENT_HORIZONTAL) {
+            // Cut before column 19: a horizontal wall never reaches the last column, on purpose.
             if (column + length > 19) length = 19 - column;
             for (int k = 0; k < length; ++k) mazeGrid[column + k][row] = 1;
         } else if (kind == SEGMENT_VERTICAL) {
+            // Cut before row 13: a vertical wall never reaches the last row, on purpose.
             if (row + length > 13) length = 13 - row;
             for (int k = 0; k < length; ++k) mazeGrid[column][row + k] = 1;
         }
     }
-    static_assert(SEGMENT_NONE == 0);
 
     mazeGrid[0][0] = 0;
     mazeGrid[19][13] = 0;

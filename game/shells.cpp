@@ -1,6 +1,7 @@
 #include "game/shells.h"
 
 #include "display/display.h"
+#include "game/distance.h"
 #include "game/records.h"
 #include "render/atlas.h"
 #include "sound/effects.h"
@@ -23,10 +24,10 @@ constexpr Muzzle MUZZLES[16] = {
 
 constexpr int32_t SHELL_SIZE = 12;
 constexpr uint8_t FIRE_COOLDOWN_TICKS = 20;
+// From the shell's corner to the point 14 pixels inside the tank's corner.
+constexpr int32_t HIT_RANGE = 19;
 
 constexpr uint32_t FIRE_KEYS[TANK_COUNT] = {INPUT_P1_FIRE, INPUT_P2_FIRE};
-
-int32_t distance(int32_t a, int32_t b) { return a > b ? a - b : b - a; }
 
 // A grid cell as the shell tests see it; the moves keep every tested point
 // inside the grid, and anything outside would count as wall.
@@ -73,6 +74,7 @@ void moveHorizontally(Shell& shell) {
     // The middle of the leading edge, at the height from before this tick's
     // vertical move.
     const int32_t row = (shell.y - 26) / 32;
+    // 639 rather than 640: no shell ever covers the last column, on purpose.
     const bool bounce = shell.x < 0 || shell.x + SHELL_SIZE > 639 ||
                         (shell.dx > 0 && wallAt((shell.x + SHELL_SIZE) / 32, row)) ||
                         (shell.dx < 0 && wallAt(shell.x / 32, row));
@@ -88,6 +90,7 @@ void moveVertically(Shell& shell) {
     // The top edge is the playfield's, at y 32: a shell fired from a tank at
     // the top wall starts above it and bounces in place until it expires.
     // Kept on purpose.
+    // 479 rather than 480: no shell ever covers the last row, on purpose.
     const bool bounce = shell.y < 32 || shell.y + SHELL_SIZE > 479 ||
                         (shell.dy > 0 && wallAt(column, (shell.y - 20) / 32)) ||
                         (shell.dy < 0 && wallAt(column, (shell.y - 32) / 32));
@@ -105,9 +108,7 @@ void checkHits() {
         for (Shell& shell : shells) {
             if (shell.age == 0) continue;
             // The owner is not spared: a tank can be hit by its own shell.
-            if (!(distance(shell.x, tank.x + 14) < 19 && distance(shell.y, tank.y + 14) < 19)) {
-                continue;
-            }
+            if (!nearerThan(shell.x, shell.y, tank.x + 14, tank.y + 14, HIT_RANGE)) continue;
             if (soundEnabled) {
                 stopSound(sndHit);
                 playAt(sndHit, tank.x);

@@ -1,5 +1,6 @@
 #include "game/tanks.h"
 
+#include "game/distance.h"
 #include "game/probes.h"
 #include "game/records.h"
 
@@ -21,6 +22,9 @@ constexpr int32_t TANK_MIN_X = 0;
 constexpr int32_t TANK_MAX_X = 601;  // 601 + 39 = 640
 constexpr int32_t TANK_MIN_Y = 32;   // below the status strip
 constexpr int32_t TANK_MAX_Y = 441;  // 441 + 39 = 480
+// Closer than this on both axes is too close: the 39-pixel images may
+// overlap by up to 14.
+constexpr int32_t TANK_SPACING = 25;
 
 // Only the axes the step moves along are tested, each against the limit it
 // moves towards.
@@ -38,8 +42,6 @@ uint8_t oppositeHeading(uint8_t heading) {
 
 void turnLeft(Tank& tank) { tank.heading = tank.heading == 0 ? 15 : tank.heading - 1; }
 void turnRight(Tank& tank) { tank.heading = tank.heading == 15 ? 0 : tank.heading + 1; }
-
-int32_t distance(int32_t a, int32_t b) { return a > b ? a - b : b - a; }
 
 struct SteeringKeys {
     uint32_t forward;
@@ -94,7 +96,6 @@ int32_t tanksTooClose(uint8_t tank, int32_t dx, int32_t dy) {
     if (tank > 1) return 0;
     const Tank& mover = tanks[tank];
     const Tank& other = tanks[1 - tank];
-    // Both differences under 25: the 39-pixel images may overlap by up to 14.
-    if (distance(mover.x + dx, other.x) < 25 && distance(mover.y + dy, other.y) < 25) return 1;
+    if (nearerThan(mover.x + dx, mover.y + dy, other.x, other.y, TANK_SPACING)) return 1;
     return 0;
 }

@@ -21,9 +21,6 @@ constexpr HRESULT DDERR_NOTFOUND = resultCode(0x887600FFu);
 constexpr HRESULT DDERR_SURFACELOST = resultCode(0x887601C2u);
 constexpr HRESULT DDERR_WASSTILLDRAWING = resultCode(0x8876021Cu);
 constexpr HRESULT DDERR_UNSUPPORTED = resultCode(0x80004001u);
-constexpr HRESULT DDERR_NOEXCLUSIVEMODE = resultCode(0x887600E1u);
-constexpr HRESULT DDERR_NOPALETTEATTACHED = resultCode(0x8876023Fu);
-constexpr HRESULT DDERR_NODC = resultCode(0x8876011Eu);
 
 // Cooperative level.
 constexpr DWORD DDSCL_FULLSCREEN = 0x1;
@@ -50,7 +47,6 @@ constexpr DWORD DDSCAPS_SYSTEMMEMORY = 0x800;
 // BltFast.
 constexpr DWORD DDBLTFAST_NOCOLORKEY = 0x0;
 constexpr DWORD DDBLTFAST_SRCCOLORKEY = 0x1;
-constexpr DWORD DDBLTFAST_WAIT = 0x10;
 
 // Blt.
 constexpr DWORD DDBLT_COLORFILL = 0x400;
@@ -59,9 +55,6 @@ constexpr DWORD DDBLT_KEYSRC = 0x8000;
 constexpr DWORD DDBLT_WAIT = 0x1000000;
 constexpr DWORD DDBLTFX_MIRRORLEFTRIGHT = 0x2;
 constexpr DWORD DDBLTFX_MIRRORUPDOWN = 0x4;
-
-// Flip.
-constexpr DWORD DDFLIP_WAIT = 0x1;
 
 // Colour keys.
 constexpr DWORD DDCKEY_SRCBLT = 0x8;

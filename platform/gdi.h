@@ -17,7 +17,6 @@ constexpr uint32_t LR_CREATEDIBSECTION = 0x2000;
 constexpr DWORD SRCCOPY = 0x00CC0020;
 constexpr int BLACK_BRUSH = 4;
 
-constexpr uint32_t BI_RGB = 0;
 constexpr uint32_t BI_RLE8 = 1;
 
 // A bitmap file starts with a file header of BITMAP_FILE_HEADER_SIZE bytes; a

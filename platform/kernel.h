@@ -32,7 +32,6 @@ const void* LockResource(HGLOBAL data);
 DWORD SizeofResource(HMODULE module, HRSRC resource);
 
 // Local memory.
-constexpr uint32_t LMEM_FIXED = 0x0;
 constexpr uint32_t LMEM_ZEROINIT = 0x40;
 void* LocalAlloc(uint32_t flags, size_t bytes);
 void* LocalFree(void* memory);

@@ -8,9 +8,7 @@
 namespace plat {
 
 constexpr HRESULT DS_OK = 0;
-constexpr HRESULT DSERR_GENERIC = E_FAIL;
 constexpr HRESULT DSERR_INVALIDPARAM = E_INVALIDARG;
-constexpr HRESULT DSERR_OUTOFMEMORY = E_OUTOFMEMORY;
 constexpr HRESULT DSERR_NODRIVER = resultCode(0x88780078u);
 constexpr HRESULT DSERR_BADFORMAT = resultCode(0x88780064u);
 constexpr HRESULT DSERR_BUFFERLOST = resultCode(0x88780096u);
@@ -30,7 +28,6 @@ constexpr DWORD DSBSTATUS_LOOPING = 0x4;
 constexpr DWORD DSBPLAY_LOOPING = 0x1;
 
 constexpr int32_t DSBPAN_LEFT = -10000;
-constexpr int32_t DSBPAN_CENTER = 0;
 constexpr int32_t DSBPAN_RIGHT = 10000;
 
 // How a buffer is asked for. The caller sets dwSize (DSBUFFERDESC_SIZE, the

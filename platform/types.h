@@ -17,7 +17,6 @@ using COLORREF = uint32_t;  // red in the low byte, then green, then blue
 
 constexpr HRESULT resultCode(uint32_t bits) { return static_cast<HRESULT>(bits); }
 
-constexpr HRESULT S_OK = 0;
 constexpr HRESULT E_FAIL = resultCode(0x80004005u);
 constexpr HRESULT E_INVALIDARG = resultCode(0x80070057u);
 constexpr HRESULT E_OUTOFMEMORY = resultCode(0x8007000Eu);

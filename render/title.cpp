@@ -82,77 +82,45 @@ void cycleTitlePalette() {
 }
 
 void waveBlit(DisplaySurface* source, RECT rect, int32_t destX, int32_t destY,
-              int32_t amplitude, int32_t divisor, uint32_t flags) {
+              int32_t amplitude, int32_t divisor) {
     wavePhase += 3;
     if (wavePhase > 251) wavePhase = 0;
 
-    DWORD mode = (flags & WAVE_COLORKEY) ? DDBLTFAST_SRCCOLORKEY : DDBLTFAST_NOCOLORKEY;
     // The slices' phases need a divisor; without one nothing is drawn.
     if (divisor == 0) return;
 
-    if (flags & WAVE_COLUMNS) {
-        int32_t w = rect.right - rect.left;
-        for (int32_t j = 0; j < w; ++j) {
-            int32_t o = waveOffset(wavePhase + (int64_t{100} * j) / divisor, amplitude);
-            RECT slice = {rect.left + j, rect.top, rect.left + j + 1, rect.bottom};
-            // A slice that fails is skipped; the next one is tried.
-            retryBlit([&] {
-                return backBuffer->BltFast(static_cast<DWORD>(destX + j),
-                                           static_cast<DWORD>(destY + o), source, &slice, mode);
-            });
-        }
-    }
-    if (flags & WAVE_ROWS) {
-        int32_t h = rect.bottom - rect.top;
-        for (int32_t j = 0; j < h; ++j) {
-            int32_t o = waveOffset(wavePhase + (int64_t{100} * j) / divisor, amplitude);
-            RECT slice = {rect.left, rect.top + j, rect.right, rect.top + j + 1};
-            retryBlit([&] {
-                return backBuffer->BltFast(static_cast<DWORD>(destX + o),
-                                           static_cast<DWORD>(destY + j), source, &slice, mode);
-            });
-        }
+    int32_t w = rect.right - rect.left;
+    for (int32_t j = 0; j < w; ++j) {
+        int32_t o = waveOffset(wavePhase + (int64_t{100} * j) / divisor, amplitude);
+        RECT slice = {rect.left + j, rect.top, rect.left + j + 1, rect.bottom};
+        // A slice that fails is skipped; the next one is tried.
+        retryBlit([&] {
+            return backBuffer->BltFast(static_cast<DWORD>(destX + j),
+                                       static_cast<DWORD>(destY + o), source, &slice,
+                                       DDBLTFAST_NOCOLORKEY);
+        });
     }
 }
 
-void spinBlit(DisplaySurface* source, RECT rect, int32_t destX, int32_t destY, uint32_t speed,
-              uint32_t flags) {
-    DWORD bltFlags = DDBLT_DDFX;
-    if (flags & SPIN_COLORKEY) bltFlags |= DDBLT_KEYSRC;
-
+void spinBlit(DisplaySurface* source, RECT rect, int32_t destX, int32_t destY, uint32_t speed) {
     spinPhase = nextSpinPhase(spinPhase, speed);
 
     int32_t width = rect.right - rect.left;
     int32_t height = rect.bottom - rect.top;
-    bool vertical = (flags & SPIN_VERTICAL) != 0;
-    int32_t n = spinInset(spinPhase, vertical ? height : width);
-
-    RECT dest;
-    if (vertical) {
-        dest = {destX, destY + n, destX + width, destY + height - n};
-    } else {
-        dest = {destX + n, destY, destX + width - n, destY + height};
-    }
+    int32_t n = spinInset(spinPhase, width);
+    RECT dest = {destX + n, destY, destX + width - n, destY + height};
 
     DDBLTFX fx{};
     fx.dwSize = DDBLTFX_SIZE;
-    fx.dwDDFX = 0;
-    if (spinPhase > 500) {
-        // The vertical turn always shows the back upside down.
-        if (vertical) {
-            fx.dwDDFX = DDBLTFX_MIRRORUPDOWN;
-        } else if (flags & SPIN_MIRROR) {
-            fx.dwDDFX = DDBLTFX_MIRRORLEFTRIGHT;
-        }
-    }
+    fx.dwDDFX = spinPhase > 500 ? DDBLTFX_MIRRORLEFTRIGHT : 0;
     // An empty destination (phase 0) is still asked for; the display draws nothing.
-    retryBlit([&] { return backBuffer->Blt(&dest, source, &rect, bltFlags, &fx); });
+    retryBlit([&] { return backBuffer->Blt(&dest, source, &rect, DDBLT_DDFX, &fx); });
 }
 
 void drawTitleFrame() {
     drawTitlePicture();
     fillBlack(TITLE_WAVE_AREA);  // erases the still credits
-    waveBlit(titleSurface, TITLE_WAVE_AREA, 54, 392, 5, 20, WAVE_COLUMNS);
+    waveBlit(titleSurface, TITLE_WAVE_AREA, 54, 392, 5, 20);
     fillBlack(TITLE_SPIN_AREA);  // erases the still emblem
-    spinBlit(titleSurface, TITLE_SPIN_AREA, 440, 300, 10, SPIN_MIRROR);
+    spinBlit(titleSurface, TITLE_SPIN_AREA, 440, 300, 10);
 }

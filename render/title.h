@@ -4,14 +4,6 @@
 
 #include "platform/display.h"
 
-constexpr uint32_t WAVE_COLUMNS = 1;
-constexpr uint32_t WAVE_ROWS = 2;
-constexpr uint32_t WAVE_COLORKEY = 4;
-
-constexpr uint32_t SPIN_MIRROR = 1;
-constexpr uint32_t SPIN_VERTICAL = 2;
-constexpr uint32_t SPIN_COLORKEY = 4;
-
 // The first quarter of a sine period of 252 steps, sin(2 pi k / 252) rounded
 // to six places; entry 63 is the crest. The other quarters come by symmetry.
 inline constexpr double sineTable[64] = {
@@ -32,10 +24,14 @@ extern uint32_t wavePhase;
 extern uint32_t spinPhase;
 
 void cycleTitlePalette();
+// The rectangle copied opaque column by column, each column moved up or down
+// along the sine wave, the phase moving on by 3 at every call.
 void waveBlit(plat::DisplaySurface* source, plat::RECT rect, int32_t destX, int32_t destY,
-              int32_t amplitude, int32_t divisor, uint32_t flags);
+              int32_t amplitude, int32_t divisor);
+// The rectangle stretched opaque into a narrower one around its middle, as if
+// turning about its vertical axis, its back shown mirrored.
 void spinBlit(plat::DisplaySurface* source, plat::RECT rect, int32_t destX, int32_t destY,
-              uint32_t speed, uint32_t flags);
+              uint32_t speed);
 // One title frame after the palette step: the picture, two fills, two effects.
 void drawTitleFrame();
 

@@ -4,14 +4,10 @@
 #include <cstddef>
 #include <cstring>
 
+#include "display/bytes.h"
 #include "platform/kernel.h"
 
 namespace {
-
-uint32_t readU32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 bool isId(const uint8_t* p, const char* id) { return std::memcmp(p, id, 4) == 0; }
 
@@ -54,18 +50,6 @@ int32_t parseWaveBounded(const uint8_t* image, uint32_t length, const void** for
         pos = body + size + (size & 1u);
     } while (pos < end);
     return 0;
-}
-
-int32_t parseWave(const uint8_t* image, const void** format, const uint8_t** samples,
-                  uint32_t* sampleSize) {
-    if (format) *format = nullptr;
-    if (samples) *samples = nullptr;
-    if (sampleSize) *sampleSize = 0;
-    if (!image) return 0;
-    // Without a length, the image is trusted to be as long as its RIFF size says.
-    const uint64_t length = 8 + static_cast<uint64_t>(readU32(image + 4));
-    return parseWaveBounded(image, length > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(length),
-                            format, samples, sampleSize);
 }
 
 int32_t findWave(plat::HMODULE module, const char* name, const void** format,

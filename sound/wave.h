@@ -12,10 +12,10 @@ struct SoundObject {
     plat::SoundBuffer* buffers[1];  // bufferCount of them, allocated with the record
 };
 
-int32_t parseWave(const uint8_t* image, const void** format, const uint8_t** samples,
-                  uint32_t* sampleSize);
-// The same walk, also bounded by the image's real length in bytes: a chunk
-// that would reach past it makes the parse fail instead of being read.
+// Walks the chunks of a RIFF/WAVE image of `length` bytes for the format and
+// the samples asked for; 1 when all of them were found. A chunk that would
+// reach past the image's real length makes the parse fail instead of being
+// read.
 int32_t parseWaveBounded(const uint8_t* image, uint32_t length, const void** format,
                          const uint8_t** samples, uint32_t* sampleSize);
 int32_t findWave(plat::HMODULE module, const char* name, const void** format,

@@ -113,10 +113,22 @@ bool sameEntry(const PALETTEENTRY& a, const PALETTEENTRY& b) {
            a.peFlags == b.peFlags;
 }
 
+// Entries of the default palette the tests look at.
+struct DefaultEntry {
+    int index;
+    PALETTEENTRY entry;
+};
+constexpr DefaultEntry DEFAULT_ENTRIES[] = {
+    {0, {0, 0, 0, 0}},      {2, {0, 0, 170, 0}},     {3, {0, 0, 255, 0}},
+    {15, {0, 109, 255, 0}}, {16, {0, 145, 0, 0}},    {0xE0, {255, 0, 0, 0}},
+    {255, {255, 255, 255, 0}},
+};
+
 PALETTEENTRY defaultEntry(int i) {
-    return PALETTEENTRY{static_cast<uint8_t>(((i >> 5) & 7) * 255 / 7),
-                        static_cast<uint8_t>(((i >> 2) & 7) * 255 / 7),
-                        static_cast<uint8_t>((i & 3) * 255 / 3), 0};
+    for (const DefaultEntry& d : DEFAULT_ENTRIES)
+        if (d.index == i) return d.entry;
+    ADD_FAILURE() << "no default entry listed for " << i;
+    return {};
 }
 
 TEST_F(Loading, TheDefaultPaletteIsThreeThreeTwo) {

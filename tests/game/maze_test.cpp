@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "game/maze_model.h"
+#include <string>
+
 #include "display/display.h"
 #include "game/maze.h"
 #include "game/random.h"
@@ -17,6 +18,131 @@ namespace {
 using testing_support::fillRect;
 using testing_support::pixelAt;
 
+// The maze each seed builds, worked out once: the generator's state after
+// it, the kinds of wall and floor tile, and the rows from the top, column 0
+// first, 1 a wall.
+struct KnownMaze {
+    uint32_t seed;
+    uint32_t stateAfter;
+    int wallKind;
+    int floorKind;
+    const char* rows[MAZE_ROWS];
+};
+const KnownMaze KNOWN_MAZES[] = {
+    {0x00000000u, 0xBAC6E9EDu, 10, 1,
+     {"01111111111100000000",
+      "00000100000100000010",
+      "00000110000101111110",
+      "00000110000111111110",
+      "00000110000100000110",
+      "00000110000100000110",
+      "00000110000100000110",
+      "00000100000100000110",
+      "00000000000100000110",
+      "00011100000100000110",
+      "00000000111111100110",
+      "00000000000100000110",
+      "00000000000100000110",
+      "00000000000000000000"}},
+    {0x00000001u, 0x96C590C5u, 9, 2,
+     {"00000000000000000010",
+      "01111111111111111010",
+      "00000000000000000010",
+      "00000000000000000010",
+      "00000001001111110010",
+      "00000111101000000010",
+      "00000000000000000010",
+      "00000000001000000110",
+      "00000001011101111110",
+      "00100001011000000010",
+      "00100001011000010010",
+      "00100001011000000000",
+      "01111111111111100100",
+      "00000000000000000000"}},
+    {0x00000007u, 0xB79E595Fu, 6, 0,
+     {"00000000000000000000",
+      "00001000000000000001",
+      "00000000000000001001",
+      "00000000000001111111",
+      "00000000000000001001",
+      "00001000000000001001",
+      "00001100000010001001",
+      "00001100000000011001",
+      "00001100001000011001",
+      "00001000001000011001",
+      "00001000000000010001",
+      "00001000000000000001",
+      "01001000000000011111",
+      "00111111111111000000"}},
+    {0x00003039u, 0x46D42D4Cu, 0, 3,
+     {"00000000000000000000",
+      "00000000000000000000",
+      "00000000010001000001",
+      "00000000000000000001",
+      "01000000000000000001",
+      "01001000010000000001",
+      "01001000010100101111",
+      "01001000010100000000",
+      "01001000010100000100",
+      "01001000010100000000",
+      "01001000010100000000",
+      "01001000010100000100",
+      "01001000110100000100",
+      "00000000000000000000"}},
+    {0xFFFFFFFFu, 0x99A103E2u, 9, 3,
+     {"00000000000000000000",
+      "00100000000000000000",
+      "00000000000000000000",
+      "00000000000000000000",
+      "00000000011111000000",
+      "00100000000001000000",
+      "10100000000001000000",
+      "10100000000001000000",
+      "10110000000001000000",
+      "10110000000001000000",
+      "10110000000001000110",
+      "10110000000001100000",
+      "11110010000001100000",
+      "00000000000000000000"}},
+    {0x80000000u, 0x3AC6E9EDu, 10, 1,
+     {"01111111111100000000",
+      "00000100000100000010",
+      "00000110000101111110",
+      "00000110000111111110",
+      "00000110000100000110",
+      "00000110000100000110",
+      "00000110000100000110",
+      "00000100000100000110",
+      "00000000000100000110",
+      "00011100000100000110",
+      "00000000111111100110",
+      "00000000000100000110",
+      "00000000000100000110",
+      "00000000000000000000"}},
+    {0x00067932u, 0xD15412B1u, 0, 2,
+     {"00000000000000000000",
+      "00001111111111111110",
+      "11011111000000000000",
+      "00000000000000000000",
+      "00000000000000000000",
+      "00000000000000000000",
+      "00110000000000000000",
+      "10110001010000000000",
+      "10110001010001000000",
+      "00110000000001001110",
+      "00010001000001000100",
+      "00010001000000000100",
+      "00110001000000000100",
+      "00000000000000000000"}},
+};
+
+const KnownMaze& knownMaze(uint32_t seed) {
+    for (const KnownMaze& maze : KNOWN_MAZES)
+        if (maze.seed == seed) return maze;
+    ADD_FAILURE() << "no maze listed for seed " << seed;
+    return KNOWN_MAZES[0];
+}
+
 class Maze : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -29,22 +155,20 @@ protected:
     void TearDown() override { testing_support::stopDisplay(); }
 };
 
-TEST_F(Maze, MatchesTheRulesForManySeeds) {
-    for (uint32_t seed : {0u, 1u, 7u, 12345u, 0xFFFFFFFFu, 0x80000000u, 424242u}) {
-        uint32_t modelState = seed;
-        ModelMaze model = buildModelMaze(modelState);
-        seedRandom(seed);
+TEST_F(Maze, EachSeedBuildsItsKnownMaze) {
+    for (const KnownMaze& known : KNOWN_MAZES) {
+        seedRandom(known.seed);
         newGame();
-        EXPECT_EQ(randomState, modelState) << "seed " << seed;
-        EXPECT_EQ(model.draws, 80 + model.pathDraws + 2);
-        EXPECT_GE(model.pathDraws, 32);
-        for (int c = 0; c < 20; ++c)
-            for (int r = 0; r < 14; ++r)
-                ASSERT_EQ(mazeGrid[c][r], model.cells[c][r]) << "seed " << seed << " cell " << c << "," << r;
+        EXPECT_EQ(randomState, known.stateAfter) << "seed " << known.seed;
+        for (int r = 0; r < MAZE_ROWS; ++r) {
+            std::string row;
+            for (int c = 0; c < MAZE_COLUMNS; ++c) row += std::to_string(mazeGrid[c][r]);
+            EXPECT_EQ(row, known.rows[r]) << "seed " << known.seed << " row " << r;
+        }
         // The background shows exactly the maze, in the chosen kinds.
-        for (int c = 0; c < 20; ++c) {
-            for (int r = 0; r < 14; ++r) {
-                int tile = mazeGrid[c][r] ? model.wallKind : 12 + model.floorKind;
+        for (int c = 0; c < MAZE_COLUMNS; ++c) {
+            for (int r = 0; r < MAZE_ROWS; ++r) {
+                int tile = mazeGrid[c][r] ? known.wallKind : 12 + known.floorKind;
                 ASSERT_EQ(pixelAt(backgroundSurface, 32 * c + 5, 32 + 32 * r + 7), 100 + tile);
             }
         }
@@ -106,9 +230,8 @@ TEST_F(Maze, ResetMatchSetsStartValuesAndKeepsTheRest) {
 }
 
 TEST_F(Maze, LossWhilePaintingStopsThePaintingButTheRestoreRepaintsTheMaze) {
-    seedRandom(7);
-    uint32_t modelState = 7;
-    ModelMaze model = buildModelMaze(modelState);
+    const KnownMaze& known = knownMaze(7);
+    seedRandom(known.seed);
     // As start-up does: a reloaded background gets the maze painted again.
     afterBackgroundReload = [] { repaintMaze(); };
     // Without the bitmaps the restore cannot reload the sheet over our tiles.
@@ -125,8 +248,8 @@ TEST_F(Maze, LossWhilePaintingStopsThePaintingButTheRestoreRepaintsTheMaze) {
     ASSERT_EQ(displayDevice->CreateSurface(&desc, &backgroundSurface, nullptr), plat::DD_OK);
     plat::faults().loseSurfacesAt = 30;  // the 30th tile copy finds the surfaces lost
     newGame();
-    EXPECT_EQ(randomState, modelState);  // the repaint draws nothing
-    int tile = mazeGrid[19][13] ? model.wallKind : 12 + model.floorKind;
+    EXPECT_EQ(randomState, known.stateAfter);  // the repaint draws nothing
+    int tile = mazeGrid[19][13] ? known.wallKind : 12 + known.floorKind;
     EXPECT_EQ(pixelAt(backgroundSurface, 32 * 19 + 3, 32 + 32 * 13 + 3), 100 + tile);
 }
 

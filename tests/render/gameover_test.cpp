@@ -3,6 +3,7 @@
 // and prompt's positions.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <vector>
 
 #include "display/display.h"
@@ -19,16 +20,7 @@ using recording::text;
 
 namespace {
 
-// The draws the generator would give from `state`.
-std::vector<int32_t> drawsFrom(uint32_t state, int count) {
-    uint32_t saved = randomState;
-    seedRandom(state);
-    std::vector<int32_t> draws;
-    for (int i = 0; i < count; ++i) draws.push_back(nextRandom());
-    randomState = saved;
-    return draws;
-}
-
+// The generator's state after `count` draws from `state`.
 uint32_t stateAfter(uint32_t state, int count) {
     uint32_t saved = randomState;
     seedRandom(state);
@@ -38,14 +30,25 @@ uint32_t stateAfter(uint32_t state, int count) {
     return after;
 }
 
-// The first state from `from` on whose next draws pass the test.
-template <typename Test>
-uint32_t stateWhere(int count, Test test, uint32_t from = 1) {
-    for (uint32_t state = from;; ++state)
-        if (test(drawsFrom(state, count))) return state;
-}
+// Generator states worked out once, and what the game-over step makes of
+// them. The first draw from STARTING_STATE starts a puff; the draws after it
+// move the live puffs, in record order, by STARTING_DRIFTS.
+constexpr uint32_t STARTING_STATE = 26;
+constexpr int32_t STARTING_DRIFTS[SMOKE_COUNT] = {0, 0, -1, 2, -2, 3, 2, 1, 2, 2};
+// The first draw from each of these starts no puff; the second moves the
+// first live puff by `drift`.
+struct QuietState {
+    int32_t drift;
+    uint32_t state;
+};
+constexpr QuietState QUIET_STATES[] = {{-2, 8}, {-1, 5}, {0, 2}, {1, 10}, {2, 7}, {3, 1}};
 
-bool starts(int32_t draw) { return draw % 30 == 3; }
+uint32_t quietState(int32_t drift) {
+    for (const QuietState& quiet : QUIET_STATES)
+        if (quiet.drift == drift) return quiet.state;
+    ADD_FAILURE() << "no quiet state listed for drift " << drift;
+    return 0;
+}
 
 class GameOver : public ::testing::Test, public recording::RecordingDisplay {
 protected:
@@ -75,7 +78,7 @@ TEST_F(GameOver, FireLoopsOverFourFramesOnTheLosingTank) {
         for (const Case& c : cases) {
             back.calls.clear();
             gameOverTicks = c.ticks;
-            seedRandom(stateWhere(1, [](auto d) { return !starts(d[0]); }));
+            seedRandom(QUIET_STATES[0].state);
             drawGameOver();
             ASSERT_EQ(back.calls.size(), 1u);
             const Call& fire = back.calls[0];
@@ -92,13 +95,11 @@ TEST_F(GameOver, APuffLivesFromTheWreckToTheTopOfTheScreen) {
     // A tank at y 441 starts puffs at 421; each is first seen at 420 and
     // last at 0, 421 ticks in all.
     tanks[1] = {40, 441, 0, 0, 1, 0, 0, 0};
-    uint32_t state = stateWhere(2, [](auto d) { return starts(d[0]); });
-    std::vector<int32_t> first = drawsFrom(state, 2);
-    seedRandom(state);
+    seedRandom(STARTING_STATE);
     drawGameOver();
     EXPECT_EQ(smokePuffs[0].y, 420);
-    EXPECT_EQ(smokePuffs[0].x, 40 + first[1] % 6 - 2);
-    EXPECT_EQ(randomState, stateAfter(state, 2));
+    EXPECT_EQ(smokePuffs[0].x, 40 + STARTING_DRIFTS[0]);
+    EXPECT_EQ(randomState, stateAfter(STARTING_STATE, 2));
 
     std::vector<int32_t> drawnAt;
     auto record = [&] {
@@ -112,17 +113,16 @@ TEST_F(GameOver, APuffLivesFromTheWreckToTheTopOfTheScreen) {
     record();
     for (int tick = 2; tick <= 422; ++tick) {
         back.calls.clear();
-        uint32_t quiet = stateWhere(1, [](auto d) { return !starts(d[0]); }, tick * 7919u);
-        seedRandom(quiet);
+        const QuietState& quiet = QUIET_STATES[tick % std::size(QUIET_STATES)];
+        seedRandom(quiet.state);
         int32_t x = smokePuffs[0].x;
-        int32_t drift = drawsFrom(quiet, 2)[1] % 6 - 2;
         drawGameOver();
         if (tick <= 421) {
-            EXPECT_EQ(smokePuffs[0].x, x + drift);
-            EXPECT_EQ(randomState, stateAfter(quiet, 2));
+            EXPECT_EQ(smokePuffs[0].x, x + quiet.drift);
+            EXPECT_EQ(randomState, stateAfter(quiet.state, 2));
         } else {
             // Free again: skipped, and only the start test draws.
-            EXPECT_EQ(randomState, stateAfter(quiet, 1));
+            EXPECT_EQ(randomState, stateAfter(quiet.state, 1));
             EXPECT_TRUE(smokeCopies().empty());
         }
         record();
@@ -132,7 +132,7 @@ TEST_F(GameOver, APuffLivesFromTheWreckToTheTopOfTheScreen) {
     EXPECT_EQ(smokePuffs[0].y, 0);
 
     // The freed record is the first one a new puff takes.
-    seedRandom(state);
+    seedRandom(STARTING_STATE);
     drawGameOver();
     EXPECT_EQ(smokePuffs[0].y, 420);
     EXPECT_EQ(smokePuffs[1].y, 0);
@@ -141,15 +141,13 @@ TEST_F(GameOver, APuffLivesFromTheWreckToTheTopOfTheScreen) {
 TEST_F(GameOver, TenLivePuffsTakeNoNewOneAndDrawInRecordOrder) {
     tanks[1] = {300, 300, 0, 0, 1, 0, 0, 0};
     for (int i = 0; i < SMOKE_COUNT; ++i) smokePuffs[i] = {50 + 40 * i, 100 + i};
-    uint32_t state = stateWhere(1, [](auto d) { return starts(d[0]); });
-    std::vector<int32_t> draws = drawsFrom(state, 11);
-    seedRandom(state);
+    seedRandom(STARTING_STATE);
     drawGameOver();
-    EXPECT_EQ(randomState, stateAfter(state, 11));
+    EXPECT_EQ(randomState, stateAfter(STARTING_STATE, 11));
     std::vector<Call> copies = smokeCopies();
     ASSERT_EQ(copies.size(), 10u);
     for (int i = 0; i < SMOKE_COUNT; ++i) {
-        int32_t x = 50 + 40 * i + draws[1 + i] % 6 - 2;
+        int32_t x = 50 + 40 * i + STARTING_DRIFTS[i];
         EXPECT_EQ(smokePuffs[i].x, x) << i;
         EXPECT_EQ(smokePuffs[i].y, 99 + i) << i;
         EXPECT_EQ(copies[i].dest.left, x) << i;
@@ -160,7 +158,7 @@ TEST_F(GameOver, TenLivePuffsTakeNoNewOneAndDrawInRecordOrder) {
 TEST_F(GameOver, PuffsAtTheRightEdgeMoveUndrawnUntilTheyDriftBack) {
     tanks[1] = {300, 300, 0, 0, 1, 0, 0, 0};
     struct Step {
-        int32_t drift;      // wanted (draw mod 6) - 2
+        int32_t drift;      // the move the draw gives
         int32_t x, y;       // the puff afterwards
         bool drawn;
     };
@@ -171,9 +169,7 @@ TEST_F(GameOver, PuffsAtTheRightEdgeMoveUndrawnUntilTheyDriftBack) {
     };
     for (const Step& step : steps) {
         back.calls.clear();
-        seedRandom(stateWhere(2, [&](auto d) {
-            return !starts(d[0]) && d[1] % 6 - 2 == step.drift;
-        }));
+        seedRandom(quietState(step.drift));
         drawGameOver();
         EXPECT_EQ(smokePuffs[0].x, step.x);
         EXPECT_EQ(smokePuffs[0].y, step.y);
@@ -187,7 +183,7 @@ TEST_F(GameOver, APuffOffTheLeftEdgeEndsTheSmokePass) {
     tanks[1] = {0, 300, 0, 0, 1, 0, 0, 0};
     smokePuffs[0] = {1, 100};
     smokePuffs[1] = {300, 200};
-    uint32_t state = stateWhere(2, [](auto d) { return !starts(d[0]) && d[1] % 6 == 0; });
+    const uint32_t state = quietState(-2);
     seedRandom(state);
     drawGameOver();
     EXPECT_EQ(smokePuffs[0].x, -1);
@@ -203,11 +199,10 @@ TEST_F(GameOver, AFailedFireCopyLeavesTheSmokeAlone) {
     tanks[1] = {300, 300, 0, 0, 1, 0, 0, 0};
     smokePuffs[3] = {100, 100};
     back.results = {DDERR_GENERIC};
-    uint32_t state = stateWhere(1, [](auto d) { return starts(d[0]); });
-    seedRandom(state);
+    seedRandom(STARTING_STATE);
     drawGameOver();
     EXPECT_EQ(back.calls.size(), 1u);
-    EXPECT_EQ(randomState, state);  // not one draw
+    EXPECT_EQ(randomState, STARTING_STATE);  // not one draw
     EXPECT_EQ(smokePuffs[0].y, 0);
     EXPECT_EQ(smokePuffs[3].x, 100);
     EXPECT_EQ(smokePuffs[3].y, 100);

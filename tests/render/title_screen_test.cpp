@@ -42,7 +42,7 @@ protected:
 TEST_F(TitleScreen, EmblemFacesFrontThenTurnsEdgeOnThenShowsItsBack) {
     // Front at 254: every column where it belongs.
     spinPhase = 252;
-    spinBlit(titleSurface, EMBLEM, 440, 300, 10, SPIN_MIRROR);
+    spinBlit(titleSurface, EMBLEM, 440, 300, 10);
     std::vector<uint8_t> front = row();
     EXPECT_EQ(front[0], UNTOUCHED);
     EXPECT_EQ(front[1], UNTOUCHED);
@@ -52,7 +52,7 @@ TEST_F(TitleScreen, EmblemFacesFrontThenTurnsEdgeOnThenShowsItsBack) {
     // 506: four columns wide around the centre line, taken right to left.
     fillRect(backBuffer, {0, 0, 640, 480}, UNTOUCHED);
     spinPhase = 496;
-    spinBlit(titleSurface, EMBLEM, 440, 300, 10, SPIN_MIRROR);
+    spinBlit(titleSurface, EMBLEM, 440, 300, 10);
     std::vector<uint8_t> back = row();
     for (int x = 438; x < 562; ++x) {
         uint8_t v = back[x - 438];
@@ -69,7 +69,7 @@ TEST_F(TitleScreen, EmblemFacesFrontThenTurnsEdgeOnThenShowsItsBack) {
     spinPhase = 986;
     for (int call = 0; call < 2; ++call) {
         fillRect(backBuffer, {0, 0, 640, 480}, UNTOUCHED);
-        spinBlit(titleSurface, EMBLEM, 440, 300, 10, SPIN_MIRROR);
+        spinBlit(titleSurface, EMBLEM, 440, 300, 10);
         std::vector<uint8_t> edge = row();
         int drawn = 0;
         for (uint8_t v : edge) drawn += v != UNTOUCHED;

@@ -69,18 +69,17 @@ TEST(WaveOffset, PhaseSumsPastThePeriodWrap) {
 TEST_F(TitleEffects, WavePhaseStepsByThreeAndWrapsAfter249) {
     std::vector<uint32_t> seen;
     for (int call = 0; call < 85; ++call) {
-        waveBlit(&title, {0, 0, 10, 10}, 0, 0, 5, 20, 0);
+        waveBlit(&title, {0, 0, 1, 10}, 0, 0, 5, 20);
         seen.push_back(wavePhase);
     }
     for (int call = 0; call < 83; ++call) EXPECT_EQ(seen[call], 3u * (call + 1));
     EXPECT_EQ(seen[83], 0u);
     EXPECT_EQ(seen[84], 3u);
-    EXPECT_TRUE(back.calls.empty());  // no pass asked for, nothing drawn
 }
 
 TEST_F(TitleEffects, WaveColumnsAreDisplacedOneByOne) {
     wavePhase = 246;  // advanced to 249 before drawing
-    waveBlit(&title, {24, 404, 180, 460}, 54, 392, 5, 20, WAVE_COLUMNS);
+    waveBlit(&title, {24, 404, 180, 460}, 54, 392, 5, 20);
     ASSERT_EQ(back.calls.size(), 156u);
     for (int32_t j = 0; j < 156; ++j) {
         const Call& call = back.calls[j];
@@ -93,11 +92,10 @@ TEST_F(TitleEffects, WaveColumnsAreDisplacedOneByOne) {
     }
 }
 
-TEST_F(TitleEffects, WaveBothPassesShareThePhaseAndKeyTheColour) {
-    // Divisor 3 makes the integer division visible: row 1 is 33 steps on.
-    waveBlit(&title, {10, 20, 14, 23}, 100, 200, 5, 3,
-             WAVE_COLUMNS | WAVE_ROWS | WAVE_COLORKEY);
-    ASSERT_EQ(back.calls.size(), 4u + 3u);
+TEST_F(TitleEffects, WaveColumnPhasesStepByWholeDivisions) {
+    // Divisor 3 makes the integer division visible: column 1 is 33 steps on.
+    waveBlit(&title, {10, 20, 14, 23}, 100, 200, 5, 3);
+    ASSERT_EQ(back.calls.size(), 4u);
     const int32_t steps[] = {0, 33, 66, 100};
     for (int32_t j = 0; j < 4; ++j) {
         const Call& call = back.calls[j];
@@ -105,21 +103,13 @@ TEST_F(TitleEffects, WaveBothPassesShareThePhaseAndKeyTheColour) {
         EXPECT_EQ(text(call.sourceRect), text(RECT{10 + j, 20, 11 + j, 23})) << j;
         EXPECT_EQ(call.dest.left, 100 + j);
         EXPECT_EQ(call.dest.top, 200 + o);
-        EXPECT_EQ(call.flags, DDBLTFAST_SRCCOLORKEY);
-    }
-    for (int32_t j = 0; j < 3; ++j) {
-        const Call& call = back.calls[4 + j];
-        int32_t o = expectedOffset5(3 + steps[j]);
-        EXPECT_EQ(text(call.sourceRect), text(RECT{10, 20 + j, 14, 21 + j})) << j;
-        EXPECT_EQ(call.dest.left, 100 + o);
-        EXPECT_EQ(call.dest.top, 200 + j);
-        EXPECT_EQ(call.flags, DDBLTFAST_SRCCOLORKEY);
+        EXPECT_EQ(call.flags, DDBLTFAST_NOCOLORKEY);
     }
 }
 
 TEST_F(TitleEffects, WaveSkipsAFailedSliceAndGoesOn) {
     back.results = {DD_OK, DD_OK, DDERR_GENERIC};
-    waveBlit(&title, {0, 0, 5, 5}, 0, 10, 5, 20, WAVE_COLUMNS);
+    waveBlit(&title, {0, 0, 5, 5}, 0, 10, 5, 20);
     ASSERT_EQ(back.calls.size(), 5u);
     EXPECT_FALSE(back.calls[2].succeeded);
     EXPECT_TRUE(back.calls[3].succeeded);
@@ -129,10 +119,10 @@ TEST_F(TitleEffects, WaveSkipsAFailedSliceAndGoesOn) {
 TEST_F(TitleEffects, WaveWithoutAPositiveDivisorStaysInsideTheTable) {
     // Divisor 0 draws nothing; a negative one runs the phase backwards, and
     // the sums below 0 come from the end of the period.
-    waveBlit(&title, {0, 0, 3, 3}, 0, 100, 100, 0, WAVE_COLUMNS);
+    waveBlit(&title, {0, 0, 3, 3}, 0, 100, 100, 0);
     EXPECT_TRUE(back.calls.empty());
     EXPECT_EQ(wavePhase, 3u);
-    waveBlit(&title, {0, 0, 3, 3}, 0, 100, 100, -20, WAVE_COLUMNS);
+    waveBlit(&title, {0, 0, 3, 3}, 0, 100, 100, -20);
     ASSERT_EQ(back.calls.size(), 3u);
     const int32_t tops[] = {100 + 14, 100 + 2, 100 - 9};  // phases 6, 1 and 248
     for (int j = 0; j < 3; ++j) EXPECT_EQ(back.calls[j].dest.top, tops[j]) << j;
@@ -191,36 +181,31 @@ TEST(SpinInset, VisibleWidthsOverTheTurn) {
 
 TEST_F(TitleEffects, SpinStretchesIntoTheSqueezedRectangle) {
     struct Case {
-        uint32_t before, speed, flags;
+        uint32_t before, speed;
         RECT dest;
-        DWORD bltFlags, ddfx;
+        DWORD ddfx;  // the back, after phase 500, is shown mirrored
     };
     // The source is 120 x 100 at (440, 300), drawn at (440, 300).
     const Case cases[] = {
-        {0, 10, SPIN_MIRROR, {497, 300, 503, 400}, DDBLT_DDFX, 0},
-        {490, 10, SPIN_MIRROR, {500, 300, 500, 400}, DDBLT_DDFX, 0},
-        {496, 10, SPIN_MIRROR, {498, 300, 502, 400}, DDBLT_DDFX, DDBLTFX_MIRRORLEFTRIGHT},
-        {496, 10, 0, {498, 300, 502, 400}, DDBLT_DDFX, 0},
-        {744, 10, SPIN_MIRROR | SPIN_COLORKEY, {440, 300, 560, 400}, DDBLT_DDFX | DDBLT_KEYSRC,
-         DDBLTFX_MIRRORLEFTRIGHT},
-        {996, 10, SPIN_MIRROR, {500, 300, 500, 400}, DDBLT_DDFX, 0},
-        {0, 10, SPIN_VERTICAL, {440, 347, 560, 353}, DDBLT_DDFX, 0},
-        {115, 10, SPIN_VERTICAL | SPIN_MIRROR, {440, 324, 560, 376}, DDBLT_DDFX, 0},
-        {496, 10, SPIN_VERTICAL, {440, 348, 560, 352}, DDBLT_DDFX, DDBLTFX_MIRRORUPDOWN},
-        {496, 266, SPIN_VERTICAL | SPIN_MIRROR, {440, 348, 560, 352}, DDBLT_DDFX,
-         DDBLTFX_MIRRORUPDOWN},
+        {0, 10, {497, 300, 503, 400}, 0},
+        {115, 10, {469, 300, 531, 400}, 0},
+        {490, 10, {500, 300, 500, 400}, 0},
+        {496, 10, {498, 300, 502, 400}, DDBLTFX_MIRRORLEFTRIGHT},
+        {496, 266, {498, 300, 502, 400}, DDBLTFX_MIRRORLEFTRIGHT},  // only the low 8 bits count
+        {744, 10, {440, 300, 560, 400}, DDBLTFX_MIRRORLEFTRIGHT},
+        {996, 10, {500, 300, 500, 400}, 0},
     };
     for (const Case& c : cases) {
         back.calls.clear();
         spinPhase = c.before;
-        spinBlit(&title, {440, 300, 560, 400}, 440, 300, c.speed, c.flags);
+        spinBlit(&title, {440, 300, 560, 400}, 440, 300, c.speed);
         ASSERT_EQ(back.calls.size(), 1u);
         const Call& call = back.calls[0];
         EXPECT_EQ(call.kind, Call::BLT);
         EXPECT_EQ(call.source, &title);
         EXPECT_EQ(text(call.sourceRect), text(RECT{440, 300, 560, 400}));
         EXPECT_EQ(text(call.dest), text(c.dest)) << c.before;
-        EXPECT_EQ(call.flags, c.bltFlags) << c.before;
+        EXPECT_EQ(call.flags, DDBLT_DDFX) << c.before;
         EXPECT_EQ(call.fxSize, DDBLTFX_SIZE);
         EXPECT_EQ(call.ddfx, c.ddfx) << c.before;
     }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "display/bytes.h"
 #include "render/atlas.h"
 
 namespace {
@@ -32,10 +33,8 @@ struct Picture {
     uint8_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
 };
 
-uint32_t u32(const std::vector<uint8_t>& b, size_t o) {
-    return b[o] | (b[o + 1] << 8) | (b[o + 2] << 16) | (static_cast<uint32_t>(b[o + 3]) << 24);
-}
-uint16_t u16(const std::vector<uint8_t>& b, size_t o) { return b[o] | (b[o + 1] << 8); }
+uint32_t u32(const std::vector<uint8_t>& b, size_t o) { return readU32(b.data() + o); }
+uint16_t u16(const std::vector<uint8_t>& b, size_t o) { return readU16(b.data() + o); }
 
 // Reads a bitmap file the way the game's resources hold it: a file header, a
 // 40-byte info header, 256 colours and BI_RLE8 pixels, bottom-up. Any other

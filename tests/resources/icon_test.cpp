@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "display/bytes.h"
+
 namespace {
 
 std::vector<uint8_t> readFile(const std::string& relative) {
@@ -15,10 +17,8 @@ std::vector<uint8_t> readFile(const std::string& relative) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-uint32_t le32(const std::vector<uint8_t>& b, size_t o) {
-    return b[o] | (b[o + 1] << 8) | (b[o + 2] << 16) | (static_cast<uint32_t>(b[o + 3]) << 24);
-}
-uint16_t le16(const std::vector<uint8_t>& b, size_t o) { return b[o] | (b[o + 1] << 8); }
+uint32_t le32(const std::vector<uint8_t>& b, size_t o) { return readU32(b.data() + o); }
+uint16_t le16(const std::vector<uint8_t>& b, size_t o) { return readU16(b.data() + o); }
 uint32_t be32(const std::vector<uint8_t>& b, size_t o) {
     return (static_cast<uint32_t>(b[o]) << 24) | (b[o + 1] << 16) | (b[o + 2] << 8) | b[o + 3];
 }

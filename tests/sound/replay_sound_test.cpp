@@ -10,6 +10,7 @@
 #include <regex>
 #include <sstream>
 
+#include "display/bytes.h"
 #include "support/game_fixture.h"
 
 namespace {
@@ -39,11 +40,13 @@ int tankX(const std::string& line, int tank) {
     return std::stoi(m[1]);
 }
 
-int32_t panFor(int x) {
-    double p = x * 0.0015625;
-    p = p * 20000;
-    return static_cast<int32_t>(10000 - p);  // the stereo starts swapped
-}
+// Where each player's tank stands when it fires, and the pan that gives
+// with the stereo swapped as the game starts.
+struct Shot {
+    int x;
+    int32_t pan;
+};
+constexpr Shot SHOTS[] = {{1, 9968}, {601, -8781}};
 
 // Mean absolute level of one channel of the captured stereo between two times.
 double level(const std::vector<int16_t>& audio, int channel, double from, double to) {
@@ -59,10 +62,10 @@ std::vector<int16_t> readCapture(const std::string& path) {
     std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<int16_t> out;
     for (size_t at = 12; at + 8 <= b.size();) {
-        const uint32_t size = b[at + 4] | b[at + 5] << 8 | b[at + 6] << 16 | uint32_t(b[at + 7]) << 24;
+        const uint32_t size = readU32(b.data() + at + 4);
         if (std::string(b.begin() + at, b.begin() + at + 4) == "data") {
             for (size_t k = at + 8; k + 1 < at + 8 + size && k + 1 < b.size(); k += 2)
-                out.push_back(static_cast<int16_t>(b[k] | b[k + 1] << 8));
+                out.push_back(static_cast<int16_t>(readU16(b.data() + k)));
             break;
         }
         at += 8 + size + (size & 1);
@@ -96,8 +99,9 @@ TEST(ReplaySound, TitleMusicThenShotsPannedAtTheirTanks) {
     ASSERT_GT(titleEnd, 0);
     ASSERT_EQ(shots.size(), 2u);
     for (int k = 0; k < 2; ++k) {
-        const int pan = panFor(tankX(state[shots[k].first], k));
-        EXPECT_NE(shots[k].second.find("\"call\":\"play\",\"pan\":" + std::to_string(pan)), std::string::npos)
+        EXPECT_EQ(tankX(state[shots[k].first], k), SHOTS[k].x);
+        EXPECT_NE(shots[k].second.find("\"call\":\"play\",\"pan\":" + std::to_string(SHOTS[k].pan)),
+                  std::string::npos)
             << shots[k].second;
     }
 

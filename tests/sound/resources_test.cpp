@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "display/bytes.h"
 #include "sound/wave.h"
 #include "sound_fixture.h"
 
@@ -41,8 +42,8 @@ Bytes readFile(const std::string& path) {
     return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-uint32_t u32(const Bytes& b, size_t at) { return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t(b[at + 3]) << 24; }
-uint16_t u16(const Bytes& b, size_t at) { return static_cast<uint16_t>(b[at] | b[at + 1] << 8); }
+uint32_t u32(const Bytes& b, size_t at) { return readU32(b.data() + at); }
+uint16_t u16(const Bytes& b, size_t at) { return readU16(b.data() + at); }
 std::string id(const Bytes& b, size_t at) { return std::string(b.begin() + at, b.begin() + at + 4); }
 
 // Sample k as a value from -1 to 1.

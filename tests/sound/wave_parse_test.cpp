@@ -66,8 +66,10 @@ TEST(WaveParse, ChunkRules) {
         const void* format = reinterpret_cast<const void*>(1);  // must be emptied first
         const uint8_t* samples = reinterpret_cast<const uint8_t*>(1);
         uint32_t size = 99;
-        int32_t result = parseWave(c.image.data(), c.askFormat ? &format : nullptr,
-                                   c.askSamples ? &samples : nullptr, c.askSize ? &size : nullptr);
+        int32_t result = parseWaveBounded(c.image.data(), static_cast<uint32_t>(c.image.size()),
+                                          c.askFormat ? &format : nullptr,
+                                          c.askSamples ? &samples : nullptr,
+                                          c.askSize ? &size : nullptr);
         EXPECT_EQ(result, c.result);
         if (c.askFormat) {
             EXPECT_EQ(offsetOf(c.image, format), c.formatAt);
@@ -77,24 +79,6 @@ TEST(WaveParse, ChunkRules) {
         }
         if (c.askSize) {
             EXPECT_EQ(size, c.size);
-        }
-
-        // The bounded walk gives the very same answers on a complete image.
-        const void* f2 = nullptr;
-        const uint8_t* s2 = nullptr;
-        uint32_t n2 = 0;
-        EXPECT_EQ(parseWaveBounded(c.image.data(), static_cast<uint32_t>(c.image.size()),
-                                   c.askFormat ? &f2 : nullptr, c.askSamples ? &s2 : nullptr,
-                                   c.askSize ? &n2 : nullptr),
-                  c.result);
-        if (c.askFormat) {
-            EXPECT_EQ(f2, format);
-        }
-        if (c.askSamples) {
-            EXPECT_EQ(s2, samples);
-        }
-        if (c.askSize) {
-            EXPECT_EQ(n2, size);
         }
     }
 }
@@ -108,7 +92,6 @@ TEST(WaveParse, BadHeadersFail) {
         const void* format = nullptr;
         const uint8_t* samples = nullptr;
         uint32_t size = 0;
-        EXPECT_EQ(parseWave(image->data(), &format, &samples, &size), 0);
         EXPECT_EQ(parseWaveBounded(image->data(), static_cast<uint32_t>(image->size()), &format, &samples, &size), 0);
         EXPECT_EQ(format, nullptr);
         EXPECT_EQ(samples, nullptr);
