@@ -10,11 +10,12 @@
 #   cross-compiled with mingw-w64
 # Only make test sets GRINDLOR_TESTS; the others keep what the tree was
 # configured with (a new tree builds no tests), so a make run after a make
-# test leaves the tests in place.
+# test leaves the tests in place. The benchmarks have a Release tree of their
+# own (make bench), never this one.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 INSTALL = ./scripts/install-packages.sh
-CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRINDLOR_BENCH=OFF
 
 .PHONY: run test replay clean windows fuzz bench sanitize valgrind soak
 
