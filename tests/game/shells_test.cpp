@@ -164,7 +164,7 @@ TEST_F(Shells, BouncesOffTheScreenEdgeWithTheOwnersSound) {
     EXPECT_EQ(back.copies()[3], (matchtest::Copy{0, 300, &sprites, SPR_SHELL, plat::DDBLTFAST_SRCCOLORKEY}));
 }
 
-TEST_F(Shells, BottomEdgeAndWallFacesBounce) {
+TEST_F(Shells, EdgesAndWallFacesBounce) {
     struct BounceCase {
         int32_t x, y, dx, dy;
         int wallColumn, wallRow;  // -1: none
@@ -172,7 +172,10 @@ TEST_F(Shells, BottomEdgeAndWallFacesBounce) {
     };
     const BounceCase cases[] = {
         {300, 464, 0, 6, -1, -1, 300, 464, 0, -6},    // 470 + 12 > 479
+        {300, 462, 0, 6, -1, -1, 300, 462, 0, -6},    // 468 + 12 = 480: would cover row 479
         {300, 461, 0, 6, -1, -1, 300, 467, 0, 6},     // 467 + 12 = 479 stays
+        {622, 200, 6, 0, -1, -1, 622, 200, -6, 0},    // 628 + 12 = 640: would cover column 639
+        {621, 200, 6, 0, -1, -1, 627, 200, 6, 0},     // 627 + 12 = 639 stays
         {300, 35, 0, -6, -1, -1, 300, 35, 0, 6},      // 29 < 32
         {302, 200, 6, 0, 10, 5, 302, 200, -6, 0},     // right edge middle (320, 206)
         {301, 200, 6, 0, 10, 5, 307, 200, 6, 0},      // (319, 206): not yet
