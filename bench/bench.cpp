@@ -1,10 +1,27 @@
 // What one frame, one tick, the artwork and one second of sound cost, each
 // next to what it must be compared with: SDL's own palette blit and a plain
 // copy for the frame, the 15 ms tick for the ticks, real time for the mixer.
+//
+// With --match SCRIPT (a replay script, e.g. from tools/soak/soak_script.py)
+// and --match-seed N, --match-ticks N as the replay tool takes them, the
+// frames of that match are recorded first and presenting them is measured
+// three ways side by side: only the changed rectangles (as the SDL backend
+// does), the whole frame through our table, and SDL's whole-frame blit.
 #include <benchmark/benchmark.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "app/startup.h"
@@ -14,6 +31,7 @@
 #include "game/records.h"
 #include "platform/headless/headless.h"
 #include "platform/kernel.h"
+#include "platform/soft/faults.h"
 #include "platform/soft/mixer.h"
 #include "platform/window.h"
 #include "sound/effects.h"
@@ -22,6 +40,7 @@
 #include <SDL.h>
 
 #include "platform/sdl/frame.h"
+#include "tools/replay/script.h"
 #endif
 
 namespace {
@@ -124,9 +143,11 @@ void tickNow(BenchBackend& backend) {
 
 void BM_TitleTick(benchmark::State& state) {
     BenchBackend& backend = startGame();
+    // The ticks of play may have come first: the title's palette and state
+    // back are all a title tick needs (its picture was never replaced).
     if (gameState != STATE_TITLE) {
-        state.SkipWithError("title already left");
-        return;
+        primarySurface->SetPalette(titlePalette);
+        gameState = STATE_TITLE;
     }
     keyIsDown = 0;
     for (auto _ : state) tickNow(backend);
@@ -189,6 +210,501 @@ void BM_MixOneSecondSevenSounds(benchmark::State& state) {
 }
 BENCHMARK(BM_MixOneSecondSevenSounds)->Unit(benchmark::kMillisecond);
 
+#if GRINDLOR_BENCH_SDL
+// ---- Presenting frames: what changed only, the whole frame, SDL's blit ----
+
+using Clock = std::chrono::steady_clock;
+using plat::PALETTEENTRY;
+using plat::sdl::FrameRect;
+
+bool samePalette(const PALETTEENTRY* a, const PALETTEENTRY* b) {
+    return (a == nullptr) == (b == nullptr) &&
+           (a == nullptr || std::memcmp(a, b, 256 * sizeof(PALETTEENTRY)) == 0);
+}
+
+// One frame presented after another, each way with the state it keeps
+// between frames. Measured: from the frame handed over to the 32-bit
+// picture, ready to send.
+struct Presenting {
+    std::vector<uint8_t> shown = std::vector<uint8_t>(W * H);
+    std::vector<uint8_t> pending = std::vector<uint8_t>(W * H);
+    std::vector<uint32_t> screen = std::vector<uint32_t>(W * H);
+    uint32_t table[256] = {};
+    // SDL's frame is `pending` itself: its way never swaps the two.
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(pending.data(), W, H, 8, W,
+                                                             SDL_PIXELFORMAT_INDEX8);
+    SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, W, H, 32, SDL_PIXELFORMAT_ARGB8888);
+
+    Presenting() = default;
+    Presenting(const Presenting&) = delete;
+    ~Presenting() {
+        SDL_FreeSurface(source);
+        SDL_FreeSurface(target);
+    }
+
+    // Untimed: as just after `palette` was shown, every way's colours ready.
+    void shownWith(const PALETTEENTRY* palette) {
+        plat::sdl::buildColorTable(palette, table);
+        setSdlColours(palette);
+    }
+
+    void setSdlColours(const PALETTEENTRY* palette) {
+        SDL_Color colours[256];
+        for (int i = 0; i < 256; ++i)
+            colours[i] = palette ? SDL_Color{palette[i].peRed, palette[i].peGreen, palette[i].peBlue, 255}
+                                 : SDL_Color{0, 0, 0, 255};
+        SDL_SetPaletteColors(source->format->palette, colours, 0, 256);
+    }
+
+    // As the SDL backend now does it: only the changed rectangles, a new
+    // palette being a change of every pixel.
+    void changedOnly(const PALETTEENTRY* was, const PALETTEENTRY* now) {
+        FrameRect rects[16];
+        size_t count = 1;
+        if (samePalette(was, now)) {
+            count = plat::sdl::changedRects(shown.data(), pending.data(), W, H, rects, 16);
+        } else {
+            rects[0] = {0, 0, W, H};
+            plat::sdl::buildColorTable(now, table);
+        }
+        for (size_t i = 0; i < count; ++i) {
+            const FrameRect& r = rects[i];
+            const size_t at = size_t{r.top} * W + r.left;
+            plat::sdl::convertFrame(pending.data() + at, W, screen.data() + at, W,
+                                    r.right - r.left, r.bottom - r.top, 1, table);
+        }
+        shown.swap(pending);
+    }
+
+    // As the texture was filled before: an unchanged frame skipped, any
+    // other converted whole with the table made again.
+    void wholeFrame(const PALETTEENTRY* was, const PALETTEENTRY* now) {
+        if (samePalette(was, now) && shown == pending) return;
+        plat::sdl::buildColorTable(now, table);
+        plat::sdl::convertFrame(pending.data(), W, screen.data(), W, W, H, 1, table);
+        shown.swap(pending);
+    }
+
+    // SDL's own: the INDEX8 frame blitted whole onto ARGB8888 at every frame,
+    // its colours set when the palette changes.
+    void sdlBlit(const PALETTEENTRY* was, const PALETTEENTRY* now) {
+        if (!samePalette(was, now)) setSdlColours(now);
+        SDL_BlitSurface(source, nullptr, target, nullptr);
+    }
+};
+
+enum class Way { ChangedOnly, WholeFrame, SdlBlit };
+
+// Times one presenting, the frame before already shown and the next one
+// handed over.
+void timeOne(benchmark::State& state, Presenting& p, Way way, const PALETTEENTRY* was,
+             const PALETTEENTRY* now) {
+    const Clock::time_point start = Clock::now();
+    switch (way) {
+    case Way::ChangedOnly: p.changedOnly(was, now); break;
+    case Way::WholeFrame: p.wholeFrame(was, now); break;
+    case Way::SdlBlit: p.sdlBlit(was, now); break;
+    }
+    const Clock::time_point end = Clock::now();
+    benchmark::DoNotOptimize(p.screen.data());
+    benchmark::DoNotOptimize(p.target->pixels);
+    benchmark::ClobberMemory();
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+}
+
+// A frame that changed everywhere with the palette kept: two unlike
+// pictures in turn.
+void presentEverywhereChanged(benchmark::State& state, Way way) {
+    Frame a;
+    std::vector<uint8_t> b(W * H);
+    for (int i = 0; i < W * H; ++i) b[i] = static_cast<uint8_t>(a.pixels[i] ^ 0x5A);
+    Presenting p;
+    p.shownWith(a.palette);
+    bool toB = true;
+    for (auto _ : state) {
+        std::memcpy(p.shown.data(), toB ? a.pixels.data() : b.data(), W * H);
+        std::memcpy(p.pending.data(), toB ? b.data() : a.pixels.data(), W * H);
+        toB = !toB;
+        timeOne(state, p, way, a.palette, a.palette);
+    }
+}
+void BM_PresentEverywhereChangedChangedOnly(benchmark::State& state) {
+    presentEverywhereChanged(state, Way::ChangedOnly);
+}
+void BM_PresentEverywhereChangedWholeFrame(benchmark::State& state) {
+    presentEverywhereChanged(state, Way::WholeFrame);
+}
+void BM_PresentEverywhereChangedSdlBlit(benchmark::State& state) {
+    presentEverywhereChanged(state, Way::SdlBlit);
+}
+BENCHMARK(BM_PresentEverywhereChangedChangedOnly)->UseManualTime();
+BENCHMARK(BM_PresentEverywhereChangedWholeFrame)->UseManualTime();
+BENCHMARK(BM_PresentEverywhereChangedSdlBlit)->UseManualTime();
+
+// The frames of a recorded match as the SDL backend would have shown them:
+// one at each look for messages that follows a present. Kept as the rows
+// each frame changed, so a long match fits in memory.
+struct MatchFrames {
+    struct Span {
+        uint32_t row, left, right;
+        uint64_t offset;  // into bytes
+    };
+    struct Shown {
+        uint64_t firstSpan, spanCount;
+        int64_t palette;  // into palettes; -1 for none
+        uint8_t title;    // shown while the title was up
+    };
+    std::vector<Shown> frames;
+    std::vector<Span> spans;
+    std::vector<uint8_t> bytes;
+    std::vector<std::array<PALETTEENTRY, 256>> palettes;
+
+    const PALETTEENTRY* palette(size_t i) const {
+        return frames[i].palette < 0 ? nullptr : palettes[frames[i].palette].data();
+    }
+    // Brings a frame holding frame i - 1 (anything, for 0) to frame i.
+    void apply(size_t i, uint8_t* frame) const {
+        const Shown& f = frames[i];
+        for (uint64_t s = f.firstSpan; s < f.firstSpan + f.spanCount; ++s) {
+            const Span& span = spans[s];
+            std::memcpy(frame + size_t{span.row} * W + span.left, bytes.data() + span.offset,
+                        span.right - span.left);
+        }
+    }
+    // Adds a frame after the one in `previous` (empty for the first).
+    void add(const std::vector<uint8_t>& previous, const uint8_t* frame,
+             const PALETTEENTRY* palette, bool title) {
+        Shown shown{spans.size(), 0, -1, static_cast<uint8_t>(title)};
+        for (uint32_t y = 0; y < H; ++y) {
+            const uint8_t* now = frame + size_t{y} * W;
+            uint32_t left = 0, right = W;
+            if (!previous.empty()) {
+                const uint8_t* was = previous.data() + size_t{y} * W;
+                if (std::memcmp(was, now, W) == 0) continue;
+                while (was[left] == now[left]) ++left;
+                while (was[right - 1] == now[right - 1]) --right;
+            }
+            spans.push_back({y, left, right, bytes.size()});
+            bytes.insert(bytes.end(), now + left, now + right);
+            ++shown.spanCount;
+        }
+        if (palette != nullptr) {
+            const PALETTEENTRY* last = frames.empty() ? nullptr : this->palette(frames.size() - 1);
+            if (last == nullptr || !samePalette(last, palette)) {
+                palettes.emplace_back();
+                std::memcpy(palettes.back().data(), palette, sizeof(PALETTEENTRY) * 256);
+            }
+            shown.palette = static_cast<int64_t>(palettes.size()) - 1;
+        }
+        frames.push_back(shown);
+    }
+};
+
+MatchFrames recordedMatch;
+
+// The headless core keeping, at each look for messages, the frame handed
+// over since the last one.
+class MatchRecorder : public plat::headless::HeadlessBackend {
+public:
+    void present(const uint8_t* pixels, int32_t pitch, uint32_t width, uint32_t height,
+                 const PALETTEENTRY* palette) override {
+        if (width != W || height != H || pixels == nullptr) return;
+        for (uint32_t y = 0; y < H; ++y)
+            std::memcpy(latest_.data() + size_t{y} * W, pixels + intptr_t{pitch} * y, W);
+        hasPalette_ = palette != nullptr;
+        if (palette) std::memcpy(palette_, palette, sizeof palette_);
+        fresh_ = true;
+    }
+    void keepFrame() {
+        if (!fresh_) return;
+        fresh_ = false;
+        frames.add(previous_, latest_.data(), hasPalette_ ? palette_ : nullptr,
+                   gameState == STATE_TITLE);
+        previous_ = latest_;
+    }
+    MatchFrames frames;
+
+private:
+    std::vector<uint8_t> latest_ = std::vector<uint8_t>(W * H);
+    std::vector<uint8_t> previous_;
+    PALETTEENTRY palette_[256] = {};
+    bool hasPalette_ = false;
+    bool fresh_ = false;
+};
+
+// The replay tool's way through a script: when the program finds its queue
+// empty the first time in a slot, a tick follows (when active); the second
+// time, the tick has run and the next slot's events are posted. A wait
+// ends the slot without a tick.
+class MatchDriver {
+public:
+    MatchDriver(const std::vector<replay::Event>& events, uint64_t ticks, MatchRecorder& recorder)
+        : events_(events), ticks_(ticks), recorder_(recorder) {}
+
+    void poll(bool wait) {
+        recorder_.keepFrame();
+        if (finished_) {
+            if (wait) plat::PostQuitMessage(0);
+            return;
+        }
+        if (!started_) {
+            started_ = true;
+        } else if (!wait) {
+            if (++emptyLooks_ < 2) return;
+            ++slot_;
+        } else {
+            ++slot_;
+        }
+        while (!beginSlot() && wait && !finished_) ++slot_;
+    }
+
+private:
+    bool beginSlot() {
+        if (slot_ >= ticks_) {
+            finished_ = true;
+            plat::PostMessageA(mainWindow, plat::WM_CLOSE, 0, 0);
+            return true;
+        }
+        bool posted = false;
+        for (; next_ < events_.size() && events_[next_].slot == slot_; ++next_)
+            posted = post(events_[next_]) || posted;
+        emptyLooks_ = posted ? 0 : 1;
+        return posted;
+    }
+
+    bool post(const replay::Event& e) {
+        using namespace plat;
+        switch (e.kind) {
+        case replay::EventKind::KeyDown: {
+            const bool repeat = keysDown_[e.key & 0xFF];
+            keysDown_[e.key & 0xFF] = true;
+            PostMessageA(mainWindow, WM_KEYDOWN, e.key, repeat ? 0x40000001 : 1);
+            break;
+        }
+        case replay::EventKind::KeyUp:
+            keysDown_[e.key & 0xFF] = false;
+            PostMessageA(mainWindow, WM_KEYUP, e.key, static_cast<LPARAM>(0xC0000001u));
+            break;
+        case replay::EventKind::Activate: PostMessageA(mainWindow, WM_ACTIVATEAPP, 1, 0); break;
+        case replay::EventKind::Deactivate: PostMessageA(mainWindow, WM_ACTIVATEAPP, 0, 0); break;
+        case replay::EventKind::Close: PostMessageA(mainWindow, WM_CLOSE, 0, 0); break;
+        case replay::EventKind::LoseSurfaces: loseAllSurfaces(); return false;
+        }
+        return true;
+    }
+
+    const std::vector<replay::Event>& events_;
+    uint64_t ticks_;
+    MatchRecorder& recorder_;
+    bool started_ = false;
+    bool finished_ = false;
+    int emptyLooks_ = 0;
+    uint64_t slot_ = 0;
+    size_t next_ = 0;
+    bool keysDown_[256] = {};
+};
+
+template <typename T>
+bool writeAll(int fd, const std::vector<T>& items) {
+    const uint64_t count = items.size();
+    if (write(fd, &count, sizeof count) != static_cast<ssize_t>(sizeof count)) return false;
+    const auto* bytes = reinterpret_cast<const char*>(items.data());
+    size_t left = count * sizeof(T);
+    while (left > 0) {
+        const ssize_t wrote = write(fd, bytes, left);
+        if (wrote <= 0) return false;
+        bytes += wrote;
+        left -= static_cast<size_t>(wrote);
+    }
+    return true;
+}
+
+template <typename T>
+bool readAll(const std::string& from, size_t& at, std::vector<T>& items) {
+    uint64_t count = 0;
+    if (from.size() - at < sizeof count) return false;
+    std::memcpy(&count, from.data() + at, sizeof count);
+    at += sizeof count;
+    if (count > (from.size() - at) / sizeof(T)) return false;
+    items.resize(count);
+    std::memcpy(items.data(), from.data() + at, count * sizeof(T));
+    at += count * sizeof(T);
+    return true;
+}
+
+// The match is played in a process of its own: the game's records here
+// stay at the title for the tick benchmarks.
+bool recordMatch(const std::string& path, uint32_t seed, uint64_t ticks, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read " + path;
+        return false;
+    }
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<replay::Event> events;
+    if (!replay::parseScript(text, events, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    int channel[2];
+    if (pipe(channel) != 0) {
+        error = "no pipe for the recording";
+        return false;
+    }
+    const pid_t child = fork();
+    if (child < 0) {
+        error = "cannot start the recording";
+        return false;
+    }
+    if (child == 0) {
+        close(channel[0]);
+        plat::headless::install();
+        auto* recorder = new MatchRecorder;
+        recorder->echoToStderr = false;
+        recorder->seconds = seed;
+        plat::setBackend(recorder);
+        MatchDriver driver(events, ticks, *recorder);
+        recorder->onPoll = [&](bool wait) { driver.poll(wait); };
+        winMain(plat::GetModuleHandleA(nullptr), nullptr, "", plat::SW_SHOWNORMAL);
+        const MatchFrames& m = recorder->frames;
+        const bool sent = writeAll(channel[1], m.frames) && writeAll(channel[1], m.spans) &&
+                          writeAll(channel[1], m.bytes) && writeAll(channel[1], m.palettes);
+        close(channel[1]);
+        _exit(sent ? 0 : 1);
+    }
+    close(channel[1]);
+    std::string received;
+    char buffer[1 << 16];
+    for (ssize_t got; (got = read(channel[0], buffer, sizeof buffer)) > 0;)
+        received.append(buffer, static_cast<size_t>(got));
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    size_t at = 0;
+    MatchFrames& m = recordedMatch;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !readAll(received, at, m.frames) ||
+        !readAll(received, at, m.spans) || !readAll(received, at, m.bytes) ||
+        !readAll(received, at, m.palettes) || m.frames.size() < 2) {
+        error = "the recording of " + path + " failed";
+        return false;
+    }
+    return true;
+}
+
+// Frames of the recording, each presented after the one before it.
+void presentRecorded(benchmark::State& state, const std::vector<size_t>& which, Way way) {
+    const MatchFrames& m = recordedMatch;
+    std::vector<uint8_t> frame(W * H);
+    size_t at = 0;
+    m.apply(0, frame.data());
+    auto reach = [&](size_t i) {  // frame holds frame i afterwards
+        if (i < at) {
+            at = 0;
+            m.apply(0, frame.data());
+        }
+        while (at < i) m.apply(++at, frame.data());
+    };
+    Presenting p;
+    size_t n = 0;
+    const PALETTEENTRY* ready = nullptr;  // the palette every way's colours are for
+    bool readyAtAll = false;
+    for (auto _ : state) {
+        const size_t i = which[n++ % which.size()];
+        reach(i - 1);
+        std::memcpy(p.shown.data(), frame.data(), W * H);
+        reach(i);
+        std::memcpy(p.pending.data(), frame.data(), W * H);
+        const PALETTEENTRY* was = m.palette(i - 1);
+        if (!readyAtAll || !samePalette(ready, was)) p.shownWith(was);
+        timeOne(state, p, way, was, m.palette(i));
+        ready = m.palette(i);
+        readyAtAll = true;
+    }
+}
+
+void registerMatchBenchmarks() {
+    static std::vector<size_t> everyFrame, paletteTurns;
+    for (size_t i = 1; i < recordedMatch.frames.size(); ++i) {
+        everyFrame.push_back(i);
+        if (!samePalette(recordedMatch.palette(i - 1), recordedMatch.palette(i)))
+            paletteTurns.push_back(i);
+    }
+    const struct {
+        const char* name;
+        Way way;
+    } ways[] = {{"ChangedOnly", Way::ChangedOnly}, {"WholeFrame", Way::WholeFrame},
+                {"SdlBlit", Way::SdlBlit}};
+    for (const auto& w : ways) {
+        // Each repetition goes through every frame once.
+        benchmark::RegisterBenchmark((std::string("BM_PresentMatch") + w.name).c_str(),
+                                     presentRecorded, everyFrame, w.way)
+            ->UseManualTime()->Iterations(static_cast<int64_t>(everyFrame.size()));
+        // The title has few of them: each goes round until about a thousand.
+        if (!paletteTurns.empty()) {
+            const size_t rounds = std::max<size_t>(1, 1000 / paletteTurns.size());
+            benchmark::RegisterBenchmark((std::string("BM_PresentPaletteTurn") + w.name).c_str(),
+                                         presentRecorded, paletteTurns, w.way)
+                ->UseManualTime()
+                ->Iterations(static_cast<int64_t>(paletteTurns.size() * rounds));
+        }
+    }
+    size_t title = 0;
+    for (const MatchFrames::Shown& f : recordedMatch.frames) title += f.title;
+    std::fprintf(stderr, "recorded match: %zu frames (%zu of the title, %zu palette turns), %zu changed rows kept\n",
+                 recordedMatch.frames.size(), title, paletteTurns.size(), recordedMatch.spans.size());
+}
+#endif
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // Our own options first; the rest is Google Benchmark's.
+    std::string match;
+    uint64_t seed = 1, ticks = 3000;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto number = [&](uint64_t& value, uint64_t limit) {
+            char* end = nullptr;
+            const char* text = i + 1 < argc ? argv[++i] : "";
+            value = std::strtoull(text, &end, 10);
+            if (*text < '0' || *text > '9' || *end != '\0' || value > limit) {
+                std::fprintf(stderr, "grindlor-bench: %s wants a number up to %llu\n", arg.c_str(),
+                             static_cast<unsigned long long>(limit));
+                std::exit(2);
+            }
+        };
+        if (arg == "--match") {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "grindlor-bench: --match wants a replay script\n");
+                return 2;
+            }
+            match = argv[++i];
+        } else if (arg == "--match-seed") {
+            number(seed, UINT32_MAX);
+        } else if (arg == "--match-ticks") {
+            number(ticks, 10000000);
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
+    if (!match.empty()) {
+#if GRINDLOR_BENCH_SDL
+        std::string error;
+        if (!recordMatch(match, static_cast<uint32_t>(seed), ticks, error)) {
+            std::fprintf(stderr, "grindlor-bench: %s\n", error.c_str());
+            return 1;
+        }
+        registerMatchBenchmarks();
+#else
+        std::fprintf(stderr, "grindlor-bench: --match needs the SDL backend\n");
+        return 2;
+#endif
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -2,7 +2,10 @@
 """Runs grindlor-bench and times the replay tool from outside, then prints
 every figure next to what it is measured against, as ratios.
 
-    bench/report.py BUILD_DIR [REPETITIONS]"""
+    bench/report.py BUILD_DIR [REPETITIONS]
+
+Presenting is measured on a recorded match: the soak script of seed 5 over
+3000 ticks (tools/soak/soak_script.py), played by the benchmark itself."""
 import json
 import os
 import statistics
@@ -12,9 +15,13 @@ import tempfile
 import time
 
 
-def medians(bench, repetitions):
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+MATCH_SEED, MATCH_TICKS = 5, 3000
+
+
+def medians(bench, repetitions, extra):
     with tempfile.NamedTemporaryFile(suffix=".json") as out:
-        subprocess.run([bench, f"--benchmark_repetitions={repetitions}",
+        subprocess.run([bench, *extra, f"--benchmark_repetitions={repetitions}",
                         "--benchmark_report_aggregates_only=true",
                         # Interleaved, so a change in the machine's load touches all alike.
                         "--benchmark_enable_random_interleaving=true",
@@ -23,10 +30,16 @@ def medians(bench, repetitions):
         data = json.load(open(out.name))
     unit = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
     found = {}
+    iterations = {}
     for b in data["benchmarks"]:
+        # "BM_X/iterations:N/manual_time" is BM_X, run N times a repetition.
+        name, *options = b["run_name"].split("/")
+        for option in options:
+            if option.startswith("iterations:"):
+                iterations[name] = int(option.split(":")[1])
         if b.get("aggregate_name") == "median":
-            found[b["run_name"]] = b["real_time"] * unit[b["time_unit"]]
-    return found, data["context"]
+            found[name] = b["real_time"] * unit[b["time_unit"]]
+    return found, data["context"], iterations
 
 
 def wall(command, runs):
@@ -41,7 +54,16 @@ def wall(command, runs):
 def main():
     build = sys.argv[1]
     repetitions = int(sys.argv[2]) if len(sys.argv) > 2 else 5
-    m, context = medians(os.path.join(build, "bench", "grindlor-bench"), repetitions)
+    with tempfile.NamedTemporaryFile("w", suffix=".txt") as script:
+        script.write(subprocess.run(
+            [sys.executable, os.path.join(ROOT, "tools", "soak", "soak_script.py"),
+             "--seed", str(MATCH_SEED), "--ticks", str(MATCH_TICKS)],
+            check=True, capture_output=True, text=True).stdout)
+        script.flush()
+        m, context, iterations = medians(
+            os.path.join(build, "bench", "grindlor-bench"), repetitions,
+            ["--match", script.name, "--match-seed", str(MATCH_SEED),
+             "--match-ticks", str(MATCH_TICKS)])
     replay = os.path.join(build, "grindlor-replay")
     startup = wall([replay, "--ticks", "1"], 21)
     tick = 0.015
@@ -58,6 +80,16 @@ def main():
     if ours and sdl:
         rows.append(("frame, ours (8 to 32 bits)", ours, f"{ours / sdl:.2f} x SDL's, {ours / copy:.2f} x copy"))
         rows.append(("frame, SDL INDEX8 blit", sdl, f"{sdl / copy:.2f} x copy"))
+    for what, label in (("Match", f"match frame (each of {iterations.get('BM_PresentMatchChangedOnly')})"),
+                        ("PaletteTurn", "title palette turn"),
+                        ("EverywhereChanged", "frame changed everywhere")):
+        changed, whole, blit = (m.get(f"BM_Present{what}{way}")
+                                for way in ("ChangedOnly", "WholeFrame", "SdlBlit"))
+        if changed and whole and blit:
+            rows.append((f"{label}, changed rects", changed,
+                         f"{changed / blit:.2f} x SDL's blit, {changed / whole:.2f} x whole frame"))
+            rows.append((f"{label}, whole frame", whole, f"{whole / blit:.2f} x SDL's blit"))
+            rows.append((f"{label}, SDL's blit", blit, ""))
     for name, label in (("BM_PlayTick", "play tick, no wait"), ("BM_TitleTick", "title tick, no wait")):
         rows.append((label, m[name], f"{100 * m[name] / tick:.2f} % of the 15 ms tick"))
     rows.append(("load the three bitmaps", m["BM_LoadAllThreeBitmaps"],
@@ -67,7 +99,7 @@ def main():
     mix = m["BM_MixOneSecondSevenSounds"]
     rows.append(("mix 1 s, seven sounds", mix, f"{100 * mix:.2f} % of real time"))
     for label, seconds, ratio in rows:
-        print(f"{label:34} {us(seconds)}   {ratio}")
+        print(f"{label:44} {us(seconds)}   {ratio}")
 
 
 if __name__ == "__main__":

@@ -57,16 +57,22 @@ size_t changedRects(const uint8_t* before, const uint8_t* after, uint32_t width,
         const uint8_t* was = before + static_cast<size_t>(y) * width;
         const uint8_t* now = after + static_cast<size_t>(y) * width;
         if (std::memcmp(was, now, width) == 0) continue;
-        uint32_t left = 0;
-        while (was[left] == now[left]) ++left;
-        uint32_t right = width;
-        while (was[right - 1] == now[right - 1]) --right;
         if (count > 0 && (y - rects[count - 1].bottom < mergeGap || count == maxRects)) {
+            // Only what lies outside the rectangle can widen it: a frame
+            // changed everywhere reads no further than each row's start.
             FrameRect& last = rects[count - 1];
             last.bottom = y + 1;
-            if (left < last.left) last.left = left;
-            if (right > last.right) last.right = right;
+            uint32_t left = 0;
+            while (left < last.left && was[left] == now[left]) ++left;
+            last.left = left;
+            uint32_t right = width;
+            while (right > last.right && was[right - 1] == now[right - 1]) --right;
+            last.right = right;
         } else {
+            uint32_t left = 0;
+            while (was[left] == now[left]) ++left;
+            uint32_t right = width;
+            while (was[right - 1] == now[right - 1]) --right;
             rects[count++] = {left, y, right, y + 1};
         }
     }

@@ -68,6 +68,8 @@ TEST(SdlFrame, ChangedRectanglesCoverEveryChangedPixel) {
         {"nothing", {}, 4, {}},
         {"one pixel at each corner of a row", {{0, 5}, {39, 5}}, 4, {{0, 5, 40, 6}}},
         {"close rows merge", {{3, 10}, {9, 16}}, 4, {{3, 10, 10, 17}}},
+        {"a later row widens it to the left", {{9, 10}, {3, 14}, {5, 15}}, 4, {{3, 10, 10, 16}}},
+        {"rows within it add nothing", {{2, 20}, {30, 20}, {10, 22}}, 4, {{2, 20, 31, 23}}},
         {"far rows apart", {{3, 10}, {9, 30}, {0, 59}}, 4,
          {{3, 10, 4, 11}, {9, 30, 10, 31}, {0, 59, 1, 60}}},
         {"the last one takes the rest", {{3, 10}, {9, 30}, {20, 50}}, 2,
