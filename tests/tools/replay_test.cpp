@@ -141,8 +141,9 @@ TEST(Replay, F1OnTheTitleScreenLooksAndSoundsLikeLeavingItByAKey) {
 class ReplayFrames : public testing::Test {
 protected:
     void SetUp() override {
-        char name[] = "/tmp/grindlor-frames-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
+        std::string name =
+            (std::filesystem::temp_directory_path() / "grindlor-frames-XXXXXX").string();
+        ASSERT_NE(mkdtemp(name.data()), nullptr);
         root = name;
     }
     void TearDown() override { std::filesystem::remove_all(root); }
