@@ -12,22 +12,6 @@ SoundObject* sndExplode = nullptr;
 SoundObject* sndBonus = nullptr;
 SoundObject* sndIntro = nullptr;
 
-namespace {
-
-// Every object with its resource, in the order of creation and release.
-struct SoundSlot {
-    SoundObject** object;
-    const char* resource;
-};
-
-constexpr SoundSlot SOUND_SLOTS[] = {
-    {&sndShoot, "SHOOT"},     {&sndHit, "HIT"},         {&sndBounce, "BOUNCE"},
-    {&sndBounce2, "BOUNCE"},  {&sndExplode, "EXPLODE"}, {&sndBonus, "BONUS"},
-    {&sndIntro, "INTRO"},
-};
-
-}  // namespace
-
 void initSound(plat::HWND window) {
     if (plat::DirectSoundCreate(nullptr, &soundDevice, nullptr) < 0) {
         soundDevice = nullptr;  // the game runs without sound

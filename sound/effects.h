@@ -19,13 +19,14 @@ void releaseSound();
 // Plays the object once, panned by the screen x of the event.
 plat::HRESULT playAt(SoundObject* object, int32_t x);
 
-// Every sound object with the name of its resource, for whatever names what
-// the game plays (the replay tool's record): both bounce objects are BOUNCE.
-struct NamedSound {
-    SoundObject* const* object;
-    const char* name;
+// Every sound object with its resource, in the order of creation and
+// release; the replay tool names what the game plays by it (both bounce
+// objects are BOUNCE).
+struct SoundSlot {
+    SoundObject** object;
+    const char* resource;
 };
-inline constexpr NamedSound SOUND_NAMES[] = {
+inline constexpr SoundSlot SOUND_SLOTS[] = {
     {&sndShoot, "SHOOT"},     {&sndHit, "HIT"},         {&sndBounce, "BOUNCE"},
     {&sndBounce2, "BOUNCE"},  {&sndExplode, "EXPLODE"}, {&sndBonus, "BONUS"},
     {&sndIntro, "INTRO"},

@@ -149,11 +149,11 @@ bool writeWav(const std::string& path, const std::vector<int16_t>& samples) {
 }
 
 const char* soundName(const plat::SoundBuffer* buffer) {
-    for (const NamedSound& n : SOUND_NAMES) {
-        const SoundObject* object = *n.object;
+    for (const SoundSlot& slot : SOUND_SLOTS) {
+        const SoundObject* object = *slot.object;
         if (!object) continue;
         for (int32_t i = 0; i < object->bufferCount; ++i)
-            if (object->buffers[i] == buffer) return n.name;
+            if (object->buffers[i] == buffer) return slot.resource;
     }
     return "?";
 }
