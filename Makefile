@@ -1,5 +1,7 @@
 # Each target first installs the Debian packages it needs and no others
 # (scripts/install-packages.sh, by named set), then builds only what it runs.
+# Not root, with a package missing and no sudo that can be used, the
+# installer prints the apt-get line to run as root and the target stops there.
 # make run  - the game alone: builds the grindlor target and starts it
 # make test - the tree with every test (GRINDLOR_TESTS=ON), then ctest
 # make fuzz  - every fuzz target for FUZZ_SECONDS each (libFuzzer, clang, build-fuzz/)

@@ -1,8 +1,11 @@
 #!/bin/sh
 # Installs the Debian packages one command of this project needs, named by
 # set, and does nothing when they are all there. Runs apt-get through sudo
-# when not root. Every make target and script that needs a package calls this
-# with its set; nothing else in the project installs anything.
+# when not root. Without root and without a sudo that can be used (none, or
+# one that wants a password with no terminal to ask on) it installs nothing:
+# it prints the apt-get line to run as root and fails. Every make target and
+# script that needs a package calls this with its set; nothing else in the
+# project installs anything.
 #
 # Usage: scripts/install-packages.sh [--print] SET...
 #   build     compiler, make, CMake, pkg-config, SDL2 and libpng: the game
@@ -20,6 +23,9 @@
 #   soak      Python for the soak driver
 # --print lists each package of the sets as installed or missing and
 # installs nothing.
+# GRINDLOR_TEST_MISSING_PACKAGE adds one package to the test set's own tools;
+# only the installer's check in .ci/run sets it, to a name that does not
+# exist, to see what a user without root is told.
 set -eu
 
 # The packages of one set, sets within it spelled out.
@@ -28,7 +34,7 @@ packages_of() {
     build) echo g++ make cmake pkg-config libsdl2-dev libpng-dev ;;
     # What the test programs and scripts run, beyond the build.
     suite) echo libgtest-dev python3 python3-pil xvfb openbox xdotool x11-utils \
-             desktop-file-utils ;;
+             desktop-file-utils ${GRINDLOR_TEST_MISSING_PACKAGE:-} ;;
     windows) echo cmake make g++-mingw-w64-x86-64-win32 ;;
     wine) echo wine wine64 ;;
     test) packages_of build; packages_of suite; packages_of windows; packages_of wine ;;
@@ -83,15 +89,28 @@ done
 $print && exit 0
 [ -z "$missing" ] && exit 0
 
-echo "Installing for $*:$missing"
+# Root, or a sudo that works without asking, or one that may ask for a
+# password on this terminal: anything else would stop at "sudo: not found" or
+# wait for a password nobody can type.
 if [ "$(id -u)" -eq 0 ]; then
   sudo=""
-elif command -v sudo >/dev/null 2>&1; then
+elif command -v sudo >/dev/null 2>&1 && { sudo -n true 2>/dev/null || [ -t 0 ]; }; then
   sudo="sudo"
 else
-  echo "$0: not root and no sudo: install$missing yourself" >&2
+  if command -v sudo >/dev/null 2>&1; then
+    why="sudo needs a password and there is no terminal to ask on"
+  else
+    why="there is no sudo"
+  fi
+  {
+    echo "$0: '$*' needs Debian packages that are not installed:$missing"
+    echo "Not running as root, and $why, so nothing was installed."
+    echo "Run this as root, then run the same command again:"
+    echo "  apt-get update && apt-get install -y --no-install-recommends$missing"
+  } >&2
   exit 1
 fi
+echo "Installing for $*:$missing"
 # sudo leaves the environment behind: the front end is set on its far side.
 # No pseudo-terminal for dpkg: one line a package, no progress bars.
 $sudo apt-get update -qq

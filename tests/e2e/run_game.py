@@ -30,6 +30,9 @@ FRAME_W, FRAME_H = 640, 480
 SCREEN_W, SCREEN_H = 1360, 1000  # room for exactly a 2x frame, letterboxed
 
 
+# Nothing compiled is written beside the modules: the tree may be another
+# user's, or read-only.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from screen_checks import Failure, check, find_pil  # noqa: E402
 
@@ -499,6 +502,12 @@ def main():
     os.makedirs(args.out, exist_ok=True)
     art = Artwork(args.resources)
     work = tempfile.mkdtemp(prefix="grindlor-e2e-")
+    # Everything started from here on (the game, the window manager's log,
+    # the graphics driver's shader cache) keeps its files in the work folder,
+    # not in the HOME of whoever runs the tests, which may not even be writable.
+    os.environ.update(HOME=work, XDG_CACHE_HOME=os.path.join(work, ".cache"),
+                      XDG_CONFIG_HOME=os.path.join(work, ".config"),
+                      XDG_DATA_HOME=os.path.join(work, ".local", "share"))
     display = None
     try:
         no_display_run(args, work)

@@ -18,6 +18,9 @@ import subprocess
 import sys
 import tempfile
 
+# Nothing compiled is written beside the modules: the tree may be another
+# user's, or read-only.
+sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 sys.path.insert(0, HERE)

@@ -16,6 +16,9 @@ import sys
 import tempfile
 import unittest
 
+# Nothing compiled is written beside the modules: the tree may be another
+# user's, or read-only.
+sys.dont_write_bytecode = True
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
@@ -69,14 +72,12 @@ class Script:
 
 
 def game_lines(seed, ticks, text):
-    path = os.path.join(tempfile.gettempdir(), "scenario-%d.txt" % os.getpid())
-    with open(path, "w") as f:
-        f.write(text)
-    try:
+    with tempfile.TemporaryDirectory(prefix="grindlor-scenario-") as folder:
+        path = os.path.join(folder, "script.txt")
+        with open(path, "w") as f:
+            f.write(text)
         out = subprocess.run([REPLAY, "--seed", str(seed), "--ticks", str(ticks), "--input", path,
                               "--state"], check=True, capture_output=True, text=True).stdout
-    finally:
-        os.unlink(path)
     return [json.loads(line) for line in out.splitlines()]
 
 

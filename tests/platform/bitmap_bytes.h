@@ -3,15 +3,14 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/gdi.h"
+#include "support/scratch_folder.h"
 
 namespace bitmap_bytes {
 
@@ -82,14 +81,13 @@ inline std::vector<uint8_t> file(const Layout& s, uint32_t offBits = 0) {
     return out;
 }
 
-// A bitmap file's name in the temporary folder that no other test program
-// running at the same time picks: ctest runs every test in a process of its
-// own, several at once, and sanitized builds place objects alike.
+// A bitmap file's name in a fresh folder of this test program's own, removed
+// when the program ends: ctest runs every test in a process of its own,
+// several at once, and sanitized builds place objects alike.
 inline std::string scratchPath(const std::string& stem) {
+    static const testing_support::ScratchFolder folder("grindlor-bitmaps");
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    return (std::filesystem::temp_directory_path() /
-            (stem + "-" + std::to_string(getpid()) + "-" + (test ? test->name() : "") + ".bmp"))
-        .string();
+    return folder.file(stem + "-" + (test ? test->name() : "") + ".bmp");
 }
 
 inline void writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {

@@ -12,6 +12,7 @@
 
 #include "display/bytes.h"
 #include "support/game_fixture.h"
+#include "support/scratch_folder.h"
 
 namespace {
 
@@ -76,7 +77,8 @@ std::vector<int16_t> readCapture(const std::string& path) {
 }  // namespace
 
 TEST(ReplaySound, TitleMusicThenShotsPannedAtTheirTanks) {
-    const std::string capture = ::testing::TempDir() + "replay_sound_capture.wav";
+    const testing_support::ScratchFolder folder("grindlor-replay-sound");
+    const std::string capture = folder.file("capture.wav");
     auto result = testing_support::runReplay("--seed 7 --ticks 70 --state --audio " + capture, SCRIPT);
     ASSERT_EQ(result.exitCode, 0) << result.err;
     const auto state = lines(result.out);
@@ -107,7 +109,6 @@ TEST(ReplaySound, TitleMusicThenShotsPannedAtTheirTanks) {
 
     // What a listener hears: the music centred, then each shot on its pan's side.
     const auto audio = readCapture(capture);
-    std::remove(capture.c_str());
     ASSERT_GT(audio.size(), 2u * 44100 * 9 / 10);
     EXPECT_GT(level(audio, 0, 0.0, 0.07), 100);
     EXPECT_EQ(level(audio, 0, 0.0, 0.07), level(audio, 1, 0.0, 0.07));

@@ -12,6 +12,7 @@
 #include "display/bytes.h"
 #include "sound/wave.h"
 #include "sound_fixture.h"
+#include "support/scratch_folder.h"
 
 using namespace sound_test;
 
@@ -133,7 +134,8 @@ TEST(SoundFiles, AreCentredUnclippedAndClickFree) {
 
 TEST(SoundFiles, GeneratorMakesThemAgainByteForByte) {
     if (std::system("/usr/bin/python3 -c pass >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3";
-    const std::string out = ::testing::TempDir() + "gen_sounds_check";
+    const testing_support::ScratchFolder folder("grindlor-gen-sounds");
+    const std::string out = folder.file("sounds");
     const std::string command = "/usr/bin/python3 '" + std::string(GRINDLOR_SOURCE_DIR) +
                                 "/tools/gen_sounds/gen_sounds.py' '" + out + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);

@@ -1,14 +1,13 @@
 #include "game_fixture.h"
 
 #include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 
 #include "display/bitmap.h"
 #include "display/display.h"
+#include "scratch_folder.h"
 #include "surface_descs.h"
 
 namespace testing_support {
@@ -73,24 +72,17 @@ void fillRect(DisplaySurface* surface, const RECT& rect, uint8_t index) {
 }
 
 ReplayResult runReplay(const std::string& arguments, const std::string& script) {
-    char scriptPath[] = "/tmp/grindlor-test-XXXXXX";
-    int fd = mkstemp(scriptPath);
-    if (fd >= 0) {
-        (void)!write(fd, script.data(), script.size());
-        close(fd);
-    }
-    std::string outPath = std::string(scriptPath) + ".out";
-    std::string errPath = std::string(scriptPath) + ".err";
+    const ScratchFolder folder("grindlor-replay-run");
+    const std::string scriptPath = folder.file("script.txt");
+    if (!script.empty()) std::ofstream(scriptPath, std::ios::binary) << script;
+    const std::string outPath = folder.file("out");
+    const std::string errPath = folder.file("err");
     std::string command = std::string(GRINDLOR_REPLAY) + " " + arguments +
-                          (script.empty() ? "" : std::string(" --input ") + scriptPath) + " >" +
-                          outPath + " 2>" + errPath;
+                          (script.empty() ? "" : " --input '" + scriptPath + "'") + " >'" +
+                          outPath + "' 2>'" + errPath + "'";
     int status = std::system(command.c_str());
-    ReplayResult result{WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(outPath),
+    return ReplayResult{WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(outPath),
                         readFile(errPath)};
-    std::remove(scriptPath);
-    std::remove(outPath.c_str());
-    std::remove(errPath.c_str());
-    return result;
 }
 
 }  // namespace testing_support

@@ -17,15 +17,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
 #include <set>
 #include <string>
-#include <unistd.h>
 #include <vector>
+
+#include "support/scratch_folder.h"
 
 namespace {
 
@@ -209,21 +209,13 @@ TEST(TreeOrder, EveryIncludeOfTheTreeRunsDownwards) {
 // catch them (and to name the file and line).
 class TreeOrderFaults : public testing::Test {
 protected:
-    void SetUp() override {
-        const char* tmp = std::getenv("TMPDIR");
-        root = fs::path(tmp && *tmp ? tmp : "/tmp") /
-               ("grindlor-tree-" + std::to_string(getpid()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root);
-    }
-    void TearDown() override { fs::remove_all(root); }
-
     void write(const std::string& file, const std::string& text) {
         fs::create_directories((root / file).parent_path());
         std::ofstream(root / file) << text;
     }
 
-    fs::path root;
+    const testing_support::ScratchFolder folder{"grindlor-tree"};
+    const fs::path root{folder.path()};
 };
 
 TEST_F(TreeOrderFaults, EachKindOfStrayIncludeIsNamedByFileAndLine) {

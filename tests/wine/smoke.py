@@ -27,6 +27,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 
 SKIP = 77
@@ -38,6 +39,9 @@ SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "ddraw.dll", "dsound.d
                "winmm.dll", "msvcrt.dll", "advapi32.dll", "ole32.dll", "shell32.dll"}
 
 
+# Nothing compiled is written beside the modules: the tree may be another
+# user's, or read-only.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from screen_checks import Failure, check, find_pil  # noqa: E402
 
@@ -209,7 +213,6 @@ class Wine:
     def __init__(self, work, display):
         self.prefix = os.path.join(work, "prefix")
         self.home = os.path.join(work, "home")
-        shutil.rmtree(work, ignore_errors=True)
         os.makedirs(self.home)
         self.env = dict(os.environ, WINEPREFIX=self.prefix, HOME=self.home,
                         XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
@@ -248,7 +251,10 @@ class Wine:
                                 stdout=log, stderr=log, preexec_fn=die_with_us)
 
     def stop(self):
+        """Ends every program of the prefix, and waits until the server has
+        written its last and gone, so that the prefix can be removed."""
         subprocess.run(["wineserver", "-k"], env=self.env, timeout=30)
+        subprocess.run(["wineserver", "-w"], env=self.env, timeout=60)
 
 
 # ------------------------------------------------------------------- runs
@@ -400,7 +406,6 @@ def main():
     parser.add_argument("--source", required=True)
     parser.add_argument("--build", required=True, help="folder of the cross build")
     parser.add_argument("--replay", required=True, help="the replay tool (reference frames)")
-    parser.add_argument("--work", required=True, help="private Wine prefix and HOME go here")
     parser.add_argument("--out", required=True, help="screenshots go here")
     args = parser.parse_args()
 
@@ -413,15 +418,17 @@ def main():
     started = time.monotonic()
     display = None
     wine = None
+    # The private Wine prefix and HOME: a fresh folder of this run's own
+    # (about 700 MB), removed at the end.
+    work = tempfile.mkdtemp(prefix="grindlor-wine-")
     try:
         exe, platform_check = build_exe(args.source, args.build)
         check_imports(exe)
-        os.makedirs(args.work, exist_ok=True)
         check_resources(exe, args.out)
         refs = references(args.replay, args.out)
 
         display = Display(args.out)
-        wine = Wine(args.work, display)
+        wine = Wine(work, display)
         wine.make_prefix()
         print(f"prefix ready after {time.monotonic() - started:.0f} s", flush=True)
         check_platform(platform_check, wine, args.out)
@@ -439,6 +446,7 @@ def main():
             wine.stop()
         if display:
             display.close()
+        shutil.rmtree(work, ignore_errors=True)
     print(f"done in {time.monotonic() - started:.0f} s")
     return 0
 

@@ -416,8 +416,11 @@ def main():
     for entry in SOUNDS:
         if only and entry[0] not in only:
             continue
-        with open(os.path.join(out_dir, entry[0]), "wb") as f:
+        # Written beside its place and renamed: a file that is there is whole.
+        path = os.path.join(out_dir, entry[0])
+        with open(path + ".part", "wb") as f:
             f.write(build(entry))
+        os.replace(path + ".part", path)
 
 
 if __name__ == "__main__":
