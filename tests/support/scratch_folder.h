@@ -1,10 +1,10 @@
 // A fresh folder of one test's own below the temporary folder (TMPDIR, else
-// /tmp), removed with everything in it when the object goes. ctest runs many
+// the system's), removed with everything in it when the object goes. ctest runs many
 // test programs at once, and any user may run them: a fixed name would be
 // shared between processes, or already belong to someone else.
 #pragma once
 
-#include <cstdlib>
+#include <cstdlib>  // mkdtemp
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -16,8 +16,8 @@ namespace testing_support {
 class ScratchFolder {
 public:
     explicit ScratchFolder(const std::string& stem = "grindlor-test") {
-        const char* tmp = std::getenv("TMPDIR");
-        const std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + stem + "-XXXXXX";
+        const std::string pattern =
+            (std::filesystem::temp_directory_path() / (stem + "-XXXXXX")).string();
         std::vector<char> name(pattern.begin(), pattern.end());
         name.push_back('\0');
         if (!mkdtemp(name.data())) throw std::runtime_error("cannot make a folder like " + pattern);
