@@ -3,14 +3,17 @@
 // keyboard. Only the seed, the clock, the keyboard and the outputs are ours.
 #include "tools/replay/replay.h"
 
+#include <fcntl.h>
 #include <png.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <csetjmp>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
-#include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,6 +27,7 @@
 #include "platform/soft/mixer.h"
 #include "platform/window.h"
 #include "sound/effects.h"
+#include "tools/replay/output.h"
 #include "tools/replay/script.h"
 
 namespace replay {
@@ -32,25 +36,53 @@ namespace {
 constexpr const char* USAGE =
     "usage: grindlor-replay [--seed N] [--ticks N] [--input FILE] [--state] [--hash]\n"
     "                       [--frames DIR] [--frames-at LIST] [--audio FILE] [--no-sound]\n"
-    "                       [--fault NAME]...\n";
+    "                       [--fault NAME]... [--help]\n";
+
+// What the exit status says: the game's own, an output that could not be
+// written, or a command line or script refused before anything ran.
+constexpr int EXIT_OUTPUT_FAILED = 1;
+constexpr int EXIT_REFUSED = 2;
+
+struct NamedFault {
+    const char* name;
+    bool plat::Faults::*flag;
+};
+
+constexpr NamedFault FAULT_NAMES[] = {
+    {"window", &plat::Faults::createWindow},       {"display", &plat::Faults::createDevice},
+    {"cooperative", &plat::Faults::cooperativeLevel}, {"mode", &plat::Faults::displayMode},
+    {"primary", &plat::Faults::primarySurface},    {"backbuffer", &plat::Faults::backBuffer},
+    {"entries", &plat::Faults::paletteEntries},    {"sound", &plat::Faults::soundDevice},
+};
+
+const NamedFault* findFault(const std::string& name) {
+    for (const NamedFault& f : FAULT_NAMES)
+        if (name == f.name) return &f;
+    return nullptr;
+}
 
 struct Options {
     uint32_t seed = 1;
     uint64_t ticks = 1000;
+    bool hasInput = false;
     std::string input;
     bool state = false;
     bool hash = false;
     std::string framesDir;
     std::vector<SlotRange> framesAt;
+    bool hasFramesAt = false;
     std::string audioFile;
     bool noSound = false;
-    std::vector<std::string> faults;
+    std::vector<const NamedFault*> faults;
 };
 
 int usageError(const std::string& message) {
     std::fprintf(stderr, "grindlor-replay: %s\n%s", message.c_str(), USAGE);
-    return 2;
+    return EXIT_REFUSED;
 }
+
+// A file name from the command line, as a message shows it.
+std::string shown(const std::string& path) { return printable(path, SIZE_MAX); }
 
 bool parseNumber(const char* text, uint64_t limit, uint64_t& value) {
     if (!text || !*text) return false;
@@ -65,20 +97,6 @@ bool parseNumber(const char* text, uint64_t limit, uint64_t& value) {
     return true;
 }
 
-bool applyFault(const std::string& name) {
-    plat::Faults& f = plat::faults();
-    if (name == "window") f.createWindow = true;
-    else if (name == "display") f.createDevice = true;
-    else if (name == "cooperative") f.cooperativeLevel = true;
-    else if (name == "mode") f.displayMode = true;
-    else if (name == "primary") f.primarySurface = true;
-    else if (name == "backbuffer") f.backBuffer = true;
-    else if (name == "entries") f.paletteEntries = true;
-    else if (name == "sound") f.soundDevice = true;
-    else return false;
-    return true;
-}
-
 uint64_t fnv1a(const std::vector<uint8_t>& bytes) {
     uint64_t h = 0xcbf29ce484222325ull;
     for (uint8_t b : bytes) {
@@ -88,26 +106,26 @@ uint64_t fnv1a(const std::vector<uint8_t>& bytes) {
     return h;
 }
 
-// A file is written under a temporary name and renamed when whole, so a
-// reader never meets half of one.
-std::string temporaryName(const std::string& path) { return path + ".part"; }
-
-bool finish(const std::string& path, bool written) {
-    const std::string temporary = temporaryName(path);
-    if (written && std::rename(temporary.c_str(), path.c_str()) == 0) return true;
-    std::remove(temporary.c_str());
-    return false;
+// libpng reports a failed write by jumping back to writePng; its own
+// handlers would print a second message of their own.
+void pngWrite(png_structp png, png_bytep data, png_size_t size) {
+    if (!static_cast<Output*>(png_get_io_ptr(png))->write(data, size)) png_error(png, "write");
 }
+void pngFlush(png_structp) {}
+void pngFailed(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void pngWarning(png_structp, png_const_charp) {}
 
-bool writePng(const std::string& path, const std::vector<uint8_t>& rgb) {
-    FILE* file = std::fopen(temporaryName(path).c_str(), "wb");
-    if (!file) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+// Writes the frame under a temporary name renamed when whole; false with
+// the file's message in `out` when it could not be written.
+bool writePng(Output& out, const std::string& path, const std::vector<uint8_t>& rgb) {
+    if (!out.create(path)) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFailed, pngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     bool ok = png && info;
-    if (ok && setjmp(png_jmpbuf(png))) ok = false;
-    else if (ok) {
-        png_init_io(png, file);
+    if (ok && setjmp(png_jmpbuf(png))) {
+        ok = false;
+    } else if (ok) {
+        png_set_write_fn(png, &out, pngWrite, pngFlush);
         png_set_IHDR(png, info, 640, 480, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                      PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png, info);
@@ -116,36 +134,12 @@ bool writePng(const std::string& path, const std::vector<uint8_t>& rgb) {
         png_write_end(png, nullptr);
     }
     png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
-    const bool closed = std::fclose(file) == 0;
-    return finish(path, closed && ok);
-}
-
-void putLE(std::string& out, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-bool writeWav(const std::string& path, const std::vector<int16_t>& samples) {
-    uint32_t dataBytes = static_cast<uint32_t>(samples.size() * 2);
-    std::string header = "RIFF";
-    putLE(header, 36 + dataBytes, 4);
-    header += "WAVEfmt ";
-    putLE(header, 16, 4);
-    putLE(header, 1, 2);       // PCM
-    putLE(header, 2, 2);       // stereo
-    putLE(header, 44100, 4);
-    putLE(header, 44100 * 4, 4);
-    putLE(header, 4, 2);
-    putLE(header, 16, 2);
-    header += "data";
-    putLE(header, dataBytes, 4);
-    std::ofstream out(temporaryName(path), std::ios::binary);
-    out.write(header.data(), static_cast<std::streamsize>(header.size()));
-    for (int16_t s : samples) {
-        char le[2] = {static_cast<char>(s & 0xFF), static_cast<char>((s >> 8) & 0xFF)};
-        out.write(le, 2);
+    if (!ok) {
+        if (!out.failed()) out.failWith(ENOMEM);  // libpng's own failure
+        out.abandon();
+        return false;
     }
-    out.close();
-    return finish(path, static_cast<bool>(out));
+    return out.commit();
 }
 
 const char* soundName(const plat::SoundBuffer* buffer) {
@@ -226,11 +220,13 @@ std::string stateLine(uint64_t slot, bool ran, bool mazeChanged, const Options& 
 // Drives the main loop slot by slot. The program asks for messages when its
 // queue is empty: the first empty look in a slot is followed by a tick (when
 // active) or a wait (when not); a second empty look means the tick ran.
+// An output that fails ends the run at the next slot, as a close would.
 class SlotDriver {
 public:
     SlotDriver(const Options& options, const std::vector<Event>& events,
-               plat::headless::HeadlessBackend& headless)
-        : options_(options), events_(events), headless_(headless) {}
+               plat::headless::HeadlessBackend& headless, Output& stateOut, WavWriter* audio)
+        : options_(options), events_(events), headless_(headless), stateOut_(stateOut),
+          audio_(audio) {}
 
     void poll(bool wait) {
         if (finished_) {
@@ -250,14 +246,25 @@ public:
         while (!beginSlot() && wait && !finished_) endSlot(false);
     }
 
-    bool failed() const { return failed_; }
+    // The message of the output that ended the run early, if one did.
+    const std::string& failure() const { return failure_; }
+
+    // The sound mixed since the last slot went to the file; false when it
+    // could not be written.
+    bool drainAudio() {
+        if (!audio_ || audio_->failed()) return false;
+        std::vector<int16_t>& mixed = headless_.audio;
+        const bool written = audio_->write(mixed.data(), mixed.size());
+        mixed.clear();
+        return written;
+    }
 
 private:
     // Posts the slot's events; says whether any message was posted. When none
     // was, the program's look that brought us here already counts as the
     // slot's first empty look.
     bool beginSlot() {
-        if (slot_ >= options_.ticks) {
+        if (slot_ >= options_.ticks || !failure_.empty()) {
             finished_ = true;
             plat::PostMessageA(mainWindow, plat::WM_CLOSE, 0, 0);
             return true;
@@ -297,16 +304,26 @@ private:
         return false;
     }
 
+    void stop(const std::string& message) {
+        if (failure_.empty()) failure_ = message;
+    }
+
     void endSlot(bool ran) {
         bool mazeChanged = mazesBuilt != mazesSeen_;
         mazesSeen_ = mazesBuilt;
-        if (options_.state)
-            std::cout << stateLine(slot_, ran, mazeChanged, options_, headless_) << '\n';
+        if (options_.state &&
+            !stateOut_.write(stateLine(slot_, ran, mazeChanged, options_, headless_) + '\n'))
+            stop(stateOut_.message());
         plat::headless::current().soundCalls.clear();
+        // The sound goes to its file as it is mixed, so that a run of any
+        // length holds no more than a slot of it.
+        if (audio_ && !drainAudio()) stop(audio_->message());
         if (!options_.framesDir.empty() && wanted(options_.framesAt)) {
             char name[32];
             std::snprintf(name, sizeof name, "/%06llu.png", static_cast<unsigned long long>(slot_));
-            if (!writePng(options_.framesDir + name, headless_.shownFrame())) failed_ = true;
+            Output frame;
+            if (!writePng(frame, options_.framesDir + name, headless_.shownFrame()))
+                stop(frame.message());
         }
         ++slot_;
     }
@@ -314,9 +331,11 @@ private:
     const Options& options_;
     const std::vector<Event>& events_;
     plat::headless::HeadlessBackend& headless_;
+    Output& stateOut_;
+    WavWriter* audio_;
+    std::string failure_;
     bool started_ = false;
     bool finished_ = false;
-    bool failed_ = false;
     int emptyLooks_ = 0;
     uint64_t slot_ = 0;
     size_t next_ = 0;
@@ -324,15 +343,63 @@ private:
     bool keysDown_[256] = {};
 };
 
+// A standard descriptor the tool was started without gets /dev/null, opened
+// the wrong way round so that using it fails: otherwise the first file the
+// tool opens would take its number, and the state lines would go into the
+// audio file.
+void holdStandardDescriptors() {
+    const int modes[3] = {O_WRONLY, O_RDONLY, O_RDONLY};
+    for (int fd = 0; fd < 3; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        const int opened = ::open("/dev/null", modes[fd]);
+        if (opened >= 0 && opened != fd) {
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
+    }
+}
+
+// Reads the script named by --input; false with the message when it cannot
+// be read or has a bad line.
+bool readInput(const std::string& input, std::vector<Event>& events, std::string& message) {
+    const bool standardInput = input == "-";
+    const std::string name = standardInput ? "standard input" : shown(input);
+    if (input.empty()) {
+        message = "--input wants a file name: '' is empty";
+        return false;
+    }
+    const int fd = standardInput ? 0 : ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        message = "cannot read " + name + ": " + std::strerror(errno);
+        return false;
+    }
+    std::string error;
+    int readErrno = 0;
+    const bool read = readScript(fd, events, error, readErrno);
+    if (!standardInput) ::close(fd);
+    if (read) return true;
+    message = readErrno ? "cannot read " + name + ": " + std::strerror(readErrno) : name + ": " + error;
+    return false;
+}
+
 }  // namespace
 
 int run(int argc, char** argv) {
+    holdStandardDescriptors();
+    // Past `ulimit -f` a write should fail and be reported, not kill the tool.
+    std::signal(SIGXFSZ, SIG_IGN);
+
     Options options;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
         uint64_t number = 0;
-        if (arg == "--seed") {
+        if (arg == "--help") {
+            Output out(STDOUT_FILENO, "standard output");
+            if (out.write(USAGE, std::strlen(USAGE)) && out.flush()) return 0;
+            std::fprintf(stderr, "grindlor-replay: %s\n", out.message().c_str());
+            return EXIT_OUTPUT_FAILED;
+        } else if (arg == "--seed") {
             if (!parseNumber(value(), UINT32_MAX, number)) return usageError("--seed wants 0 to 4294967295");
             options.seed = static_cast<uint32_t>(number);
         } else if (arg == "--ticks") {
@@ -341,6 +408,7 @@ int run(int argc, char** argv) {
         } else if (arg == "--input") {
             const char* v = value();
             if (!v) return usageError("--input wants a file");
+            options.hasInput = true;
             options.input = v;
         } else if (arg == "--state") {
             options.state = true;
@@ -348,73 +416,84 @@ int run(int argc, char** argv) {
             options.hash = true;
         } else if (arg == "--frames") {
             const char* v = value();
-            if (!v) return usageError("--frames wants a folder");
+            if (!v || !*v) return usageError("--frames wants a folder");
             options.framesDir = v;
         } else if (arg == "--frames-at") {
             const char* v = value();
-            if (!v || !parseSlotList(v, options.framesAt)) return usageError("--frames-at wants a list like 5,10,20-30");
+            std::string error;
+            if (!v) return usageError("--frames-at wants a list like 5,10,20-30");
+            if (!parseSlotList(v, options.framesAt, error))
+                return usageError("--frames-at '" + printable(v) + "': " + error +
+                                  "; it wants a list like 5,10,20-30, without spaces");
+            options.hasFramesAt = true;
         } else if (arg == "--audio") {
             const char* v = value();
-            if (!v) return usageError("--audio wants a file");
+            if (!v || !*v) return usageError("--audio wants a file");
             options.audioFile = v;
         } else if (arg == "--no-sound") {
             options.noSound = true;
         } else if (arg == "--fault") {
             const char* v = value();
             if (!v) return usageError("--fault wants a name");
-            options.faults.push_back(v);
+            const NamedFault* fault = findFault(v);
+            if (!fault) return usageError("unknown fault '" + printable(v) + "'");
+            options.faults.push_back(fault);
         } else {
-            return usageError("unknown option '" + arg + "'");
+            return usageError("unknown option '" + printable(arg) + "'");
         }
     }
+    if (options.hasFramesAt && options.framesDir.empty())
+        return usageError("--frames-at wants --frames: it says which slots of it to write");
 
     std::vector<Event> events;
-    if (!options.input.empty()) {
-        std::string text;
-        if (options.input == "-") {
-            text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-        } else {
-            std::ifstream in(options.input, std::ios::binary);
-            if (!in) return usageError("cannot read " + options.input);
-            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        }
-        std::string error;
-        if (!parseScript(text, events, error)) return usageError(options.input + ": " + error);
+    if (options.hasInput) {
+        std::string message;
+        if (!readInput(options.input, events, message)) return usageError(message);
     }
+    // Every output is tried before the run, so that one that cannot be made
+    // costs no ticks.
     if (!options.framesDir.empty()) {
-        // Made with its parents, as `mkdir -p` would; before the run, so a
-        // folder that cannot be made costs no ticks.
+        // Made with its parents, as `mkdir -p` would.
         std::error_code error;
         std::filesystem::create_directories(options.framesDir, error);
         if (!error && !std::filesystem::is_directory(options.framesDir, error))
             error = std::make_error_code(std::errc::not_a_directory);
+        if (!error && ::access(options.framesDir.c_str(), W_OK | X_OK) != 0)
+            error = std::error_code(errno, std::generic_category());
         if (error)
-            return usageError("cannot make the frames folder " + options.framesDir + ": " +
+            return usageError("cannot make the frames folder " + shown(options.framesDir) + ": " +
                               error.message());
+    }
+    std::unique_ptr<WavWriter> audio;
+    if (!options.audioFile.empty()) {
+        audio = std::make_unique<WavWriter>();
+        if (!audio->create(options.audioFile)) return usageError(audio->message());
     }
 
     plat::headless::HeadlessBackend& headless = plat::headless::install();
-    for (const std::string& name : options.faults)
-        if (!applyFault(name)) return usageError("unknown fault '" + name + "'");
+    for (const NamedFault* fault : options.faults) plat::faults().*(fault->flag) = true;
     headless.seconds = options.seed;
     headless.audioAvailable = !options.noSound;
-    headless.captureAudio = !options.audioFile.empty();
+    headless.captureAudio = audio != nullptr;
 
-    SlotDriver driver(options, events, headless);
+    Output stateOut(STDOUT_FILENO, "standard output");
+    SlotDriver driver(options, events, headless, stateOut, audio.get());
     headless.onPoll = [&](bool wait) { driver.poll(wait); };
-    std::cout.sync_with_stdio(false);
     int exitCode = winMain(plat::GetModuleHandleA(nullptr), nullptr, "", plat::SW_SHOWNORMAL);
-    std::cout.flush();
 
-    if (!options.audioFile.empty() && !writeWav(options.audioFile, headless.audio)) {
-        std::fprintf(stderr, "grindlor-replay: cannot write %s\n", options.audioFile.c_str());
-        return 1;
+    // One line for each output that failed, naming it; a run cut short by
+    // one leaves no audio file, since it would not hold the whole run.
+    std::vector<std::string> failures;
+    if (!driver.failure().empty()) failures.push_back(driver.failure());
+    if (audio) {
+        if (!driver.failure().empty()) audio->abandon();
+        else if (!driver.drainAudio() || !audio->finish()) failures.push_back(audio->message());
     }
-    if (driver.failed()) {
-        std::fprintf(stderr, "grindlor-replay: cannot write frames to %s\n", options.framesDir.c_str());
-        return 1;
-    }
-    return exitCode;
+    if (options.state && !stateOut.failed() && !(stateOut.flush() && stateOut.commit()))
+        failures.push_back(stateOut.message());
+    for (const std::string& failure : failures)
+        std::fprintf(stderr, "grindlor-replay: %s\n", failure.c_str());
+    return failures.empty() ? exitCode : EXIT_OUTPUT_FAILED;
 }
 
 }  // namespace replay

@@ -1,8 +1,12 @@
 #include "tools/replay/script.h"
 
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
-#include <sstream>
+#include <cstring>
 
 namespace replay {
 namespace {
@@ -18,7 +22,7 @@ constexpr NamedKey KEY_NAMES[] = {
     {"F1", 0x70},    {"F2", 0x71},     {"F3", 0x72},    {"ESCAPE", 0x1B}, {"SPACE", 0x20},
 };
 
-bool parseUnsigned(const std::string& text, uint64_t limit, uint64_t& value) {
+bool parseUnsigned(std::string_view text, uint64_t limit, uint64_t& value) {
     if (text.empty() || text.size() > 20) return false;
     uint64_t v = 0;
     for (char ch : text) {
@@ -31,7 +35,74 @@ bool parseUnsigned(const std::string& text, uint64_t limit, uint64_t& value) {
     return true;
 }
 
+// The blanks that separate the words of a line, as the C locale has them.
+bool isBlank(char ch) {
+    return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';
+}
+
+std::vector<std::string> wordsOf(const std::string& line) {
+    std::vector<std::string> words;
+    size_t at = 0;
+    while (at < line.size()) {
+        while (at < line.size() && isBlank(line[at])) ++at;
+        size_t end = at;
+        while (end < line.size() && !isBlank(line[end])) ++end;
+        if (end > at) words.push_back(line.substr(at, end - at));
+        at = end;
+    }
+    return words;
+}
+
+// How many bytes the UTF-8 character at `at` takes, or 0 when the bytes
+// there are not one (a stray continuation byte, a cut or overlong form, a
+// surrogate), or when it is a control character of the C1 range.
+size_t utf8Length(std::string_view text, size_t at) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    size_t length = 0;
+    uint32_t code = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) length = 2, code = lead & 0x1F;
+    else if (lead >= 0xE0 && lead <= 0xEF) length = 3, code = lead & 0x0F;
+    else if (lead >= 0xF0 && lead <= 0xF4) length = 4, code = lead & 0x07;
+    else return 0;
+    if (at + length > text.size()) return 0;
+    for (size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80) return 0;
+        code = (code << 6) | (byte(at + i) & 0x3F);
+    }
+    const uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    if (code <= 0x9F) return 0;
+    return length;
+}
+
 }  // namespace
+
+std::string printable(std::string_view text, size_t limit) {
+    std::string out;
+    size_t shown = 0;
+    for (size_t at = 0; at < text.size(); ++shown) {
+        if (shown == limit) {
+            out += "…";
+            break;
+        }
+        const unsigned char ch = static_cast<unsigned char>(text[at]);
+        if (ch >= 0x20 && ch < 0x7F) {
+            if (ch == '\\') out += '\\';
+            out += static_cast<char>(ch);
+            ++at;
+        } else if (size_t length = ch >= 0x80 ? utf8Length(text, at) : 0) {
+            out.append(text.substr(at, length));
+            at += length;
+        } else {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02x", ch);
+            out += hex;
+            ++at;
+        }
+    }
+    return out;
+}
 
 bool parseKey(const std::string& name, uint32_t& key) {
     for (const NamedKey& k : KEY_NAMES) {
@@ -49,70 +120,138 @@ bool parseKey(const std::string& name, uint32_t& key) {
     return false;
 }
 
-bool parseScript(const std::string& text, std::vector<Event>& events, std::string& error) {
-    std::istringstream lines(text);
-    std::string line;
-    uint64_t lineNumber = 0;
-    uint64_t lastSlot = 0;
-    while (std::getline(lines, line)) {
-        ++lineNumber;
-        if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-        std::istringstream words(line);
-        std::vector<std::string> parts;
-        for (std::string word; words >> word;) parts.push_back(word);
-        if (parts.empty()) continue;
-        auto fail = [&](const std::string& why) {
-            error = "line " + std::to_string(lineNumber) + ": " + why;
+bool ScriptParser::feed(const char* data, size_t size, std::string& error) {
+    // Past the size limit the script is refused at the line the limit
+    // falls in, before a byte more is held.
+    const bool tooBig = size > SCRIPT_SIZE_LIMIT - bytes_;
+    const size_t taken = tooBig ? static_cast<size_t>(SCRIPT_SIZE_LIMIT - bytes_) : size;
+    bytes_ += taken;
+    for (size_t at = 0; at < taken;) {
+        const char* newline = static_cast<const char*>(std::memchr(data + at, '\n', taken - at));
+        const size_t end = newline ? static_cast<size_t>(newline - data) : taken;
+        if (end - at > SCRIPT_LINE_LIMIT - line_.size()) {
+            error = "line " + std::to_string(lineNumber_ + 1) + ": longer than " +
+                    std::to_string(SCRIPT_LINE_LIMIT) + " bytes";
             return false;
-        };
-        Event event{};
-        if (!parseUnsigned(parts[0], UINT64_MAX, event.slot)) return fail("bad slot '" + parts[0] + "'");
-        if (event.slot < lastSlot) return fail("slots must not decrease");
-        lastSlot = event.slot;
-        if (parts.size() < 2) return fail("missing event");
-        const std::string& what = parts[1];
-        size_t wanted = 2;
-        if (what == "down" || what == "up") {
-            event.kind = what == "down" ? EventKind::KeyDown : EventKind::KeyUp;
-            if (parts.size() < 3) return fail("missing key");
-            if (!parseKey(parts[2], event.key)) return fail("unknown key '" + parts[2] + "'");
-            wanted = 3;
-        } else if (what == "activate") {
-            event.kind = EventKind::Activate;
-        } else if (what == "deactivate") {
-            event.kind = EventKind::Deactivate;
-        } else if (what == "close") {
-            event.kind = EventKind::Close;
-        } else if (what == "lose-surfaces") {
-            event.kind = EventKind::LoseSurfaces;
-        } else {
-            return fail("unknown event '" + what + "'");
         }
-        if (parts.size() != wanted) return fail("unexpected '" + parts[wanted] + "'");
-        events.push_back(event);
+        line_.append(data + at, end - at);
+        at = end;
+        if (newline) {
+            ++at;
+            if (!endLine(error)) return false;
+        }
+    }
+    if (tooBig) {
+        error = "line " + std::to_string(lineNumber_ + 1) + ": the script passes " +
+                std::to_string(SCRIPT_SIZE_LIMIT >> 20) + " MiB";
+        return false;
     }
     return true;
 }
 
-bool parseSlotList(const std::string& text, std::vector<SlotRange>& ranges) {
-    std::istringstream items(text);
-    std::string item;
-    bool any = false;
-    while (std::getline(items, item, ',')) {
-        SlotRange range{};
-        auto dash = item.find('-');
-        if (dash == std::string::npos) {
-            if (!parseUnsigned(item, UINT64_MAX, range.first)) return false;
-            range.last = range.first;
-        } else if (!parseUnsigned(item.substr(0, dash), UINT64_MAX, range.first) ||
-                   !parseUnsigned(item.substr(dash + 1), UINT64_MAX, range.last) ||
-                   range.last < range.first) {
+bool ScriptParser::finish(std::string& error) { return line_.empty() || endLine(error); }
+
+bool ScriptParser::endLine(std::string& error) {
+    ++lineNumber_;
+    std::string line;
+    line.swap(line_);
+    if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+    const std::vector<std::string> parts = wordsOf(line);
+    if (parts.empty()) return true;
+    auto fail = [&](const std::string& why) {
+        error = "line " + std::to_string(lineNumber_) + ": " + why;
+        return false;
+    };
+    Event event{};
+    if (!parseUnsigned(parts[0], UINT64_MAX, event.slot))
+        return fail("bad slot '" + printable(parts[0]) + "'");
+    if (event.slot < lastSlot_) return fail("slots must not decrease");
+    lastSlot_ = event.slot;
+    if (parts.size() < 2) return fail("missing event");
+    const std::string& what = parts[1];
+    size_t wanted = 2;
+    if (what == "down" || what == "up") {
+        event.kind = what == "down" ? EventKind::KeyDown : EventKind::KeyUp;
+        if (parts.size() < 3) return fail("missing key");
+        if (!parseKey(parts[2], event.key)) return fail("unknown key '" + printable(parts[2]) + "'");
+        wanted = 3;
+    } else if (what == "activate") {
+        event.kind = EventKind::Activate;
+    } else if (what == "deactivate") {
+        event.kind = EventKind::Deactivate;
+    } else if (what == "close") {
+        event.kind = EventKind::Close;
+    } else if (what == "lose-surfaces") {
+        event.kind = EventKind::LoseSurfaces;
+    } else {
+        return fail("unknown event '" + printable(what) + "'");
+    }
+    if (parts.size() != wanted) return fail("unexpected '" + printable(parts[wanted]) + "'");
+    events_.push_back(event);
+    return true;
+}
+
+bool parseScript(const std::string& text, std::vector<Event>& events, std::string& error) {
+    ScriptParser parser(events);
+    return parser.feed(text.data(), text.size(), error) && parser.finish(error);
+}
+
+bool readScript(int fd, std::vector<Event>& events, std::string& error, int& readErrno) {
+    ScriptParser parser(events);
+    std::vector<char> chunk(size_t{64} << 10);
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            readErrno = errno;
+            error.clear();
             return false;
         }
-        ranges.push_back(range);
-        any = true;
+        if (got == 0) return parser.finish(error);
+        if (!parser.feed(chunk.data(), static_cast<size_t>(got), error)) return false;
     }
-    return any;
+}
+
+bool parseSlotList(const std::string& text, std::vector<SlotRange>& ranges) {
+    std::string error;
+    return parseSlotList(text, ranges, error);
+}
+
+bool parseSlotList(const std::string& text, std::vector<SlotRange>& ranges, std::string& error) {
+    // One rule for every item: digits, or digits-digits, between commas;
+    // a space, an empty item or a stray comma anywhere refuses the list.
+    std::vector<SlotRange> parsed;
+    size_t at = 0;
+    for (;;) {
+        const size_t comma = text.find(',', at);
+        const std::string_view item =
+            std::string_view(text).substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        SlotRange range{};
+        const size_t dash = item.find('-');
+        if (item.empty()) {
+            error = "an empty item";
+            return false;
+        }
+        if (dash == std::string_view::npos) {
+            if (!parseUnsigned(item, UINT64_MAX, range.first)) {
+                error = "bad slot '" + printable(item) + "'";
+                return false;
+            }
+            range.last = range.first;
+        } else if (!parseUnsigned(item.substr(0, dash), UINT64_MAX, range.first) ||
+                   !parseUnsigned(item.substr(dash + 1), UINT64_MAX, range.last)) {
+            error = "bad range '" + printable(item) + "'";
+            return false;
+        } else if (range.last < range.first) {
+            error = "range '" + printable(item) + "' runs backwards";
+            return false;
+        }
+        parsed.push_back(range);
+        if (comma == std::string::npos) break;
+        at = comma + 1;
+    }
+    ranges.insert(ranges.end(), parsed.begin(), parsed.end());
+    return true;
 }
 
 }  // namespace replay
