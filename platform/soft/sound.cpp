@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/soft/backend.h"
+#include "platform/soft/bytes.h"
 #include "platform/soft/faults.h"
 #include "platform/soft/mixer.h"
 
@@ -33,12 +34,6 @@ public:
     AudioLock(const AudioLock&) = delete;
     AudioLock& operator=(const AudioLock&) = delete;
 };
-
-uint16_t readU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t readU32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 uint8_t silenceByte(const MixSamples& s) { return s.bits == 8 ? 128 : 0; }
 
