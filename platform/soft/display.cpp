@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/soft/backend.h"
 #include "platform/display.h"
 #include "platform/soft/display_core.h"
 #include "platform/soft/faults.h"
+#include "platform/soft/image_decode.h"
 
 namespace plat {
 namespace core {
@@ -19,10 +21,10 @@ namespace core {
 class Device;
 class Palette;
 
-// Limits on a plain surface, far above anything the game makes, so that a
-// bad description cannot ask for gigabytes.
-constexpr int64_t MAX_SURFACE_SIDE = 16384;
-constexpr int64_t MAX_SURFACE_PIXELS = int64_t{64} << 20;
+// What our display memory holds: no more than a bitmap may be (the game's
+// surfaces are at most 640 x 480), so a bad description cannot ask for more.
+constexpr int64_t MAX_SURFACE_SIDE = image::MAX_SIDE;
+constexpr int64_t MAX_SURFACE_PIXELS = image::MAX_PIXELS;
 
 class Palette final : public DisplayPalette {
 public:
@@ -554,31 +556,83 @@ const PALETTEENTRY* defaultEntries() {
     return table.e;
 }
 
-uint8_t nearestEntry(const PALETTEENTRY* entries, uint8_t r, uint8_t g, uint8_t b,
-                     int preferred) {
+namespace {
+
+int32_t squaredDistance(const PALETTEENTRY& e, uint8_t r, uint8_t g, uint8_t b) {
+    const int32_t dr = int32_t{e.peRed} - r;
+    const int32_t dg = int32_t{e.peGreen} - g;
+    const int32_t db = int32_t{e.peBlue} - b;
+    return dr * dr + dg * dg + db * db;
+}
+
+// Index of the entry nearest to (r, g, b); on a tie the lowest.
+uint8_t lowestNearest(const PALETTEENTRY* entries, uint8_t r, uint8_t g, uint8_t b) {
     int best = 0;
     int32_t bestDistance = INT32_MAX;
     for (int i = 0; i < 256; ++i) {
-        const int32_t dr = int32_t{entries[i].peRed} - r;
-        const int32_t dg = int32_t{entries[i].peGreen} - g;
-        const int32_t db = int32_t{entries[i].peBlue} - b;
-        const int32_t distance = dr * dr + dg * dg + db * db;
-        // Strictly nearer wins, so the lowest index keeps a tie...
+        const int32_t distance = squaredDistance(entries[i], r, g, b);
+        // Strictly nearer wins, so the lowest index keeps a tie.
         if (distance < bestDistance) {
             best = i;
             bestDistance = distance;
         }
     }
-    // ...unless the source's own index is among the tied ones: a bitmap
-    // loaded under its own palette keeps its indices.
-    if (preferred >= 0 && preferred < 256 && preferred != best) {
-        const PALETTEENTRY& e = entries[preferred];
-        const int32_t dr = int32_t{e.peRed} - r;
-        const int32_t dg = int32_t{e.peGreen} - g;
-        const int32_t db = int32_t{e.peBlue} - b;
-        if (dr * dr + dg * dg + db * db == bestDistance) best = preferred;
-    }
     return static_cast<uint8_t>(best);
+}
+
+// The source's own index wins a tie it is part of: a bitmap loaded under its
+// own palette keeps its indices.
+uint8_t preferTied(const PALETTEENTRY* entries, uint8_t nearest, uint8_t r, uint8_t g,
+                   uint8_t b, int preferred) {
+    if (preferred < 0 || preferred > 255) return nearest;
+    const bool tied = squaredDistance(entries[preferred], r, g, b) ==
+                      squaredDistance(entries[nearest], r, g, b);
+    return tied ? static_cast<uint8_t>(preferred) : nearest;
+}
+
+// What ColourMatcher found, and against which entries. Bounded: colours
+// past the bound are searched for again rather than remembered.
+struct RememberedMatches {
+    PALETTEENTRY entries[256] = {};
+    std::unordered_map<uint32_t, uint8_t> nearest;  // colour as 0xRRGGBB
+};
+constexpr size_t MAX_REMEMBERED = 65536;
+
+RememberedMatches& remembered() {
+    static RememberedMatches matches;
+    return matches;
+}
+
+}  // namespace
+
+uint8_t nearestEntry(const PALETTEENTRY* entries, uint8_t r, uint8_t g, uint8_t b,
+                     int preferred) {
+    return preferTied(entries, lowestNearest(entries, r, g, b), r, g, b, preferred);
+}
+
+ColourMatcher::ColourMatcher(const PALETTEENTRY* entries) : entries_(entries) {
+    RememberedMatches& m = remembered();
+    if (std::memcmp(m.entries, entries, sizeof m.entries) != 0) {
+        std::memcpy(m.entries, entries, sizeof m.entries);
+        m.nearest.clear();
+    }
+}
+
+uint8_t ColourMatcher::nearest(uint8_t r, uint8_t g, uint8_t b, int preferred) {
+    // The preferred entry holding the colour itself needs no search: nothing
+    // is nearer, and it wins the tie with any other entry of that colour.
+    if (preferred >= 0 && preferred < 256 && squaredDistance(entries_[preferred], r, g, b) == 0)
+        return static_cast<uint8_t>(preferred);
+    std::unordered_map<uint32_t, uint8_t>& found = remembered().nearest;
+    const uint32_t colour = (uint32_t{r} << 16) | (uint32_t{g} << 8) | b;
+    uint8_t lowest;
+    if (auto it = found.find(colour); it != found.end()) {
+        lowest = it->second;
+    } else {
+        lowest = lowestNearest(entries_, r, g, b);
+        if (found.size() < MAX_REMEMBERED) found.emplace(colour, lowest);
+    }
+    return preferTied(entries_, lowest, r, g, b, preferred);
 }
 
 }  // namespace core

@@ -45,6 +45,19 @@ const PALETTEENTRY* defaultEntries();
 uint8_t nearestEntry(const PALETTEENTRY* entries, uint8_t r, uint8_t g, uint8_t b,
                      int preferred);
 
+// nearestEntry for many colours against one set of entries. A search looks
+// at all 256 entries; what it finds is remembered for as long as the entries
+// stay as they are, since the same artwork is matched against the same
+// palette on every reload.
+class ColourMatcher {
+public:
+    explicit ColourMatcher(const PALETTEENTRY* entries);
+    uint8_t nearest(uint8_t r, uint8_t g, uint8_t b, int preferred);
+
+private:
+    const PALETTEENTRY* entries_;
+};
+
 }  // namespace core
 
 // A drawing context: either a surface's (made by GetDC) or a memory one

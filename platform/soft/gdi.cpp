@@ -1,6 +1,7 @@
 // The drawing service: bitmaps decoded into memory, memory drawing contexts,
 // the stretched copy into a display surface by colour, single pixels.
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_set>
 #include <utility>
@@ -39,7 +40,7 @@ GdiObject& defaultBitmap() {
         b.image.height = 1;
         b.image.stride = 4;
         b.image.bitCount = 1;
-        b.image.indices.assign(4, 0);
+        b.image.indices.allocate(4);
         b.image.colourCount = 2;
         b.image.colours[1] = image::Colour{255, 255, 255};
         return b;
@@ -92,6 +93,22 @@ bool readFile(const char* path, std::vector<uint8_t>& bytes) {
     }
     _lclose(file);
     return true;
+}
+
+// One row through the colour mapping. Eight pixels go through as one word:
+// the same result as one at a time, with an eighth of the loads, stores and
+// turns of the loop, which the sanitizer builds check one by one.
+void mapRow(uint8_t* out, const uint8_t* in, size_t count, const uint8_t (&mapping)[256]) {
+    size_t k = 0;
+    for (; count - k >= 8; k += 8) {
+        uint64_t word;
+        std::memcpy(&word, in + k, 8);
+        uint64_t mapped = 0;
+        for (int shift = 0; shift < 64; shift += 8)
+            mapped |= uint64_t{mapping[(word >> shift) & 0xFF]} << shift;
+        std::memcpy(out + k, &mapped, 8);
+    }
+    for (; k < count; ++k) out[k] = mapping[in[k]];
 }
 
 bool isName(const char* name) { return reinterpret_cast<uintptr_t>(name) >= 0x10000; }
@@ -192,32 +209,56 @@ BOOL StretchBlt(HDC dest, int destX, int destY, int destWidth, int destHeight, H
     const image::Image& im = bitmap->image;
 
     // Each colour of the bitmap's table is matched once against the screen's
-    // palette; a tie goes to the entry with the colour's own index, so a
-    // bitmap loaded under its own palette keeps its indices.
-    const PALETTEENTRY* screen = screenEntries(dest->surface);
+    // palette, never per pixel; a tie goes to the entry with the colour's own
+    // index, so a bitmap loaded under its own palette keeps its indices.
+    core::ColourMatcher matcher(screenEntries(dest->surface));
     uint8_t mapping[256];
+    bool keepsIndices = true;
     for (int i = 0; i < 256; ++i) {
         const image::Colour& c = im.colours[i];
-        mapping[i] = core::nearestEntry(screen, c.red, c.green, c.blue, i);
+        mapping[i] = matcher.nearest(c.red, c.green, c.blue, i);
+        keepsIndices = keepsIndices && mapping[i] == i;
     }
 
     // Nearest source pixel to each destination pixel's centre; what falls
-    // outside the surface or the bitmap is left alone.
+    // outside the surface or the bitmap is left alone. The source column
+    // never goes back as the destination column goes on, so the columns
+    // drawn are one run, [firstX, firstX + sourceColumns.size()), worked out
+    // once for every row.
     const core::PixelView view = core::pixelsOf(dest->surface);
-    for (int64_t j = 0; j < destHeight; ++j) {
-        const int64_t y = destY + j;
-        if (y < 0 || y >= view.height) continue;
+    std::vector<int64_t> sourceColumns;
+    int64_t firstX = 0;
+    bool unscaled = true;  // each column the next one of the source
+    const int64_t firstColumn = std::max<int64_t>(0, -int64_t{destX});
+    const int64_t endColumn = std::min<int64_t>(destWidth, int64_t{view.width} - destX);
+    for (int64_t i = firstColumn; i < endColumn; ++i) {
+        const int64_t sx = sourceX + ((2 * i + 1) * sourceWidth) / (2 * int64_t{destWidth});
+        if (sx < 0 || sx >= im.width) continue;
+        if (sourceColumns.empty())
+            firstX = destX + i;
+        else
+            unscaled = unscaled && sx == sourceColumns.back() + 1;
+        sourceColumns.push_back(sx);
+    }
+    if (sourceColumns.empty()) return 1;
+    const size_t count = sourceColumns.size();
+    // The game's own case, the bitmap at its own size under its own palette,
+    // copies rows as they are.
+    const bool copiesRows = keepsIndices && unscaled;
+
+    const int64_t firstRow = std::max<int64_t>(0, -int64_t{destY});
+    const int64_t endRow = std::min<int64_t>(destHeight, int64_t{view.height} - destY);
+    for (int64_t j = firstRow; j < endRow; ++j) {
         const int64_t sy = sourceY + ((2 * j + 1) * sourceHeight) / (2 * int64_t{destHeight});
         if (sy < 0 || sy >= im.height) continue;
         const uint8_t* in = im.indices.data() + sy * im.stride;
-        uint8_t* out = view.pixels + y * view.pitch;
-        for (int64_t i = 0; i < destWidth; ++i) {
-            const int64_t x = destX + i;
-            if (x < 0 || x >= view.width) continue;
-            const int64_t sx = sourceX + ((2 * i + 1) * sourceWidth) / (2 * int64_t{destWidth});
-            if (sx < 0 || sx >= im.width) continue;
-            out[x] = mapping[in[sx]];
-        }
+        uint8_t* out = view.pixels + (destY + j) * view.pitch + firstX;
+        if (copiesRows)
+            std::memcpy(out, in + sourceColumns.front(), count);
+        else if (unscaled)
+            mapRow(out, in + sourceColumns.front(), count, mapping);
+        else
+            for (size_t k = 0; k < count; ++k) out[k] = mapping[in[sourceColumns[k]]];
     }
     return 1;
 }

@@ -2,19 +2,13 @@
 
 #include <cstring>
 
+#include "platform/gdi.h"
+#include "platform/soft/bytes.h"
+
 namespace plat::image {
 namespace {
 
-constexpr uint32_t COMPRESSION_NONE = 0;
-constexpr uint32_t COMPRESSION_RLE8 = 1;
-constexpr size_t INFO_HEADER_SIZE = 40;
-constexpr size_t FILE_HEADER_SIZE = 14;
-
-uint16_t read16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t read32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
+constexpr uint32_t UNCOMPRESSED = 0;  // rows as they are; BI_RLE8 is the one other kind
 
 int32_t strideFor(int64_t width) { return static_cast<int32_t>((width + 3) & ~int64_t{3}); }
 
@@ -24,28 +18,44 @@ bool allocate(Image& out, int64_t width, int64_t height) {
     out.width = static_cast<int32_t>(width);
     out.height = static_cast<int32_t>(height);
     out.stride = strideFor(width);
-    out.indices.assign(static_cast<size_t>(out.stride) * static_cast<size_t>(height), 0);
-    return true;
+    return out.indices.allocate(static_cast<size_t>(out.stride) * static_cast<size_t>(height));
+}
+
+// Unpacks one row of `width` pixels of `bits` (1 or 4) per pixel, most
+// significant first: a whole byte at a time, then what is left of the last.
+void unpackRow(const uint8_t* in, int32_t width, int bits, uint8_t* line) {
+    const int perByte = 8 / bits;
+    const int mask = (1 << bits) - 1;
+    const int32_t wholeBytes = width / perByte;
+    for (int32_t i = 0; i < wholeBytes; ++i) {
+        const uint8_t byte = in[i];
+        uint8_t* to = line + static_cast<size_t>(i) * perByte;
+        if (bits == 1) {
+            for (int k = 0; k < 8; ++k) to[k] = static_cast<uint8_t>((byte >> (7 - k)) & 1);
+        } else {
+            to[0] = static_cast<uint8_t>(byte >> 4);
+            to[1] = static_cast<uint8_t>(byte & 15);
+        }
+    }
+    const int32_t left = width - wholeBytes * perByte;
+    for (int32_t k = 0; k < left; ++k) {
+        const int shift = 8 - bits - k * bits;
+        line[wholeBytes * perByte + k] = static_cast<uint8_t>((in[wholeBytes] >> shift) & mask);
+    }
 }
 
 // Plain rows, each padded to four bytes; `bits` per pixel, most significant first.
 bool decodePlain(const uint8_t* pixels, size_t available, int bits, bool bottomUp, Image& out) {
     const size_t rowBytes = static_cast<size_t>((int64_t{out.width} * bits + 31) / 32 * 4);
     if (rowBytes * static_cast<size_t>(out.height) > available) return false;
-    const int mask = (1 << bits) - 1;
     for (int32_t row = 0; row < out.height; ++row) {
         const uint8_t* in = pixels + rowBytes * static_cast<size_t>(row);
         const int32_t y = bottomUp ? out.height - 1 - row : row;
         uint8_t* line = out.indices.data() + static_cast<size_t>(y) * out.stride;
-        if (bits == 8) {
+        if (bits == 8)
             std::memcpy(line, in, static_cast<size_t>(out.width));
-            continue;
-        }
-        for (int32_t x = 0; x < out.width; ++x) {
-            const int64_t bit = int64_t{x} * bits;
-            const int shift = 8 - bits - static_cast<int>(bit % 8);
-            line[x] = static_cast<uint8_t>((in[bit / 8] >> shift) & mask);
-        }
+        else
+            unpackRow(in, out.width, bits, line);
     }
     return true;
 }
@@ -57,12 +67,14 @@ bool decodeRle8(const uint8_t* data, size_t length, Image& out) {
     size_t at = 0;
     int64_t x = 0;
     int64_t y = 0;  // counted from the bottom row
-    auto put = [&](uint8_t value) {
-        if (x >= out.width || y >= out.height) return false;
-        out.indices[static_cast<size_t>(out.height - 1 - y) * out.stride +
-                    static_cast<size_t>(x)] = value;
-        ++x;
-        return true;
+    // Where `count` pixels from the current position go, or null when they
+    // would leave the row or the bitmap. A run is checked once, not per pixel.
+    auto place = [&](int64_t count) -> uint8_t* {
+        if (y >= out.height || count > out.width - x) return nullptr;
+        uint8_t* to = out.indices.data() + static_cast<size_t>(out.height - 1 - y) * out.stride +
+                      static_cast<size_t>(x);
+        x += count;
+        return to;
     };
     while (at < length) {
         if (length - at < 2) return false;
@@ -70,8 +82,9 @@ bool decodeRle8(const uint8_t* data, size_t length, Image& out) {
         const uint8_t value = data[at + 1];
         at += 2;
         if (count > 0) {
-            for (int i = 0; i < count; ++i)
-                if (!put(value)) return false;
+            uint8_t* to = place(count);
+            if (!to) return false;
+            std::memset(to, value, count);
             continue;
         }
         switch (value) {
@@ -92,8 +105,9 @@ bool decodeRle8(const uint8_t* data, size_t length, Image& out) {
         default: {  // `value` literal pixels, padded to a whole word
             const size_t padded = (static_cast<size_t>(value) + 1) & ~size_t{1};
             if (length - at < padded) return false;
-            for (int i = 0; i < value; ++i)
-                if (!put(data[at + static_cast<size_t>(i)])) return false;
+            uint8_t* to = place(value);
+            if (!to) return false;
+            std::memcpy(to, data + at, value);
             at += padded;
             break;
         }
@@ -104,23 +118,29 @@ bool decodeRle8(const uint8_t* data, size_t length, Image& out) {
 
 }  // namespace
 
-bool decodeInfo(const uint8_t* data, size_t size, int64_t pixelOffset, Image& out) {
-    if (!data || size < INFO_HEADER_SIZE) return false;
-    const uint32_t headerSize = read32(data);
-    const int64_t width = static_cast<int32_t>(read32(data + 4));
-    const int64_t height = static_cast<int32_t>(read32(data + 8));
-    const uint16_t planes = read16(data + 12);
-    const uint16_t bits = read16(data + 14);
-    const uint32_t compression = read32(data + 16);
-    const uint32_t imageSize = read32(data + 20);
-    const uint32_t used = read32(data + 32);
+bool Indices::allocate(size_t count) {
+    bytes_.reset(static_cast<uint8_t*>(std::calloc(count ? count : 1, 1)));
+    size_ = bytes_ ? count : 0;
+    return bytes_ != nullptr;
+}
 
-    if (headerSize < INFO_HEADER_SIZE || headerSize > size || planes != 1) return false;
+bool decodeInfo(const uint8_t* data, size_t size, int64_t pixelOffset, Image& out) {
+    if (!data || size < BITMAP_INFO_HEADER_SIZE) return false;
+    const uint32_t headerSize = readU32(data);
+    const int64_t width = readS32(data + 4);
+    const int64_t height = readS32(data + 8);
+    const uint16_t planes = readU16(data + 12);
+    const uint16_t bits = readU16(data + 14);
+    const uint32_t compression = readU32(data + 16);
+    const uint32_t imageSize = readU32(data + 20);
+    const uint32_t used = readU32(data + 32);
+
+    if (headerSize < BITMAP_INFO_HEADER_SIZE || headerSize > size || planes != 1) return false;
     if (bits != 1 && bits != 4 && bits != 8) return false;
     const bool bottomUp = height > 0;
-    if (compression == COMPRESSION_RLE8) {
+    if (compression == BI_RLE8) {
         if (bits != 8 || !bottomUp) return false;
-    } else if (compression != COMPRESSION_NONE) {
+    } else if (compression != UNCOMPRESSED) {
         return false;
     }
     const uint32_t maxColours = 1u << bits;
@@ -145,7 +165,7 @@ bool decodeInfo(const uint8_t* data, size_t size, int64_t pixelOffset, Image& ou
     const uint8_t* pixels = data + pixelOffset;
     const size_t available = size - static_cast<size_t>(pixelOffset);
     bool decoded;
-    if (compression == COMPRESSION_RLE8) {
+    if (compression == BI_RLE8) {
         // The stated length of the encoded pixels, when given, must all be there.
         if (imageSize > available) return false;
         decoded = decodeRle8(pixels, imageSize ? imageSize : available, image);
@@ -158,16 +178,16 @@ bool decodeInfo(const uint8_t* data, size_t size, int64_t pixelOffset, Image& ou
 }
 
 bool decodeFile(const uint8_t* data, size_t size, Image& out) {
-    if (!data || size < FILE_HEADER_SIZE + INFO_HEADER_SIZE) return false;
+    if (!data || size < BITMAP_FILE_HEADER_SIZE + BITMAP_INFO_HEADER_SIZE) return false;
     if (data[0] != 'B' || data[1] != 'M') return false;
-    const uint32_t offBits = read32(data + 10);
+    const uint32_t offBits = readU32(data + 10);
     // A file that does not say where its pixels are has them after the table.
     int64_t pixelOffset = -1;
     if (offBits != 0) {
-        if (offBits < FILE_HEADER_SIZE) return false;
-        pixelOffset = int64_t{offBits} - static_cast<int64_t>(FILE_HEADER_SIZE);
+        if (offBits < BITMAP_FILE_HEADER_SIZE) return false;
+        pixelOffset = int64_t{offBits} - static_cast<int64_t>(BITMAP_FILE_HEADER_SIZE);
     }
-    return decodeInfo(data + FILE_HEADER_SIZE, size - FILE_HEADER_SIZE, pixelOffset, out);
+    return decodeInfo(data + BITMAP_FILE_HEADER_SIZE, size - BITMAP_FILE_HEADER_SIZE, pixelOffset, out);
 }
 
 bool scaleImage(Image& image, int width, int height) {

@@ -6,14 +6,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <cstdlib>
+#include <memory>
 
 namespace plat::image {
 
-// Far above the game's bitmaps, low enough that a lying header cannot make
-// us allocate more than a few tens of megabytes.
-constexpr int64_t MAX_SIDE = 16384;
-constexpr int64_t MAX_PIXELS = int64_t{16} << 20;
+// Far above the game's bitmaps (640 x 480 at most), low enough that a lying header stays cheap.
+constexpr int64_t MAX_SIDE = 4096;                // 6.4 times 640
+constexpr int64_t MAX_PIXELS = int64_t{1} << 22;  // 2048 x 2048, 13 times 640 x 480
 
 struct Colour {
     uint8_t red;
@@ -21,12 +21,33 @@ struct Colour {
     uint8_t blue;
 };
 
+// One byte per pixel, all zero to begin with. The memory is asked for ready
+// zeroed instead of being cleared byte by byte: pages never written are never
+// touched, so a header claiming a large picture over a few bytes of pixels
+// costs next to nothing.
+class Indices {
+public:
+    bool allocate(size_t count);  // false when the memory is not there
+    uint8_t* data() { return bytes_.get(); }
+    const uint8_t* data() const { return bytes_.get(); }
+    size_t size() const { return size_; }
+    uint8_t& operator[](size_t at) { return bytes_[at]; }
+    uint8_t operator[](size_t at) const { return bytes_[at]; }
+
+private:
+    struct Free {
+        void operator()(uint8_t* bytes) const { std::free(bytes); }
+    };
+    std::unique_ptr<uint8_t[], Free> bytes_;
+    size_t size_ = 0;
+};
+
 struct Image {
     int32_t width = 0;
     int32_t height = 0;
     int32_t stride = 0;            // bytes from one row to the next, a multiple of 4
     uint16_t bitCount = 0;         // bits per pixel of the source
-    std::vector<uint8_t> indices;  // top row first, one byte per pixel
+    Indices indices;               // top row first, one byte per pixel
     Colour colours[256] = {};      // entries past colourCount stay black
     uint32_t colourCount = 0;
 };
