@@ -22,7 +22,7 @@ void setUpDisplay() {
         plat::DirectDrawCreate(nullptr, &displayDevice, nullptr);
         displayDevice->SetDisplayMode(640, 480, 8);
         plat::DDSURFACEDESC desc{};
-        desc.dwSize = 108;
+        desc.dwSize = plat::DDSURFACEDESC_SIZE;
         desc.dwFlags = plat::DDSD_CAPS | plat::DDSD_BACKBUFFERCOUNT;
         desc.ddsCaps.dwCaps =
             plat::DDSCAPS_PRIMARYSURFACE | plat::DDSCAPS_FLIP | plat::DDSCAPS_COMPLEX;
@@ -57,13 +57,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(im);
     }
     // The resource form: the same bytes less a file header when they have one.
-    const size_t skip = size >= 14 && p[0] == 'B' && p[1] == 'M' ? 14 : 0;
+    const size_t skip = size >= plat::BITMAP_FILE_HEADER_SIZE && p[0] == 'B' && p[1] == 'M'
+                            ? plat::BITMAP_FILE_HEADER_SIZE
+                            : 0;
     plat::image::Image info;
     if (plat::image::decodeInfo(p ? p + skip : nullptr, size - skip, -1, info)) check(info);
 
     // The game's own path: a BITMAP resource loaded into a new surface by colour.
-    // Only for pictures of a sensible size: the transfer by colour of a huge
-    // one costs seconds and finds nothing the decoder checks have not.
+    // Only for pictures up to a million pixels, three times the game's
+    // largest: a larger transfer by colour takes milliseconds and goes
+    // through no code a smaller one does not.
     if (size - skip == 0 || int64_t{info.width} * info.height > (int64_t{1} << 20)) return 0;
     plat::setResource("FUZZ", plat::RT_BITMAP, p + skip, static_cast<uint32_t>(size - skip));
     if (plat::DisplaySurface* surface = loadBitmapSurface(displayDevice, "FUZZ", 0, 0)) {

@@ -75,6 +75,12 @@ dib = info(4, 2, 8, compression=1, used=4) + table(4) + bytes([200, 1, 0, 1])
 put("bitmap", "rle8_run_past_row.bmp", b"BM" + struct.pack("<IHHI", 14 + len(dib), 0, 0, 14 + 56) + dib)
 dib = info(100000, 100000, 8, used=2) + table(2) + b"\0" * 16
 put("bitmap", "huge_dimensions.bmp", b"BM" + struct.pack("<IHHI", 14 + len(dib), 0, 0, 62) + dib)
+# The largest picture taken (4096 a side, 2048 x 2048 pixels), drawn only in
+# its bottom row, and one a pixel wider than any taken.
+dib = info(4096, 1024, 8, compression=1, used=2) + table(2) + bytes([200, 1, 0, 1])
+put("bitmap", "largest_rle8.bmp", b"BM" + struct.pack("<IHHI", 14 + len(dib), 0, 0, 62) + dib)
+dib = info(4097, 1, 8, compression=1, used=2) + table(2) + bytes([200, 1, 0, 1])
+put("bitmap", "one_too_wide.bmp", b"BM" + struct.pack("<IHHI", 14 + len(dib), 0, 0, 62) + dib)
 dib, hl = plain(9, 5, 8)
 put("bitmap", "lying_offset.bmp", b"BM" + struct.pack("<IHHI", 14 + len(dib), 0, 0, 0x7fffff00) + dib)
 put("bitmap", "truncated.bmp", (b"BM" + struct.pack("<IHHI", 14 + len(dib), 0, 0, 14 + hl) + dib)[:200])
