@@ -1,6 +1,5 @@
 // Whole-program runs through the replay tool.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "game/maze_model.h"
+#include "replay_child.h"
 #include "support/game_fixture.h"
 
 namespace {
@@ -138,25 +138,11 @@ TEST(Replay, F1OnTheTitleScreenLooksAndSoundsLikeLeavingItByAKey) {
 }
 
 // A scratch folder of its own for each test, removed afterwards.
-class ReplayFrames : public testing::Test {
+class ReplayFrames : public replay_child::Scratch {
 protected:
-    void SetUp() override {
-        std::string name =
-            (std::filesystem::temp_directory_path() / "grindlor-frames-XXXXXX").string();
-        ASSERT_NE(mkdtemp(name.data()), nullptr);
-        root = name;
-    }
-    void TearDown() override { std::filesystem::remove_all(root); }
-
     std::vector<std::string> filesIn(const std::filesystem::path& folder) const {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(folder))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
+        return replay_child::filesIn(folder);
     }
-
-    std::filesystem::path root;
 };
 
 TEST_F(ReplayFrames, AMissingFolderIsMadeWithItsParentsAndAnExistingOneIsUsed) {
