@@ -214,7 +214,16 @@ class Wine:
         self.prefix = os.path.join(work, "prefix")
         self.home = os.path.join(work, "home")
         os.makedirs(self.home)
+        # The Wine server's socket folder goes below TMPDIR and the sound
+        # library's below XDG_RUNTIME_DIR (else a folder of its own in the
+        # system's temporary folder): both inside the work folder, removed
+        # with it.
+        temporary = os.path.join(work, "tmp")
+        runtime = os.path.join(work, "runtime")
+        os.makedirs(temporary)
+        os.makedirs(runtime, mode=0o700)
         self.env = dict(os.environ, WINEPREFIX=self.prefix, HOME=self.home,
+                        TMPDIR=temporary, XDG_RUNTIME_DIR=runtime,
                         XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
                         XDG_DATA_HOME=os.path.join(self.home, ".local", "share"),
                         XDG_CACHE_HOME=os.path.join(self.home, ".cache"),
