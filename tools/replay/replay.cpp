@@ -107,7 +107,7 @@ uint64_t fnv1a(const std::vector<uint8_t>& bytes) {
 }
 
 // libpng reports a failed write by jumping back to writePng; its own
-// handlers would print a second message of their own.
+// handlers would print a message besides ours.
 void pngWrite(png_structp png, png_bytep data, png_size_t size) {
     if (!static_cast<Output*>(png_get_io_ptr(png))->write(data, size)) png_error(png, "write");
 }
