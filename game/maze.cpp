@@ -8,6 +8,8 @@
 using namespace plat;
 
 uint32_t mazesBuilt = 0;
+int32_t currentWallKind = 0;
+int32_t currentFloorKind = 0;
 
 namespace {
 
@@ -16,11 +18,6 @@ constexpr int WALL_SEGMENTS = 20;
 constexpr int SEGMENT_HORIZONTAL = 1;
 constexpr int SEGMENT_VERTICAL = 2;
 constexpr int FIRST_FLOOR_TILE = 12;
-
-// The kinds of the maze last built, kept only so that a reloaded background
-// can be painted again.
-int currentWallKind = 0;
-int currentFloorKind = 0;
 
 struct TankStart {
     int32_t x, y;

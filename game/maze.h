@@ -6,6 +6,10 @@
 // How many mazes newGame has built in this run (the replay tool reports a
 // maze whenever this moves).
 extern uint32_t mazesBuilt;
+// The wall and floor tiles of the maze last built, kept so that a reloaded
+// background can be painted again (and so that a snapshot can keep them).
+extern int32_t currentWallKind;
+extern int32_t currentFloorKind;
 
 void resetMatch();
 void newGame();

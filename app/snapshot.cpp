@@ -1,0 +1,326 @@
+#include "app/snapshot.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "app/tick.h"
+#include "display/display.h"
+#include "game/maze.h"
+#include "game/random.h"
+#include "render/title.h"
+#include "sound/effects.h"
+
+using namespace plat;
+
+void (*loseDisplaySurfaces)() = nullptr;
+
+namespace {
+
+constexpr uint64_t FNV_OFFSET = 0xcbf29ce484222325ull;
+constexpr uint64_t FNV_PRIME = 0x100000001b3ull;
+
+// The title's rotating colours that a later turn reads: entry 32 is only
+// room for the rotation, overwritten before it is read.
+constexpr int CYCLE_ENTRIES_HASHED = 32;
+
+struct Fnv {
+    uint64_t value = FNV_OFFSET;
+
+    void byte(uint8_t b) {
+        value ^= b;
+        value *= FNV_PRIME;
+    }
+    void u32(uint32_t v) {
+        for (int shift = 0; shift < 32; shift += 8) byte(static_cast<uint8_t>(v >> shift));
+    }
+    void i32(int32_t v) { u32(static_cast<uint32_t>(v)); }
+    void entry(const PALETTEENTRY& e) {
+        byte(e.peRed);
+        byte(e.peGreen);
+        byte(e.peBlue);
+        byte(e.peFlags);
+    }
+};
+
+// A surface's pixels while it is locked, `pitch` bytes a row apart.
+struct Locked {
+    uint8_t* pixels;
+    uint32_t width;
+    uint32_t height;
+    int32_t pitch;
+};
+
+template <typename Body>
+bool withLocked(DisplaySurface* surface, Body body) {
+    DDSURFACEDESC desc;
+    std::memset(&desc, 0, sizeof desc);
+    desc.dwSize = DDSURFACEDESC_SIZE;
+    HRESULT result;
+    while ((result = surface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr)) == DDERR_WASSTILLDRAWING) {
+    }
+    if (result != DD_OK) return false;
+    void* first = desc.lpSurface;
+    body(Locked{static_cast<uint8_t*>(first), desc.dwWidth, desc.dwHeight, desc.lPitch});
+    surface->Unlock(first);
+    return true;
+}
+
+// A missing surface is kept as one of no pixels.
+bool copyOut(DisplaySurface* surface, SurfacePixels& out) {
+    if (!surface) {
+        out.width = out.height = 0;
+        out.pixels.clear();
+        return true;
+    }
+    return withLocked(surface, [&](const Locked& s) {
+        out.width = s.width;
+        out.height = s.height;
+        // The same size as last time allocates nothing.
+        out.pixels.resize(size_t{s.width} * s.height);
+        for (uint32_t row = 0; row < s.height; ++row)
+            std::memcpy(out.pixels.data() + size_t{row} * s.width,
+                        s.pixels + ptrdiff_t{row} * s.pitch, s.width);
+    });
+}
+
+bool copyIn(DisplaySurface* surface, const SurfacePixels& in) {
+    if (!surface) return true;
+    return withLocked(surface, [&](const Locked& s) {
+        for (uint32_t row = 0; row < s.height; ++row)
+            std::memcpy(s.pixels + ptrdiff_t{row} * s.pitch,
+                        in.pixels.data() + size_t{row} * s.width, s.width);
+    });
+}
+
+bool sameSize(DisplaySurface* surface, const SurfacePixels& saved) {
+    if (!surface) return saved.width == 0 && saved.height == 0;
+    DDSURFACEDESC desc;
+    std::memset(&desc, 0, sizeof desc);
+    desc.dwSize = DDSURFACEDESC_SIZE;
+    if (surface->GetSurfaceDesc(&desc) != DD_OK) return false;
+    return desc.dwWidth == saved.width && desc.dwHeight == saved.height &&
+           saved.pixels.size() == size_t{saved.width} * saved.height;
+}
+
+bool displayLost() {
+    return primarySurface->IsLost() != DD_OK || (backBuffer && backBuffer->IsLost() != DD_OK);
+}
+
+// Runs `body` with the flipping pair readable: a lost pair is restored for
+// it and lost again afterwards. False when that cannot be done.
+template <typename Body>
+bool withDisplayReadable(Body body) {
+    const bool lost = displayLost();
+    if (lost && !loseDisplaySurfaces) return false;
+    if (lost) primarySurface->Restore();
+    const bool done = body();
+    if (lost) loseDisplaySurfaces();
+    return done;
+}
+
+void readEntries(DisplayPalette* palette, PALETTEENTRY* entries) {
+    if (!palette || palette->GetEntries(0, 0, 256, entries) != DD_OK)
+        std::memset(entries, 0, 256 * sizeof(PALETTEENTRY));
+}
+
+// Only entries that differ are set: setting those of the palette the screen
+// shows through presents the frame again.
+void writeEntries(DisplayPalette* palette, const PALETTEENTRY* entries) {
+    if (!palette) return;
+    PALETTEENTRY now[256];
+    if (palette->GetEntries(0, 0, 256, now) == DD_OK &&
+        std::memcmp(now, entries, sizeof now) == 0)
+        return;
+    palette->SetEntries(0, 0, 256, entries);
+}
+
+}  // namespace
+
+bool saveSnapshot(Snapshot& s) {
+    if (!primarySurface || !backBuffer) return false;
+
+    std::memcpy(s.tanks, tanks, sizeof tanks);
+    std::memcpy(s.shells, shells, sizeof shells);
+    std::memcpy(s.mazeGrid, mazeGrid, sizeof mazeGrid);
+    s.bonus = bonus;
+    std::memcpy(s.smokePuffs, smokePuffs, sizeof smokePuffs);
+    s.inputMask = inputMask;
+    s.gameState = gameState;
+    s.frameCounter = frameCounter;
+    s.gameOverTicks = gameOverTicks;
+    s.winner = winner;
+    s.keyIsDown = keyIsDown;
+    s.appActive = appActive;
+    s.soundEnabled = soundEnabled;
+    s.stereoSwap = stereoSwap;
+
+    s.randomState = randomState;
+    s.mazesBuilt = mazesBuilt;
+    s.currentWallKind = currentWallKind;
+    s.currentFloorKind = currentFloorKind;
+    std::memcpy(s.cycleEntries, cycleEntries, sizeof cycleEntries);
+    s.wavePhase = wavePhase;
+    s.spinPhase = spinPhase;
+    s.lastTickTime = lastTickTime;
+
+    s.displayLost = displayLost();
+    const bool pairRead = withDisplayReadable(
+        [&] { return copyOut(primarySurface, s.front) && copyOut(backBuffer, s.back); });
+    if (!pairRead) return false;
+    if (!copyOut(backgroundSurface, s.background) || !copyOut(spriteSurface, s.sprites) ||
+        !copyOut(titleSurface, s.title))
+        return false;
+
+    s.spriteKey = DDCOLORKEY{};
+    if (spriteSurface) {
+        DDSURFACEDESC desc;
+        std::memset(&desc, 0, sizeof desc);
+        desc.dwSize = DDSURFACEDESC_SIZE;
+        if (spriteSurface->GetSurfaceDesc(&desc) == DD_OK) s.spriteKey = desc.ddckCKSrcBlt;
+    }
+    readEntries(spritePalette, s.spriteEntries);
+    readEntries(titlePalette, s.titleEntries);
+    return true;
+}
+
+bool restoreSnapshot(const Snapshot& s) {
+    if (!primarySurface || !backBuffer) return false;
+    if (!sameSize(primarySurface, s.front) || !sameSize(backBuffer, s.back) ||
+        !sameSize(backgroundSurface, s.background) || !sameSize(spriteSurface, s.sprites) ||
+        !sameSize(titleSurface, s.title))
+        return false;
+    // A lost display cannot take pixels, and one that should be lost can
+    // only be made so when there is a way to.
+    if (s.displayLost && !loseDisplaySurfaces) return false;
+    if (displayLost() && primarySurface->Restore() != DD_OK) return false;
+
+    if (!copyIn(primarySurface, s.front) || !copyIn(backBuffer, s.back) ||
+        !copyIn(backgroundSurface, s.background) || !copyIn(spriteSurface, s.sprites) ||
+        !copyIn(titleSurface, s.title))
+        return false;
+    if (spriteSurface) spriteSurface->SetColorKey(DDCKEY_SRCBLT, &s.spriteKey);
+    writeEntries(spritePalette, s.spriteEntries);
+    writeEntries(titlePalette, s.titleEntries);
+
+    std::memcpy(tanks, s.tanks, sizeof tanks);
+    std::memcpy(shells, s.shells, sizeof shells);
+    std::memcpy(mazeGrid, s.mazeGrid, sizeof mazeGrid);
+    bonus = s.bonus;
+    std::memcpy(smokePuffs, s.smokePuffs, sizeof smokePuffs);
+    inputMask = s.inputMask;
+    gameState = s.gameState;
+    frameCounter = s.frameCounter;
+    gameOverTicks = s.gameOverTicks;
+    winner = s.winner;
+    keyIsDown = s.keyIsDown;
+    appActive = s.appActive;
+    soundEnabled = s.soundEnabled;
+    stereoSwap = s.stereoSwap;
+
+    randomState = s.randomState;
+    mazesBuilt = s.mazesBuilt;
+    currentWallKind = s.currentWallKind;
+    currentFloorKind = s.currentFloorKind;
+    std::memcpy(cycleEntries, s.cycleEntries, sizeof cycleEntries);
+    wavePhase = s.wavePhase;
+    spinPhase = s.spinPhase;
+    lastTickTime = s.lastTickTime;
+
+    // Attaching the palette shows the restored frame through it.
+    primarySurface->SetPalette(gameState == STATE_TITLE ? titlePalette : spritePalette);
+    if (s.displayLost) loseDisplaySurfaces();
+    return true;
+}
+
+void stopAllSounds() {
+    for (const SoundSlot& slot : SOUND_SLOTS) stopSound(*slot.object);
+}
+
+uint64_t snapshotSize(const Snapshot& s) {
+    return sizeof s + s.front.pixels.capacity() + s.back.pixels.capacity() +
+           s.background.pixels.capacity() + s.sprites.pixels.capacity() +
+           s.title.pixels.capacity();
+}
+
+uint64_t stateHash() {
+    Fnv h;
+    h.byte(gameState);
+    h.i32(frameCounter);
+    h.i32(gameOverTicks);
+    h.byte(winner);
+    h.u32(inputMask);
+    h.i32(keyIsDown);
+    h.i32(appActive);
+    h.i32(soundEnabled);
+    h.i32(stereoSwap);
+
+    for (const Tank& t : tanks) {
+        h.i32(t.x);
+        h.i32(t.y);
+        h.byte(t.heading);
+        h.byte(t.health);
+        h.byte(t.capacity);
+        h.byte(t.inFlight);
+        h.byte(t.treadFrame);
+        h.byte(t.fireCooldown);
+    }
+    // A free record's other fields are what its last use left; nothing reads
+    // them before they are set anew, so they count as zero.
+    for (const Shell& shell : shells) {
+        const Shell counted = shell.age != 0 ? shell : Shell{};
+        h.i32(counted.x);
+        h.i32(counted.y);
+        h.i32(counted.dx);
+        h.i32(counted.dy);
+        h.byte(counted.owner);
+        h.byte(counted.age);
+    }
+    h.byte(bonus.timer != 0 ? bonus.column : 0);
+    h.byte(bonus.timer != 0 ? bonus.row : 0);
+    h.i32(bonus.timer);
+    for (const SmokePuff& puff : smokePuffs) {
+        h.i32(puff.y > 0 ? puff.x : 0);
+        h.i32(puff.y);
+    }
+    for (const auto& column : mazeGrid)
+        for (int32_t cell : column) h.i32(cell);
+
+    h.u32(randomState);
+    h.u32(mazesBuilt);
+    h.i32(currentWallKind);
+    h.i32(currentFloorKind);
+    h.u32(wavePhase);
+    h.u32(spinPhase);
+    for (int i = 0; i < CYCLE_ENTRIES_HASHED; ++i) h.entry(cycleEntries[i]);
+
+    const bool lost = primarySurface && displayLost();
+    h.byte(lost ? 1 : 0);
+    // The shown frame, 640 indices a row from the top; zeros stand in for a
+    // frame that cannot be read.
+    bool framed = false;
+    if (primarySurface) {
+        withDisplayReadable([&] {
+            return withLocked(primarySurface, [&](const Locked& s) {
+                if (s.width < SCREEN_WIDTH || s.height < SCREEN_HEIGHT) return;
+                for (int row = 0; row < SCREEN_HEIGHT; ++row) {
+                    const uint8_t* p = s.pixels + ptrdiff_t{row} * s.pitch;
+                    for (int col = 0; col < SCREEN_WIDTH; ++col) h.byte(p[col]);
+                }
+                framed = true;
+            });
+        });
+    }
+    if (!framed)
+        for (int i = 0; i < SCREEN_WIDTH * SCREEN_HEIGHT; ++i) h.byte(0);
+    return h.value;
+}
+
+std::string stateHashText(uint64_t hash) {
+    constexpr char DIGITS[] = "0123456789abcdef";
+    std::string text(16, '0');
+    for (int i = 15; i >= 0; --i) {
+        text[static_cast<size_t>(i)] = DIGITS[hash & 0xF];
+        hash >>= 4;
+    }
+    return text;
+}

@@ -1,0 +1,91 @@
+// The whole game at one moment between two ticks, kept so that it can be put
+// back (seeking in a demo, rolling back in online play), and the state hash
+// that tells two runs of the game apart (docs/STATE-HASH.md gives its bytes).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "game/records.h"
+#include "platform/display.h"
+
+// One surface's pixels, `width` indices a row, row by row from the top.
+struct SurfacePixels {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint8_t> pixels;
+};
+
+// Everything the next tick reads. The sound buffers and the window are not
+// in it. Which palette the primary shows through is not kept: it follows
+// from gameState (the title palette on the title screen, the sprite palette
+// from its end on), since the display has no way to tell it.
+struct Snapshot {
+    // game/records.h
+    Tank tanks[TANK_COUNT];
+    Shell shells[SHELL_COUNT];
+    MazeGrid mazeGrid;
+    Bonus bonus;
+    SmokePuff smokePuffs[SMOKE_COUNT];
+    uint32_t inputMask;
+    uint8_t gameState;
+    int32_t frameCounter;
+    int32_t gameOverTicks;
+    uint8_t winner;
+    int32_t keyIsDown;
+    int32_t appActive;
+    int32_t soundEnabled;
+    int32_t stereoSwap;
+
+    // The random generator, the maze's bookkeeping, the title effects, the pacing.
+    uint32_t randomState;
+    uint32_t mazesBuilt;
+    int32_t currentWallKind;
+    int32_t currentFloorKind;
+    plat::PALETTEENTRY cycleEntries[33];
+    uint32_t wavePhase;
+    uint32_t spinPhase;
+    uint32_t lastTickTime;
+
+    // The display: the flipping pair was lost and not yet restored.
+    bool displayLost;
+    SurfacePixels front;
+    SurfacePixels back;
+    SurfacePixels background;
+    SurfacePixels sprites;
+    SurfacePixels title;
+    plat::DDCOLORKEY spriteKey;  // always set on the sprite sheet
+    plat::PALETTEENTRY spriteEntries[256];
+    plat::PALETTEENTRY titleEntries[256];
+};
+
+// Puts the display's flipping pair back into its lost state. The game cannot
+// lose a surface by itself, yet a lost display is part of the state: reading
+// a lost surface's pixels means restoring it first, and a restore must leave
+// it lost again. Whoever runs the game on a platform that can lose surfaces
+// sets it (on ours, plat::loseAllSurfaces). Without it, a lost display can be
+// neither saved nor hashed whole.
+extern void (*loseDisplaySurfaces)();
+
+// Copies the whole game into `snapshot`. The pixel buffers are allocated on
+// the first save only: a snapshot saved again keeps its memory. False (and
+// the snapshot not to be used) when a display object is missing or cannot be
+// read.
+bool saveSnapshot(Snapshot& snapshot);
+// Puts the game back as it was saved, the shown frame included. False, with
+// nothing changed, when the display's surfaces are not of the sizes saved or
+// one is missing. The sounds go on as they are: see stopAllSounds.
+bool restoreSnapshot(const Snapshot& snapshot);
+// Stops every sound object, for a caller that does not want the sounds of
+// the moment before a restore to go on over the moment after it.
+void stopAllSounds();
+// The bytes a snapshot takes, its pixel buffers included.
+uint64_t snapshotSize(const Snapshot& snapshot);
+
+// FNV-1a 64 over the serialisation of docs/STATE-HASH.md: every record and
+// counter, the random generator, the maze, the title effects and the shown
+// frame's indices.
+uint64_t stateHash();
+// The hash as 16 lowercase hex digits.
+std::string stateHashText(uint64_t hash);
