@@ -293,53 +293,73 @@ struct Presenting {
     }
 };
 
-enum class Way { ChangedOnly, WholeFrame, SdlBlit };
-
-// Times one presenting, the frame before already shown and the next one
-// handed over.
-void timeOne(benchmark::State& state, Presenting& p, Way way, const PALETTEENTRY* was,
-             const PALETTEENTRY* now) {
-    const Clock::time_point start = Clock::now();
-    switch (way) {
-    case Way::ChangedOnly: p.changedOnly(was, now); break;
-    case Way::WholeFrame: p.wholeFrame(was, now); break;
-    case Way::SdlBlit: p.sdlBlit(was, now); break;
+// The three ways on the same frames, taking turns frame by frame so that
+// whatever else the machine does touches them alike. The time reported is
+// that of the changed rectangles (the way the backend presents now); the
+// counters give the other two ways' mean per frame and the ratios to them.
+class SideBySide {
+public:
+    // Presents `after` following `before` (already shown) every way.
+    void present(benchmark::State& state, const uint8_t* before, const PALETTEENTRY* was,
+                 const uint8_t* after, const PALETTEENTRY* now) {
+        for (int k = 0; k < WAYS; ++k) {
+            const int way = (turn_ + k) % WAYS;  // each way goes first in turn
+            Presenting& p = ways_[way];
+            std::memcpy(p.shown.data(), before, W * H);
+            std::memcpy(p.pending.data(), after, W * H);
+            if (!coloursKnown_[way] || !samePalette(colours_[way], was)) p.shownWith(was);
+            const Clock::time_point start = Clock::now();
+            if (way == CHANGED_ONLY) p.changedOnly(was, now);
+            else if (way == WHOLE_FRAME) p.wholeFrame(was, now);
+            else p.sdlBlit(was, now);
+            const Clock::time_point end = Clock::now();
+            benchmark::DoNotOptimize(p.screen.data());
+            benchmark::DoNotOptimize(p.target->pixels);
+            benchmark::ClobberMemory();
+            const double took = std::chrono::duration<double>(end - start).count();
+            seconds_[way] += took;
+            if (way == CHANGED_ONLY) state.SetIterationTime(took);
+            colours_[way] = now;
+            coloursKnown_[way] = true;
+        }
+        ++turn_;
     }
-    const Clock::time_point end = Clock::now();
-    benchmark::DoNotOptimize(p.screen.data());
-    benchmark::DoNotOptimize(p.target->pixels);
-    benchmark::ClobberMemory();
-    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
-}
+
+    void report(benchmark::State& state) const {
+        using benchmark::Counter;
+        state.counters["whole_us"] = Counter(seconds_[WHOLE_FRAME] * 1e6, Counter::kAvgIterations);
+        state.counters["sdl_us"] = Counter(seconds_[SDL_BLIT] * 1e6, Counter::kAvgIterations);
+        if (seconds_[WHOLE_FRAME] > 0 && seconds_[SDL_BLIT] > 0) {
+            state.counters["x_whole"] = seconds_[CHANGED_ONLY] / seconds_[WHOLE_FRAME];
+            state.counters["x_sdl"] = seconds_[CHANGED_ONLY] / seconds_[SDL_BLIT];
+        }
+    }
+
+private:
+    static constexpr int CHANGED_ONLY = 0, WHOLE_FRAME = 1, SDL_BLIT = 2, WAYS = 3;
+    Presenting ways_[WAYS];
+    double seconds_[WAYS] = {};
+    const PALETTEENTRY* colours_[WAYS] = {};  // the palette each way's colours are for
+    bool coloursKnown_[WAYS] = {};
+    int turn_ = 0;
+};
 
 // A frame that changed everywhere with the palette kept: two unlike
 // pictures in turn.
-void presentEverywhereChanged(benchmark::State& state, Way way) {
+void BM_PresentEverywhereChanged(benchmark::State& state) {
     Frame a;
     std::vector<uint8_t> b(W * H);
     for (int i = 0; i < W * H; ++i) b[i] = static_cast<uint8_t>(a.pixels[i] ^ 0x5A);
-    Presenting p;
-    p.shownWith(a.palette);
+    SideBySide ways;
     bool toB = true;
     for (auto _ : state) {
-        std::memcpy(p.shown.data(), toB ? a.pixels.data() : b.data(), W * H);
-        std::memcpy(p.pending.data(), toB ? b.data() : a.pixels.data(), W * H);
+        ways.present(state, toB ? a.pixels.data() : b.data(), a.palette,
+                     toB ? b.data() : a.pixels.data(), a.palette);
         toB = !toB;
-        timeOne(state, p, way, a.palette, a.palette);
     }
+    ways.report(state);
 }
-void BM_PresentEverywhereChangedChangedOnly(benchmark::State& state) {
-    presentEverywhereChanged(state, Way::ChangedOnly);
-}
-void BM_PresentEverywhereChangedWholeFrame(benchmark::State& state) {
-    presentEverywhereChanged(state, Way::WholeFrame);
-}
-void BM_PresentEverywhereChangedSdlBlit(benchmark::State& state) {
-    presentEverywhereChanged(state, Way::SdlBlit);
-}
-BENCHMARK(BM_PresentEverywhereChangedChangedOnly)->UseManualTime();
-BENCHMARK(BM_PresentEverywhereChangedWholeFrame)->UseManualTime();
-BENCHMARK(BM_PresentEverywhereChangedSdlBlit)->UseManualTime();
+BENCHMARK(BM_PresentEverywhereChanged)->UseManualTime();
 
 // The frames of a recorded match as the SDL backend would have shown them:
 // one at each look for messages that follows a present. Kept as the rows
@@ -592,34 +612,25 @@ bool recordMatch(const std::string& path, uint32_t seed, uint64_t ticks, std::st
 }
 
 // Frames of the recording, each presented after the one before it.
-void presentRecorded(benchmark::State& state, const std::vector<size_t>& which, Way way) {
+void presentRecorded(benchmark::State& state, const std::vector<size_t>& which) {
     const MatchFrames& m = recordedMatch;
-    std::vector<uint8_t> frame(W * H);
-    size_t at = 0;
-    m.apply(0, frame.data());
-    auto reach = [&](size_t i) {  // frame holds frame i afterwards
-        if (i < at) {
-            at = 0;
-            m.apply(0, frame.data());
-        }
-        while (at < i) m.apply(++at, frame.data());
-    };
-    Presenting p;
+    std::vector<uint8_t> before(W * H), after(W * H);
+    size_t at = 0;  // `after` holds frame `at`
+    m.apply(0, after.data());
+    SideBySide ways;
     size_t n = 0;
-    const PALETTEENTRY* ready = nullptr;  // the palette every way's colours are for
-    bool readyAtAll = false;
     for (auto _ : state) {
         const size_t i = which[n++ % which.size()];
-        reach(i - 1);
-        std::memcpy(p.shown.data(), frame.data(), W * H);
-        reach(i);
-        std::memcpy(p.pending.data(), frame.data(), W * H);
-        const PALETTEENTRY* was = m.palette(i - 1);
-        if (!readyAtAll || !samePalette(ready, was)) p.shownWith(was);
-        timeOne(state, p, way, was, m.palette(i));
-        ready = m.palette(i);
-        readyAtAll = true;
+        if (i <= at) {
+            at = 0;
+            m.apply(0, after.data());
+        }
+        while (at < i - 1) m.apply(++at, after.data());
+        std::memcpy(before.data(), after.data(), W * H);
+        m.apply(++at, after.data());
+        ways.present(state, before.data(), m.palette(i - 1), after.data(), m.palette(i));
     }
+    ways.report(state);
 }
 
 void registerMatchBenchmarks() {
@@ -629,29 +640,24 @@ void registerMatchBenchmarks() {
         if (!samePalette(recordedMatch.palette(i - 1), recordedMatch.palette(i)))
             paletteTurns.push_back(i);
     }
-    const struct {
-        const char* name;
-        Way way;
-    } ways[] = {{"ChangedOnly", Way::ChangedOnly}, {"WholeFrame", Way::WholeFrame},
-                {"SdlBlit", Way::SdlBlit}};
-    for (const auto& w : ways) {
-        // Each repetition goes through every frame once.
-        benchmark::RegisterBenchmark((std::string("BM_PresentMatch") + w.name).c_str(),
-                                     presentRecorded, everyFrame, w.way)
-            ->UseManualTime()->Iterations(static_cast<int64_t>(everyFrame.size()));
-        // The title has few of them: each goes round until about a thousand.
-        if (!paletteTurns.empty()) {
-            const size_t rounds = std::max<size_t>(1, 1000 / paletteTurns.size());
-            benchmark::RegisterBenchmark((std::string("BM_PresentPaletteTurn") + w.name).c_str(),
-                                         presentRecorded, paletteTurns, w.way)
-                ->UseManualTime()
-                ->Iterations(static_cast<int64_t>(paletteTurns.size() * rounds));
-        }
+    // Each repetition goes through every frame once.
+    benchmark::RegisterBenchmark("BM_PresentMatch", presentRecorded, everyFrame)
+        ->UseManualTime()
+        ->Iterations(static_cast<int64_t>(everyFrame.size()));
+    // The title has few of them: each goes round until about a thousand.
+    if (!paletteTurns.empty()) {
+        const size_t rounds = std::max<size_t>(1, 1000 / paletteTurns.size());
+        benchmark::RegisterBenchmark("BM_PresentPaletteTurn", presentRecorded, paletteTurns)
+            ->UseManualTime()
+            ->Iterations(static_cast<int64_t>(paletteTurns.size() * rounds));
     }
     size_t title = 0;
     for (const MatchFrames::Shown& f : recordedMatch.frames) title += f.title;
-    std::fprintf(stderr, "recorded match: %zu frames (%zu of the title, %zu palette turns), %zu changed rows kept\n",
-                 recordedMatch.frames.size(), title, paletteTurns.size(), recordedMatch.spans.size());
+    std::fprintf(stderr,
+                 "recorded match: %zu frames (%zu of the title, %zu palette turns), "
+                 "%zu changed rows kept\n",
+                 recordedMatch.frames.size(), title, paletteTurns.size(),
+                 recordedMatch.spans.size());
 }
 #endif
 

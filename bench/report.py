@@ -30,7 +30,7 @@ def medians(bench, repetitions, extra):
         data = json.load(open(out.name))
     unit = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
     found = {}
-    iterations = {}
+    counters, iterations = {}, {}
     for b in data["benchmarks"]:
         # "BM_X/iterations:N/manual_time" is BM_X, run N times a repetition.
         name, *options = b["run_name"].split("/")
@@ -39,7 +39,8 @@ def medians(bench, repetitions, extra):
                 iterations[name] = int(option.split(":")[1])
         if b.get("aggregate_name") == "median":
             found[name] = b["real_time"] * unit[b["time_unit"]]
-    return found, data["context"], iterations
+            counters[name] = b
+    return found, data["context"], counters, iterations
 
 
 def wall(command, runs):
@@ -60,7 +61,7 @@ def main():
              "--seed", str(MATCH_SEED), "--ticks", str(MATCH_TICKS)],
             check=True, capture_output=True, text=True).stdout)
         script.flush()
-        m, context, iterations = medians(
+        m, context, counters, iterations = medians(
             os.path.join(build, "bench", "grindlor-bench"), repetitions,
             ["--match", script.name, "--match-seed", str(MATCH_SEED),
              "--match-ticks", str(MATCH_TICKS)])
@@ -80,16 +81,19 @@ def main():
     if ours and sdl:
         rows.append(("frame, ours (8 to 32 bits)", ours, f"{ours / sdl:.2f} x SDL's, {ours / copy:.2f} x copy"))
         rows.append(("frame, SDL INDEX8 blit", sdl, f"{sdl / copy:.2f} x copy"))
-    for what, label in (("Match", f"match frame (each of {iterations.get('BM_PresentMatchChangedOnly')})"),
-                        ("PaletteTurn", "title palette turn"),
-                        ("EverywhereChanged", "frame changed everywhere")):
-        changed, whole, blit = (m.get(f"BM_Present{what}{way}")
-                                for way in ("ChangedOnly", "WholeFrame", "SdlBlit"))
-        if changed and whole and blit:
-            rows.append((f"{label}, changed rects", changed,
-                         f"{changed / blit:.2f} x SDL's blit, {changed / whole:.2f} x whole frame"))
-            rows.append((f"{label}, whole frame", whole, f"{whole / blit:.2f} x SDL's blit"))
-            rows.append((f"{label}, SDL's blit", blit, ""))
+    # The three ways take turns frame by frame; the ratios are each
+    # repetition's own, their median here.
+    for name, label in (("BM_PresentMatch", f"match frame (each of {iterations.get('BM_PresentMatch')})"),
+                        ("BM_PresentPaletteTurn", "title palette turn"),
+                        ("BM_PresentEverywhereChanged", "frame changed everywhere")):
+        c = counters.get(name)
+        if not c or "x_sdl" not in c:
+            continue
+        whole, blit = c["whole_us"] * 1e-6, c["sdl_us"] * 1e-6
+        rows.append((f"{label}, changed rects", m[name],
+                     f"{c['x_sdl']:.2f} x SDL's blit, {c['x_whole']:.2f} x whole frame"))
+        rows.append((f"{label}, whole frame", whole, f"{whole / blit:.2f} x SDL's blit"))
+        rows.append((f"{label}, SDL's blit", blit, ""))
     for name, label in (("BM_PlayTick", "play tick, no wait"), ("BM_TitleTick", "title tick, no wait")):
         rows.append((label, m[name], f"{100 * m[name] / tick:.2f} % of the 15 ms tick"))
     rows.append(("load the three bitmaps", m["BM_LoadAllThreeBitmaps"],

@@ -3,6 +3,9 @@
 # match runs: both players drive, turn and fire. Sound goes to a null file at
 # the real rate. Usage: scripts/cpu-xvfb.sh [GAME] [SECONDS] [SCREEN]
 # (default build/grindlor, 10 s, 1920x1080x24). Needs Xvfb, openbox, xdotool.
+# The game draws into the window's own pixels here (there is no graphics
+# card); SDL_RENDER_DRIVER=opengl or software in the environment measures
+# the texture way of presenting instead.
 set -eu
 cd "$(dirname "$0")/.."
 game=${1:-build/grindlor}; seconds=${2:-10}; size=${3:-1920x1080x24}

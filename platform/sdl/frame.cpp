@@ -56,7 +56,9 @@ size_t changedRects(const uint8_t* before, const uint8_t* after, uint32_t width,
     for (uint32_t y = 0; y < height && maxRects > 0; ++y) {
         const uint8_t* was = before + static_cast<size_t>(y) * width;
         const uint8_t* now = after + static_cast<size_t>(y) * width;
-        if (std::memcmp(was, now, width) == 0) continue;
+        // A row changed from its first pixel on (a picture drawn anew) needs
+        // no call to tell.
+        if (was[0] == now[0] && std::memcmp(was, now, width) == 0) continue;
         if (count > 0 && (y - rects[count - 1].bottom < mergeGap || count == maxRects)) {
             // Only what lies outside the rectangle can widen it: a frame
             // changed everywhere reads no further than each row's start.
