@@ -85,8 +85,6 @@ void runSlot(const Script& script, int slot) {
 
 void startGame(uint32_t seed) {
     testing_support::resetGameRecords();
-    currentWallKind = 0;
-    currentFloorKind = 0;
     headless::HeadlessBackend& backend = headless::install();
     backend.echoToStderr = false;
     backend.seconds = seed;

@@ -27,6 +27,8 @@ void resetGameRecords() {
 
     randomState = 0;
     mazesBuilt = 0;
+    currentWallKind = 0;
+    currentFloorKind = 0;
     lastTickTime = 0;
     for (plat::PALETTEENTRY& entry : cycleEntries) entry = {};
     wavePhase = 0;
