@@ -64,27 +64,25 @@ bool decodePlain(const uint8_t* pixels, size_t available, int bits, bool bottomU
 // bitmap, or a command cut short, refuses the whole image. The stream may end
 // without its end-of-bitmap mark; pixels never reached stay index 0.
 bool decodeRle8(const uint8_t* data, size_t length, Image& out) {
+    // Plain copies of what every command looks at: the loop below touches
+    // nothing else, and a run is checked once, not pixel by pixel.
+    const int64_t width = out.width;
+    const int64_t height = out.height;
+    const size_t stride = static_cast<size_t>(out.stride);
+    uint8_t* const pixels = out.indices.data();
     size_t at = 0;
     int64_t x = 0;
     int64_t y = 0;  // counted from the bottom row
-    // Where `count` pixels from the current position go, or null when they
-    // would leave the row or the bitmap. A run is checked once, not per pixel.
-    auto place = [&](int64_t count) -> uint8_t* {
-        if (y >= out.height || count > out.width - x) return nullptr;
-        uint8_t* to = out.indices.data() + static_cast<size_t>(out.height - 1 - y) * out.stride +
-                      static_cast<size_t>(x);
-        x += count;
-        return to;
-    };
-    while (at < length) {
-        if (length - at < 2) return false;
+    while (length - at >= 2) {
         const uint8_t count = data[at];
         const uint8_t value = data[at + 1];
         at += 2;
         if (count > 0) {
-            uint8_t* to = place(count);
-            if (!to) return false;
-            std::memset(to, value, count);
+            if (y >= height || count > width - x) return false;  // leaves the row
+            std::memset(pixels + static_cast<size_t>(height - 1 - y) * stride +
+                            static_cast<size_t>(x),
+                        value, count);
+            x += count;
             continue;
         }
         switch (value) {
@@ -99,21 +97,23 @@ bool decodeRle8(const uint8_t* data, size_t length, Image& out) {
             x += data[at];
             y += data[at + 1];
             at += 2;
-            if (x > out.width || y > out.height) return false;
+            if (x > width || y > height) return false;
             break;
         }
         default: {  // `value` literal pixels, padded to a whole word
             const size_t padded = (static_cast<size_t>(value) + 1) & ~size_t{1};
             if (length - at < padded) return false;
-            uint8_t* to = place(value);
-            if (!to) return false;
-            std::memcpy(to, data + at, value);
+            if (y >= height || value > width - x) return false;  // leaves the row
+            std::memcpy(pixels + static_cast<size_t>(height - 1 - y) * stride +
+                            static_cast<size_t>(x),
+                        data + at, value);
+            x += value;
             at += padded;
             break;
         }
         }
     }
-    return true;
+    return at == length;  // else one byte is left over: a command cut short
 }
 
 }  // namespace
