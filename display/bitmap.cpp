@@ -128,12 +128,7 @@ HRESULT copyBitmapToSurface(DisplaySurface* surface, HBITMAP bitmap, int x, int 
 
 DisplayPalette* loadPalette(DisplayDevice* device, const char* name) {
     PALETTEENTRY entries[256];
-    for (int i = 0; i < 256; ++i) {
-        entries[i].peRed = static_cast<uint8_t>(((i >> 5) & 7) * 255 / 7);
-        entries[i].peGreen = static_cast<uint8_t>(((i >> 2) & 7) * 255 / 7);
-        entries[i].peBlue = static_cast<uint8_t>((i & 3) * 255 / 3);
-        entries[i].peFlags = 0;
-    }
+    for (int i = 0; i < 256; ++i) entries[i] = palette332Entry(i);
 
     HMODULE module = GetModuleHandleA(nullptr);
     HRSRC resource = name ? FindResourceA(module, name, RT_BITMAP) : nullptr;

@@ -47,6 +47,16 @@ struct PALETTEENTRY {
     uint8_t peFlags;
 };
 
+// Entry `index` of the 3-3-2 palette (three bits of red, three of green, two
+// of blue, each spread over 0 to 255): what a palette holds before colours
+// are loaded into it, and what colours are matched against on a display
+// without a palette.
+constexpr PALETTEENTRY palette332Entry(int index) {
+    return {static_cast<uint8_t>(((index >> 5) & 7) * 255 / 7),
+            static_cast<uint8_t>(((index >> 2) & 7) * 255 / 7),
+            static_cast<uint8_t>((index & 3) * 255 / 3), 0};
+}
+
 // Opaque handles.
 struct WindowRecord;
 struct ModuleRecord;

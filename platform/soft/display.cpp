@@ -545,12 +545,7 @@ const PALETTEENTRY* defaultEntries() {
         struct Table {
             PALETTEENTRY e[256];
         } t{};
-        for (int i = 0; i < 256; ++i) {
-            t.e[i].peRed = static_cast<uint8_t>(((i >> 5) & 7) * 255 / 7);
-            t.e[i].peGreen = static_cast<uint8_t>(((i >> 2) & 7) * 255 / 7);
-            t.e[i].peBlue = static_cast<uint8_t>((i & 3) * 255 / 3);
-            t.e[i].peFlags = 0;
-        }
+        for (int i = 0; i < 256; ++i) t.e[i] = palette332Entry(i);
         return t;
     }();
     return table.e;

@@ -2,6 +2,8 @@
 // rate and panned, summed into interleaved 16-bit stereo.
 #include "platform/soft/mixer.h"
 
+#include "platform/soft/bytes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -31,7 +33,7 @@ int32_t channelGain(int32_t attenuation) {
 inline int32_t fetch(const MixSamples& s, uint32_t frame, uint32_t channel) {
     const uint8_t* p = s.bytes.data() + static_cast<size_t>(frame) * s.blockAlign;
     if (s.bits == 8) return (static_cast<int32_t>(p[channel]) - 128) * 256;
-    return static_cast<int16_t>(static_cast<uint16_t>(p[2 * channel] | (p[2 * channel + 1] << 8)));
+    return static_cast<int16_t>(readU16(p + 2 * channel));
 }
 
 // Adds `frames` frames of one voice to `acc`, moving it on; stops it at its end.
