@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/snapshot.h"
 #include "app/startup.h"
 #include "game/maze.h"
 #include "game/records.h"
@@ -27,6 +28,7 @@
 #include "platform/soft/mixer.h"
 #include "platform/window.h"
 #include "sound/effects.h"
+#include "tools/replay/demo.h"
 #include "tools/replay/output.h"
 #include "tools/replay/script.h"
 
@@ -36,12 +38,14 @@ namespace {
 constexpr const char* USAGE =
     "usage: grindlor-replay [--seed N] [--ticks N] [--input FILE] [--state] [--hash]\n"
     "                       [--frames DIR] [--frames-at LIST] [--audio FILE] [--no-sound]\n"
-    "                       [--fault NAME]... [--help]\n";
+    "                       [--fault NAME]... [--record FILE] [--help]\n";
 
 // What the exit status says: the game's own, an output that could not be
-// written, or a command line or script refused before anything ran.
+// written, a command line or script refused before anything ran, or a run
+// whose state hash is not the one a check line of its script gives.
 constexpr int EXIT_OUTPUT_FAILED = 1;
 constexpr int EXIT_REFUSED = 2;
+constexpr int EXIT_OUT_OF_STEP = 3;
 
 struct NamedFault {
     const char* name;
@@ -64,6 +68,8 @@ const NamedFault* findFault(const std::string& name) {
 struct Options {
     uint32_t seed = 1;
     uint64_t ticks = 1000;
+    bool hasSeed = false;
+    bool hasTicks = false;
     bool hasInput = false;
     std::string input;
     bool state = false;
@@ -74,6 +80,8 @@ struct Options {
     std::string audioFile;
     bool noSound = false;
     std::vector<const NamedFault*> faults;
+    bool hasRecord = false;
+    std::string record;
 };
 
 int usageError(const std::string& message) {
@@ -224,9 +232,10 @@ std::string stateLine(uint64_t slot, bool ran, bool mazeChanged, const Options& 
 class SlotDriver {
 public:
     SlotDriver(const Options& options, const std::vector<Event>& events,
-               plat::headless::HeadlessBackend& headless, Output& stateOut, WavWriter* audio)
+               plat::headless::HeadlessBackend& headless, Output& stateOut, WavWriter* audio,
+               DemoWriter* demo)
         : options_(options), events_(events), headless_(headless), stateOut_(stateOut),
-          audio_(audio) {}
+          audio_(audio), demo_(demo) {}
 
     void poll(bool wait) {
         if (finished_) {
@@ -248,6 +257,11 @@ public:
 
     // The message of the output that ended the run early, if one did.
     const std::string& failure() const { return failure_; }
+    // The first check that did not hold, if one did not.
+    const std::string& outOfStep() const { return outOfStep_; }
+    // The slots begun: a demo of this many plays the run again, the slot
+    // whose close ended it included.
+    uint64_t slotsBegun() const { return begun_; }
 
     // The sound mixed since the last slot went to the file; false when it
     // could not be written.
@@ -264,16 +278,63 @@ private:
     // was, the program's look that brought us here already counts as the
     // slot's first empty look.
     bool beginSlot() {
-        if (slot_ >= options_.ticks || !failure_.empty()) {
+        if (slot_ >= options_.ticks || !failure_.empty() || !outOfStep_.empty()) {
+            recordLastCheck();
             finished_ = true;
             plat::PostMessageA(mainWindow, plat::WM_CLOSE, 0, 0);
             return true;
         }
+        ++begun_;
+        size_t end = next_;
+        while (end < events_.size() && events_[end].slot == slot_) ++end;
+        // A slot that closes the window ends the run before it ends itself:
+        // the last check is of the slot before.
+        for (size_t i = next_; i < end; ++i)
+            if (closes(events_[i])) recordLastCheck();
         bool posted = false;
-        for (; next_ < events_.size() && events_[next_].slot == slot_; ++next_)
-            posted = post(events_[next_]) || posted;
+        for (; next_ < end; ++next_) {
+            const Event& e = events_[next_];
+            if (e.kind == EventKind::Check) {
+                checks_.push_back(e.hash);
+                continue;
+            }
+            if (demo_ && !demo_->failed() && !demo_->event(e)) stop(demo_->message());
+            posted = post(e) || posted;
+        }
         emptyLooks_ = posted ? 0 : 1;
         return posted;
+    }
+
+    static bool closes(const Event& e) {
+        return e.kind == EventKind::Close ||
+               (e.kind == EventKind::KeyDown && e.key == plat::VK_ESCAPE);
+    }
+
+    // The check after the last slot, when the recording has none for it yet.
+    void recordLastCheck() {
+        if (demo_ && slot_ > 0 && !lastSlotChecked_ && failure_.empty() && outOfStep_.empty()) {
+            if (!demo_->check(slot_ - 1, stateHash())) stop(demo_->message());
+            lastSlotChecked_ = true;
+        }
+    }
+
+    // The state hash after this slot, against the script's checks, and into
+    // the recording every DEMO_CHECK_EVERY slots.
+    void checkSlot() {
+        const bool recordIt = demo_ && demoCheckDue(slot_);
+        lastSlotChecked_ = false;
+        if (checks_.empty() && !recordIt) return;
+        const uint64_t hash = stateHash();
+        for (uint64_t expected : checks_) {
+            if (expected != hash && outOfStep_.empty())
+                outOfStep_ = "out of step at slot " + std::to_string(slot_) + ": the demo says " +
+                             stateHashText(expected) + ", this build gives " + stateHashText(hash);
+        }
+        checks_.clear();
+        if (recordIt && !demo_->failed()) {
+            if (!demo_->check(slot_, hash)) stop(demo_->message());
+            lastSlotChecked_ = true;
+        }
     }
 
     bool post(const Event& e) {
@@ -293,6 +354,7 @@ private:
             case EventKind::Deactivate: PostMessageA(mainWindow, WM_ACTIVATEAPP, 0, 0); break;
             case EventKind::Close: PostMessageA(mainWindow, WM_CLOSE, 0, 0); break;
             case EventKind::LoseSurfaces: loseAllSurfaces(); return false;
+            case EventKind::Check: return false;
         }
         return true;
     }
@@ -315,6 +377,7 @@ private:
             !stateOut_.write(stateLine(slot_, ran, mazeChanged, options_, headless_) + '\n'))
             stop(stateOut_.message());
         plat::headless::current().soundCalls.clear();
+        checkSlot();
         // The sound goes to its file as it is mixed, so that a run of any
         // length holds no more than a slot of it.
         if (audio_ && !drainAudio()) stop(audio_->message());
@@ -333,7 +396,12 @@ private:
     plat::headless::HeadlessBackend& headless_;
     Output& stateOut_;
     WavWriter* audio_;
+    DemoWriter* demo_;
     std::string failure_;
+    std::string outOfStep_;
+    std::vector<uint64_t> checks_;  // the script's checks of this slot
+    bool lastSlotChecked_ = false;
+    uint64_t begun_ = 0;
     bool started_ = false;
     bool finished_ = false;
     int emptyLooks_ = 0;
@@ -361,7 +429,8 @@ void holdStandardDescriptors() {
 
 // Reads the script named by --input; false with the message when it cannot
 // be read or has a bad line.
-bool readInput(const std::string& input, std::vector<Event>& events, std::string& message) {
+bool readInput(const std::string& input, std::vector<Event>& events, DemoHeader& header,
+               std::string& message) {
     const bool standardInput = input == "-";
     const std::string name = standardInput ? "standard input" : shown(input);
     if (input.empty()) {
@@ -375,7 +444,7 @@ bool readInput(const std::string& input, std::vector<Event>& events, std::string
     }
     std::string error;
     int readErrno = 0;
-    const bool read = readScript(fd, events, error, readErrno);
+    const bool read = readScript(fd, events, error, readErrno, &header);
     if (!standardInput) ::close(fd);
     if (read) return true;
     message = readErrno ? "cannot read " + name + ": " + std::strerror(readErrno) : name + ": " + error;
@@ -402,9 +471,11 @@ int run(int argc, char** argv) {
         } else if (arg == "--seed") {
             if (!parseNumber(value(), UINT32_MAX, number)) return usageError("--seed wants 0 to 4294967295");
             options.seed = static_cast<uint32_t>(number);
+            options.hasSeed = true;
         } else if (arg == "--ticks") {
             if (!parseNumber(value(), UINT64_MAX, number)) return usageError("--ticks wants a number");
             options.ticks = number;
+            options.hasTicks = true;
         } else if (arg == "--input") {
             const char* v = value();
             if (!v) return usageError("--input wants a file");
@@ -438,6 +509,11 @@ int run(int argc, char** argv) {
             const NamedFault* fault = findFault(v);
             if (!fault) return usageError("unknown fault '" + printable(v) + "'");
             options.faults.push_back(fault);
+        } else if (arg == "--record") {
+            const char* v = value();
+            if (!v || !*v) return usageError("--record wants a file");
+            options.hasRecord = true;
+            options.record = v;
         } else {
             return usageError("unknown option '" + printable(arg) + "'");
         }
@@ -446,9 +522,20 @@ int run(int argc, char** argv) {
         return usageError("--frames-at wants --frames: it says which slots of it to write");
 
     std::vector<Event> events;
+    DemoHeader header;
     if (options.hasInput) {
         std::string message;
-        if (!readInput(options.input, events, message)) return usageError(message);
+        if (!readInput(options.input, events, header, message)) return usageError(message);
+    }
+    // A demo says how it was played; the command line may still say otherwise.
+    if (header.present) {
+        if (!options.hasSeed) options.seed = header.seed;
+        if (!options.hasTicks) options.ticks = header.ticks;
+        if (header.version != buildVersion())
+            std::fprintf(stderr,
+                         "grindlor-replay: warning: %s was recorded by version %s, this is %s\n",
+                         options.input == "-" ? "standard input" : shown(options.input).c_str(),
+                         printable(header.version).c_str(), buildVersion());
     }
     // Every output is tried before the run, so that one that cannot be made
     // costs no ticks.
@@ -469,6 +556,14 @@ int run(int argc, char** argv) {
         audio = std::make_unique<WavWriter>();
         if (!audio->create(options.audioFile)) return usageError(audio->message());
     }
+    std::unique_ptr<DemoWriter> demo;
+    if (options.hasRecord) {
+        demo = std::make_unique<DemoWriter>();
+        if (!demo->create(options.record, options.seed)) return usageError(demo->message());
+    }
+    // The state hash reads a lost display through a restore, and must leave
+    // it lost as it found it.
+    loseDisplaySurfaces = plat::loseAllSurfaces;
 
     plat::headless::HeadlessBackend& headless = plat::headless::install();
     for (const NamedFault* fault : options.faults) plat::faults().*(fault->flag) = true;
@@ -477,22 +572,32 @@ int run(int argc, char** argv) {
     headless.captureAudio = audio != nullptr;
 
     Output stateOut(STDOUT_FILENO, "standard output");
-    SlotDriver driver(options, events, headless, stateOut, audio.get());
+    SlotDriver driver(options, events, headless, stateOut, audio.get(), demo.get());
     headless.onPoll = [&](bool wait) { driver.poll(wait); };
     int exitCode = winMain(plat::GetModuleHandleA(nullptr), nullptr, "", plat::SW_SHOWNORMAL);
 
     // One line for each output that failed, naming it; a run cut short by
     // one leaves no audio file, since it would not hold the whole run.
+    // A run out of step is cut short in the same way.
+    const bool cutShort = !driver.failure().empty() || !driver.outOfStep().empty();
     std::vector<std::string> failures;
     if (!driver.failure().empty()) failures.push_back(driver.failure());
     if (audio) {
-        if (!driver.failure().empty()) audio->abandon();
+        if (cutShort) audio->abandon();
         else if (!driver.drainAudio() || !audio->finish()) failures.push_back(audio->message());
+    }
+    if (demo) {
+        if (cutShort) demo->abandon();
+        else if (!demo->finish(driver.slotsBegun())) failures.push_back(demo->message());
     }
     if (options.state && !stateOut.failed() && !(stateOut.flush() && stateOut.commit()))
         failures.push_back(stateOut.message());
     for (const std::string& failure : failures)
         std::fprintf(stderr, "grindlor-replay: %s\n", failure.c_str());
+    if (!driver.outOfStep().empty()) {
+        std::fprintf(stderr, "grindlor-replay: %s\n", driver.outOfStep().c_str());
+        return EXIT_OUT_OF_STEP;
+    }
     return failures.empty() ? exitCode : EXIT_OUTPUT_FAILED;
 }
 

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tools/replay/demo.h"
+
 namespace replay {
 namespace {
 
@@ -22,35 +24,9 @@ constexpr NamedKey KEY_NAMES[] = {
     {"F1", 0x70},    {"F2", 0x71},     {"F3", 0x72},    {"ESCAPE", 0x1B}, {"SPACE", 0x20},
 };
 
-bool parseUnsigned(std::string_view text, uint64_t limit, uint64_t& value) {
-    if (text.empty() || text.size() > 20) return false;
-    uint64_t v = 0;
-    for (char ch : text) {
-        if (!std::isdigit(static_cast<unsigned char>(ch))) return false;
-        uint64_t digit = static_cast<uint64_t>(ch - '0');
-        if (v > (limit - digit) / 10) return false;
-        v = v * 10 + digit;
-    }
-    value = v;
-    return true;
-}
-
 // The blanks that separate the words of a line, as the C locale has them.
 bool isBlank(char ch) {
     return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';
-}
-
-std::vector<std::string> wordsOf(const std::string& line) {
-    std::vector<std::string> words;
-    size_t at = 0;
-    while (at < line.size()) {
-        while (at < line.size() && isBlank(line[at])) ++at;
-        size_t end = at;
-        while (end < line.size() && !isBlank(line[end])) ++end;
-        if (end > at) words.push_back(line.substr(at, end - at));
-        at = end;
-    }
-    return words;
 }
 
 // How many bytes the UTF-8 character at `at` takes, or 0 when the bytes
@@ -77,6 +53,32 @@ size_t utf8Length(std::string_view text, size_t at) {
 }
 
 }  // namespace
+
+bool parseDecimal(std::string_view text, uint64_t limit, uint64_t& value) {
+    if (text.empty() || text.size() > 20) return false;
+    uint64_t v = 0;
+    for (char ch : text) {
+        if (!std::isdigit(static_cast<unsigned char>(ch))) return false;
+        uint64_t digit = static_cast<uint64_t>(ch - '0');
+        if (v > (limit - digit) / 10) return false;
+        v = v * 10 + digit;
+    }
+    value = v;
+    return true;
+}
+
+std::vector<std::string> scriptWords(const std::string& line) {
+    std::vector<std::string> words;
+    size_t at = 0;
+    while (at < line.size()) {
+        while (at < line.size() && isBlank(line[at])) ++at;
+        size_t end = at;
+        while (end < line.size() && !isBlank(line[end])) ++end;
+        if (end > at) words.push_back(line.substr(at, end - at));
+        at = end;
+    }
+    return words;
+}
 
 std::string printable(std::string_view text, size_t limit) {
     std::string out;
@@ -120,6 +122,20 @@ bool parseKey(const std::string& name, uint32_t& key) {
     return false;
 }
 
+bool keyName(uint32_t key, std::string& name) {
+    for (const NamedKey& k : KEY_NAMES) {
+        if (key == k.code) {
+            name = k.name;
+            return true;
+        }
+    }
+    if (key > 0xFF) return false;
+    char hex[5];
+    std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned>(key));
+    name = hex;
+    return true;
+}
+
 bool ScriptParser::feed(const char* data, size_t size, std::string& error) {
     // Past the size limit the script is refused at the line the limit
     // falls in, before a byte more is held.
@@ -149,21 +165,41 @@ bool ScriptParser::feed(const char* data, size_t size, std::string& error) {
     return true;
 }
 
-bool ScriptParser::finish(std::string& error) { return line_.empty() || endLine(error); }
+bool ScriptParser::finish(std::string& error) {
+    const uint64_t next = lineNumber_ + 1;
+    if (!line_.empty() && (header_->present || (lineNumber_ == 0 && opensDemo(line_)))) {
+        error = "line " + std::to_string(next) +
+                ": cut short: a demo's last line ends with a newline";
+        return false;
+    }
+    if (header_->present && lineNumber_ < DEMO_HEADER_LINES) {
+        error = "line " + std::to_string(next) + ": the demo ends inside its header, before '" +
+                demoHeaderLineWanted(next) + "'";
+        return false;
+    }
+    return line_.empty() || endLine(error);
+}
 
 bool ScriptParser::endLine(std::string& error) {
     ++lineNumber_;
     std::string line;
     line.swap(line_);
-    if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-    const std::vector<std::string> parts = wordsOf(line);
-    if (parts.empty()) return true;
     auto fail = [&](const std::string& why) {
         error = "line " + std::to_string(lineNumber_) + ": " + why;
         return false;
     };
+    // A demo's header is the script's first lines; to a plain script they
+    // are comments.
+    if (lineNumber_ == 1 && opensDemo(line)) header_->present = true;
+    if (header_->present && lineNumber_ <= DEMO_HEADER_LINES) {
+        std::string why;
+        return parseDemoHeaderLine(lineNumber_, line, *header_, why) || fail(why);
+    }
+    if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+    const std::vector<std::string> parts = scriptWords(line);
+    if (parts.empty()) return true;
     Event event{};
-    if (!parseUnsigned(parts[0], UINT64_MAX, event.slot))
+    if (!parseDecimal(parts[0], UINT64_MAX, event.slot))
         return fail("bad slot '" + printable(parts[0]) + "'");
     if (event.slot < lastSlot_) return fail("slots must not decrease");
     lastSlot_ = event.slot;
@@ -183,6 +219,12 @@ bool ScriptParser::endLine(std::string& error) {
         event.kind = EventKind::Close;
     } else if (what == "lose-surfaces") {
         event.kind = EventKind::LoseSurfaces;
+    } else if (what == "check") {
+        event.kind = EventKind::Check;
+        if (parts.size() < 3) return fail("missing hash");
+        if (!parseCheckHash(parts[2], event.hash))
+            return fail("bad hash '" + printable(parts[2]) + "': it wants 16 lowercase hex digits");
+        wanted = 3;
     } else {
         return fail("unknown event '" + printable(what) + "'");
     }
@@ -191,13 +233,15 @@ bool ScriptParser::endLine(std::string& error) {
     return true;
 }
 
-bool parseScript(const std::string& text, std::vector<Event>& events, std::string& error) {
-    ScriptParser parser(events);
+bool parseScript(const std::string& text, std::vector<Event>& events, std::string& error,
+                 DemoHeader* header) {
+    ScriptParser parser(events, header);
     return parser.feed(text.data(), text.size(), error) && parser.finish(error);
 }
 
-bool readScript(int fd, std::vector<Event>& events, std::string& error, int& readErrno) {
-    ScriptParser parser(events);
+bool readScript(int fd, std::vector<Event>& events, std::string& error, int& readErrno,
+                DemoHeader* header) {
+    ScriptParser parser(events, header);
     std::vector<char> chunk(size_t{64} << 10);
     for (;;) {
         const ssize_t got = ::read(fd, chunk.data(), chunk.size());
@@ -233,13 +277,13 @@ bool parseSlotList(const std::string& text, std::vector<SlotRange>& ranges, std:
             return false;
         }
         if (dash == std::string_view::npos) {
-            if (!parseUnsigned(item, UINT64_MAX, range.first)) {
+            if (!parseDecimal(item, UINT64_MAX, range.first)) {
                 error = "bad slot '" + printable(item) + "'";
                 return false;
             }
             range.last = range.first;
-        } else if (!parseUnsigned(item.substr(0, dash), UINT64_MAX, range.first) ||
-                   !parseUnsigned(item.substr(dash + 1), UINT64_MAX, range.last)) {
+        } else if (!parseDecimal(item.substr(0, dash), UINT64_MAX, range.first) ||
+                   !parseDecimal(item.substr(dash + 1), UINT64_MAX, range.last)) {
             error = "bad range '" + printable(item) + "'";
             return false;
         } else if (range.last < range.first) {

@@ -1,4 +1,6 @@
-// The replay tool's input: one event a line, "SLOT EVENT [KEY]".
+// The replay tool's input: one event a line, "SLOT EVENT [KEY]", optionally
+// under a demo's header (tools/replay/demo.h). The game's own playback reads
+// demos with it too, so nothing here reaches the headless backend.
 #pragma once
 
 #include <cstddef>
@@ -9,12 +11,23 @@
 
 namespace replay {
 
-enum class EventKind { KeyDown, KeyUp, Activate, Deactivate, Close, LoseSurfaces };
+// Check is no message: it holds the state hash the game must have after the
+// slot (app/snapshot.h), for a player to verify.
+enum class EventKind { KeyDown, KeyUp, Activate, Deactivate, Close, LoseSurfaces, Check };
 
 struct Event {
     uint64_t slot;
     EventKind kind;
-    uint32_t key;  // virtual-key code, for KeyDown and KeyUp
+    uint32_t key;   // virtual-key code, for KeyDown and KeyUp
+    uint64_t hash;  // for Check
+};
+
+// What a demo's header says; `present` is false for a plain script.
+struct DemoHeader {
+    bool present = false;
+    uint32_t seed = 0;
+    uint64_t ticks = 0;
+    std::string version;
 };
 
 // A script is read whole before the run, so it is held to a size that keeps
@@ -24,16 +37,26 @@ constexpr uint64_t SCRIPT_SIZE_LIMIT = uint64_t{64} << 20;  // bytes of the whol
 
 // Parses a script piece by piece as it is read: no more than one line is
 // held at a time. On the first bad line feed() or finish() returns false and
-// says which in error ("line N: ...").
+// says which in error ("line N: ..."). A script whose first line opens a
+// demo header is a demo: its header is read into `header` (when given).
 class ScriptParser {
 public:
-    explicit ScriptParser(std::vector<Event>& events) : events_(events) {}
+    explicit ScriptParser(std::vector<Event>& events, DemoHeader* header = nullptr)
+        : events_(events), header_(header ? header : &ownHeader_) {
+        *header_ = DemoHeader{};
+    }
+    ScriptParser(const ScriptParser&) = delete;
+    ScriptParser& operator=(const ScriptParser&) = delete;
     bool feed(const char* data, size_t size, std::string& error);
-    bool finish(std::string& error);  // the last line may lack its newline
+    // The last line of a plain script may lack its newline; a demo's may
+    // not, since every demo written ends with one: it was cut short.
+    bool finish(std::string& error);
 
 private:
     bool endLine(std::string& error);
     std::vector<Event>& events_;
+    DemoHeader ownHeader_;
+    DemoHeader* header_;
     std::string line_;
     uint64_t lineNumber_ = 0;  // lines ended so far
     uint64_t bytes_ = 0;
@@ -41,15 +64,25 @@ private:
 };
 
 // Parses a whole script. On a bad line returns false and says which in error.
-bool parseScript(const std::string& text, std::vector<Event>& events, std::string& error);
+bool parseScript(const std::string& text, std::vector<Event>& events, std::string& error,
+                 DemoHeader* header = nullptr);
 
 // Reads and parses a script from a descriptor until its end. On a bad line
 // returns false with error "line N: ..."; when reading fails, false with
 // readErrno set (and error empty).
-bool readScript(int fd, std::vector<Event>& events, std::string& error, int& readErrno);
+bool readScript(int fd, std::vector<Event>& events, std::string& error, int& readErrno,
+                DemoHeader* header = nullptr);
 
 // A key name of the script (G, RETURN, 0x41, ...) as its virtual-key code.
 bool parseKey(const std::string& name, uint32_t& key);
+// The name a script gives a virtual-key code: its own name, else 0xNN. False
+// for a code past 0xFF, which a script cannot name.
+bool keyName(uint32_t key, std::string& name);
+
+// The words of a line, split at blanks as the C locale has them.
+std::vector<std::string> scriptWords(const std::string& line);
+// Decimal digits only, no sign, at most `limit`.
+bool parseDecimal(std::string_view text, uint64_t limit, uint64_t& value);
 
 // "5,10,20-30": slots and inclusive ranges separated by commas, with no
 // spaces and no empty items.

@@ -1,0 +1,259 @@
+#include "tools/replay/demo.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#ifndef GRINDLOR_VERSION
+#error "GRINDLOR_VERSION is set by CMakeLists.txt from git describe"
+#endif
+
+namespace replay {
+namespace {
+
+// The ticks field is written this wide whatever it holds, so that it can be
+// rewritten in place: 20 digits hold any slot count.
+constexpr size_t TICKS_WIDTH = 20;
+
+struct HeaderLine {
+    const char* name;
+    const char* wanted;
+};
+
+// Lines 2 to 4 of the header, in their order.
+constexpr HeaderLine HEADER_LINES[] = {
+    {"seed", "# seed N"},
+    {"ticks", "# ticks N"},
+    {"version", "# version TEXT"},
+};
+
+// A version is one word of printable characters, as git describe gives it.
+bool isOneWord(const std::string& text) {
+    if (text.empty()) return false;
+    for (char ch : text)
+        if (static_cast<unsigned char>(ch) <= 0x20 || static_cast<unsigned char>(ch) == 0x7F)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+const char* buildVersion() { return GRINDLOR_VERSION; }
+
+bool opensDemo(const std::string& line) {
+    const std::vector<std::string> words = scriptWords(line);
+    return words.size() >= 3 && words[0] == "#" && words[1] == "grindlor" && words[2] == "demo";
+}
+
+const char* demoHeaderLineWanted(uint64_t number) {
+    if (number == 1) return "# grindlor demo 1";
+    if (number >= 2 && number <= DEMO_HEADER_LINES) return HEADER_LINES[number - 2].wanted;
+    return "";
+}
+
+bool parseDemoHeaderLine(uint64_t number, const std::string& line, DemoHeader& header,
+                         std::string& why) {
+    const std::vector<std::string> words = scriptWords(line);
+    uint64_t value = 0;
+    if (number == 1) {
+        if (!opensDemo(line)) {
+            why = "a demo opens with '# grindlor demo 1', not '" + printable(line) + "'";
+            return false;
+        }
+        if (words.size() < 4) {
+            why = "the demo header names no format";
+            return false;
+        }
+        if (!parseDecimal(words[3], UINT32_MAX, value)) {
+            why = "bad demo format '" + printable(words[3]) + "'";
+            return false;
+        }
+        if (value != DEMO_FORMAT) {
+            why = "a demo of format " + words[3] + "; this build reads format " +
+                  std::to_string(DEMO_FORMAT);
+            return false;
+        }
+        if (words.size() > 4) {
+            why = "unexpected '" + printable(words[4]) + "'";
+            return false;
+        }
+        header.present = true;
+        return true;
+    }
+    const HeaderLine& wanted = HEADER_LINES[number - 2];
+    if (words.size() < 2 || words[0] != "#" || words[1] != wanted.name) {
+        why = std::string("the demo header wants '") + wanted.wanted + "' here, not '" +
+              printable(line) + "'";
+        return false;
+    }
+    if (words.size() < 3) {
+        why = std::string("missing ") + wanted.name;
+        return false;
+    }
+    if (words.size() > 3) {
+        why = "unexpected '" + printable(words[3]) + "'";
+        return false;
+    }
+    const std::string& text = words[2];
+    if (number == 2) {
+        if (!parseDecimal(text, UINT32_MAX, value)) {
+            why = "bad seed '" + printable(text) + "': it wants 0 to 4294967295";
+            return false;
+        }
+        header.seed = static_cast<uint32_t>(value);
+    } else if (number == 3) {
+        if (!parseDecimal(text, UINT64_MAX, value)) {
+            why = "bad ticks '" + printable(text) + "': it wants a number";
+            return false;
+        }
+        header.ticks = value;
+    } else {
+        header.version = text;
+    }
+    return true;
+}
+
+bool parseCheckHash(const std::string& text, uint64_t& hash) {
+    if (text.size() != 16) return false;
+    uint64_t value = 0;
+    for (char ch : text) {
+        int digit;
+        if (ch >= '0' && ch <= '9') digit = ch - '0';
+        else if (ch >= 'a' && ch <= 'f') digit = ch - 'a' + 10;
+        else return false;
+        value = (value << 4) | static_cast<uint64_t>(digit);
+    }
+    hash = value;
+    return true;
+}
+
+bool eventLine(const Event& event, std::string& line) {
+    line = std::to_string(event.slot);
+    std::string key;
+    switch (event.kind) {
+        case EventKind::KeyDown:
+        case EventKind::KeyUp:
+            if (!keyName(event.key, key)) return false;
+            line += event.kind == EventKind::KeyDown ? " down " : " up ";
+            line += key;
+            break;
+        case EventKind::Activate: line += " activate"; break;
+        case EventKind::Deactivate: line += " deactivate"; break;
+        case EventKind::Close: line += " close"; break;
+        case EventKind::LoseSurfaces: line += " lose-surfaces"; break;
+        case EventKind::Check: {
+            constexpr char DIGITS[] = "0123456789abcdef";
+            line += " check ";
+            for (int shift = 60; shift >= 0; shift -= 4) line += DIGITS[(event.hash >> shift) & 0xF];
+            break;
+        }
+    }
+    line += '\n';
+    return true;
+}
+
+DemoWriter::~DemoWriter() { abandon(); }
+
+bool DemoWriter::fail(int error) {
+    if (errno_ == 0) errno_ = error ? error : EIO;
+    return false;
+}
+
+std::string DemoWriter::message() const {
+    return "cannot write " + printable(path_, SIZE_MAX) + ": " +
+           (why_.empty() ? std::strerror(errno_) : why_);
+}
+
+bool DemoWriter::create(const std::string& path, uint32_t seed, const std::string& version) {
+    path_ = path;
+    if (path.empty()) {
+        why_ = "a demo wants a file name";
+        return fail(EINVAL);
+    }
+    if (!isOneWord(version)) {
+        why_ = "the version '" + printable(version) + "' is not one word";
+        return fail(EINVAL);
+    }
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        why_ = "not a plain file (a demo is written beside its name and renamed to it)";
+        return fail(EINVAL);
+    }
+    partial_ = path + ".partial";
+    file_ = std::fopen(partial_.c_str(), "wb");
+    if (!file_) {
+        partial_.clear();
+        return fail(errno);
+    }
+    // Big enough that the lines between two checks go out together at the
+    // check's flush, so that a crash leaves whole lines behind.
+    std::setvbuf(file_, nullptr, _IOFBF, size_t{64} << 10);
+    const std::string opening = "# grindlor demo " + std::to_string(DEMO_FORMAT) + "\n# seed " +
+                                std::to_string(seed) + "\n# ticks ";
+    ticksAt_ = static_cast<long>(opening.size());
+    return put(opening + std::string(TICKS_WIDTH, ' ') + "\n# version " + version + "\n") &&
+           setTicks(0);
+}
+
+bool DemoWriter::put(const std::string& text) {
+    if (failed() || !file_) return fail(EBADF);
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) return fail(errno);
+    return true;
+}
+
+bool DemoWriter::setTicks(uint64_t ticks) {
+    if (failed() || !file_) return fail(EBADF);
+    std::string field = std::to_string(ticks);
+    field.resize(TICKS_WIDTH, ' ');
+    errno = 0;
+    if (std::fseek(file_, ticksAt_, SEEK_SET) != 0) return fail(errno);
+    if (!put(field)) return false;
+    errno = 0;
+    if (std::fseek(file_, 0, SEEK_END) != 0 || std::fflush(file_) != 0) return fail(errno);
+    return true;
+}
+
+bool DemoWriter::event(const Event& event) {
+    std::string line;
+    if (!eventLine(event, line)) {
+        char code[24];
+        std::snprintf(code, sizeof code, "0x%X", static_cast<unsigned>(event.key));
+        why_ = std::string("key ") + code + " has no name in a script";
+        return fail(EINVAL);
+    }
+    return put(line);
+}
+
+bool DemoWriter::check(uint64_t slot, uint64_t hash) {
+    Event check{};
+    check.slot = slot;
+    check.kind = EventKind::Check;
+    check.hash = hash;
+    return event(check) && setTicks(slot + 1);
+}
+
+bool DemoWriter::finish(uint64_t ticks) {
+    if (!setTicks(ticks)) return false;
+    std::FILE* file = file_;
+    file_ = nullptr;
+    errno = 0;
+    if (std::fclose(file) != 0) return fail(errno);
+    std::error_code error;
+    std::filesystem::rename(partial_, path_, error);
+    if (error) return fail(error.value());
+    partial_.clear();
+    return true;
+}
+
+void DemoWriter::abandon() {
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+    if (!partial_.empty()) std::remove(partial_.c_str());
+    partial_.clear();
+}
+
+}  // namespace replay
