@@ -41,14 +41,7 @@ struct Event {
 // Events by slot; those of one slot in the order they were added.
 using Script = std::multimap<int, Event>;
 
-void pump() {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
-        if (!GetMessageA(&msg, nullptr, 0, 0)) return;
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-}
+void pump() { testing_support::pumpMessages(); }
 
 // The next checkHits takes the loser's last point: one shell of the other
 // tank right over it. Matches end in a few ticks instead of thousands.

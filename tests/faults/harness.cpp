@@ -12,6 +12,7 @@
 #include "game/records.h"
 #include "platform/kernel.h"
 #include "platform/window.h"
+#include "support/game_fixture.h"
 
 namespace faults_harness {
 
@@ -29,14 +30,7 @@ int startGame(uint32_t seed, const std::function<void()>& beforeStart) {
     return started;
 }
 
-void pump() {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
-        if (!GetMessageA(&msg, nullptr, 0, 0)) return;
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-}
+void pump() { testing_support::pumpMessages(); }
 
 void press(uint32_t key) {
     PostMessageA(mainWindow, WM_KEYDOWN, key, 1);

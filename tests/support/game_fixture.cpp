@@ -7,6 +7,7 @@
 
 #include "display/bitmap.h"
 #include "display/display.h"
+#include "platform/window.h"
 #include "scratch_folder.h"
 #include "surface_descs.h"
 
@@ -83,6 +84,15 @@ ReplayResult runReplay(const std::string& arguments, const std::string& script) 
     int status = std::system(command.c_str());
     return ReplayResult{WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(outPath),
                         readFile(errPath)};
+}
+
+void pumpMessages() {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+        if (!GetMessageA(&msg, nullptr, 0, 0)) return;
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
 }
 
 }  // namespace testing_support

@@ -22,6 +22,10 @@ uint8_t pixelAt(plat::DisplaySurface* surface, int x, int y);
 // Fills a rectangle of a surface with one index (locks it).
 void fillRect(plat::DisplaySurface* surface, const plat::RECT& rect, uint8_t index);
 
+// Dispatches every waiting message to its window procedure, as the game's
+// main loop does between ticks; stops at WM_QUIT.
+void pumpMessages();
+
 struct ReplayResult {
     int exitCode;
     std::string out;  // standard output
