@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "app/snapshot.h"
 #include "app/startup.h"
 #include "app/tick.h"
 #include "display/bitmap.h"
@@ -162,7 +163,8 @@ void BM_PlayTick(benchmark::State& state) {
         keyIsDown = 0;
     }
     // Both players drive, turn and fire all the time.
-    inputMask = 0x001 | 0x008 | 0x010 | 0x040 | 0x100 | 0x200;
+    inputMask = INPUT_P1_TURN_RIGHT | INPUT_P1_FORWARD | INPUT_P1_FIRE | INPUT_P2_BACKWARD |
+                INPUT_P2_FORWARD | INPUT_P2_FIRE;
     for (auto _ : state) {
         if (gameState != STATE_PLAYING) {
             state.PauseTiming();
@@ -173,6 +175,46 @@ void BM_PlayTick(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PlayTick);
+
+// The whole game saved, put back and hashed, a few hundred ticks into a
+// match with shells in flight: what seeking in a demo and rolling back cost.
+Snapshot& snapshotInPlay() {
+    static Snapshot snapshot;
+    static bool saved = false;
+    if (!saved) {
+        BenchBackend& backend = startGame();
+        if (gameState == STATE_TITLE) {
+            keyIsDown = 1;
+            tickNow(backend);
+            keyIsDown = 0;
+        }
+        startNewMatch();
+        inputMask = INPUT_P1_TURN_RIGHT | INPUT_P1_FORWARD | INPUT_P1_FIRE | INPUT_P2_FORWARD |
+                    INPUT_P2_FIRE;
+        for (int i = 0; i < 300 && gameState == STATE_PLAYING; ++i) tickNow(backend);
+        saved = saveSnapshot(snapshot);
+    }
+    return snapshot;
+}
+
+void BM_SnapshotSave(benchmark::State& state) {
+    Snapshot& snapshot = snapshotInPlay();
+    for (auto _ : state) benchmark::DoNotOptimize(saveSnapshot(snapshot));
+    state.counters["bytes"] = static_cast<double>(snapshotSize(snapshot));
+}
+BENCHMARK(BM_SnapshotSave);
+
+void BM_SnapshotRestore(benchmark::State& state) {
+    const Snapshot& snapshot = snapshotInPlay();
+    for (auto _ : state) benchmark::DoNotOptimize(restoreSnapshot(snapshot));
+}
+BENCHMARK(BM_SnapshotRestore);
+
+void BM_StateHash(benchmark::State& state) {
+    restoreSnapshot(snapshotInPlay());
+    for (auto _ : state) benchmark::DoNotOptimize(stateHash());
+}
+BENCHMARK(BM_StateHash);
 
 // The three bitmaps decoded and matched by colour into new surfaces.
 void BM_LoadAllThreeBitmaps(benchmark::State& state) {
@@ -509,6 +551,7 @@ private:
         case replay::EventKind::Deactivate: PostMessageA(mainWindow, WM_ACTIVATEAPP, 0, 0); break;
         case replay::EventKind::Close: PostMessageA(mainWindow, WM_CLOSE, 0, 0); break;
         case replay::EventKind::LoseSurfaces: loseAllSurfaces(); return false;
+        case replay::EventKind::Check: return false;  // nothing to post
         }
         return true;
     }

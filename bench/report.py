@@ -96,6 +96,13 @@ def main():
         rows.append((f"{label}, SDL's blit", blit, ""))
     for name, label in (("BM_PlayTick", "play tick, no wait"), ("BM_TitleTick", "title tick, no wait")):
         rows.append((label, m[name], f"{100 * m[name] / tick:.2f} % of the 15 ms tick"))
+    for name, label in (("BM_SnapshotSave", "save the whole game"),
+                        ("BM_SnapshotRestore", "restore the whole game"),
+                        ("BM_StateHash", "state hash")):
+        extra = ""
+        if name == "BM_SnapshotSave" and "bytes" in counters.get(name, {}):
+            extra = f", {int(counters[name]['bytes']):,} bytes"
+        rows.append((label, m[name], f"{100 * m[name] / tick:.2f} % of the 15 ms tick{extra}"))
     rows.append(("load the three bitmaps", m["BM_LoadAllThreeBitmaps"],
                  f"{100 * m['BM_LoadAllThreeBitmaps'] / tick:.1f} % of a tick"))
     rows.append(("start-up to first frame (replay)", startup,
