@@ -10,6 +10,9 @@
 #   a 20,000-tick replay under memcheck, the 1,000,000-tick soak (SOAK_TICKS)
 # make windows - the native Windows program build-windows/grindlor.exe,
 #   cross-compiled with mingw-w64
+# make rebaseline-demos - the golden demos' check lines (tests/demos) written
+#   anew by the replay tool of this tree, their events kept: after an intended
+#   change of the rules, review the diff and commit it
 # Only make test sets GRINDLOR_TESTS; the others keep what the tree was
 # configured with (a new tree builds no tests), so a make run after a make
 # test leaves the tests in place. The benchmarks have a Release tree of their
@@ -19,7 +22,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 INSTALL = ./scripts/install-packages.sh
 CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRINDLOR_BENCH=OFF
 
-.PHONY: run test replay clean windows fuzz bench sanitize valgrind soak
+.PHONY: run test replay clean windows fuzz bench sanitize valgrind soak rebaseline-demos
 
 run:
 	$(INSTALL) build
@@ -60,6 +63,10 @@ valgrind: replay
 soak: replay
 	$(INSTALL) soak
 	./tools/soak/soak.py --ticks $(SOAK_TICKS) --replay $(BUILD)/grindlor-replay
+
+rebaseline-demos: replay
+	$(INSTALL) soak
+	./tests/demos/demos.py rebaseline --replay $(BUILD)/grindlor-replay
 
 WINDOWS_BUILD ?= build-windows
 

@@ -646,6 +646,7 @@ class Session:
             elif what == "close":
                 m.window_proc(WM_CLOSE)
             # lose-surfaces: the next copy absorbs the loss; no state changes.
+            # check: a demo's state hash, which the model does not compute.
         if m.closed:
             return None
         ran = m.appActive != 0

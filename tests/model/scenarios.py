@@ -47,11 +47,17 @@ class Script:
         self.pending.append("up " + key)
         return self
 
+    def event(self, what):
+        """An event without a key: activate, deactivate, close, lose-surfaces."""
+        self.pending.append(what)
+        return self
+
     def tick(self, count=1):
         for _ in range(count):
             slot = self.session.slot
             self.lines += ["%d %s\n" % (slot, e) for e in self.pending]
-            events = [(w[0], gm.parse_key(w[1])) for w in (e.split() for e in self.pending)]
+            events = [(w[0], gm.parse_key(w[1]) if len(w) > 1 else 0)
+                      for w in (e.split() for e in self.pending)]
             self.pending = []
             self.state = self.session.step(events)
         return self
