@@ -82,7 +82,14 @@ inline Result run(const Start& start, const std::filesystem::path& scratch) {
         const rlimit size{start.fileSizeLimit, start.fileSizeLimit};
         const rlimit memory{start.memoryLimit, start.memoryLimit};
         setrlimit(RLIMIT_FSIZE, &size);
+#ifndef __SANITIZE_ADDRESS__
+        // AddressSanitizer maps terabytes of shadow memory at start, which no
+        // cap on the address space allows; the tool's own limits on what it
+        // reads still hold it then.
         setrlimit(RLIMIT_AS, &memory);
+#else
+        (void)memory;
+#endif
         signal(SIGPIPE, start.ignoreSigpipe ? SIG_IGN : SIG_DFL);
         signal(SIGXFSZ, start.ignoreSigxfsz ? SIG_IGN : SIG_DFL);
         // Each stream onto its number, then the one left closed, so that no
