@@ -1,5 +1,7 @@
 #include "platform/sdl/audio.h"
 
+#include <cstdlib>
+
 #include "platform/soft/mixer.h"
 
 namespace plat::sdl {
@@ -7,10 +9,31 @@ namespace {
 
 constexpr int AUDIO_RATE = 44100;
 
+// The output that is open, for the exit handler.
+AudioOutput* openOutput = nullptr;
+
+// However the program ends (main returning, or exit() called from inside
+// a library), the audio thread has stopped before the exit handlers and
+// static destructors free what the mixer reads. Exit handlers run in the
+// reverse order of their registration, so this one is registered after the
+// mixer's own records exist and runs before they are destroyed.
+void closeAtExit() {
+    if (openOutput != nullptr) openOutput->close();
+}
+
+void closeAtEveryExit() {
+    static const bool registered = [] {
+        mixVoices();  // made now, so destroyed after closeAtExit has run
+        return std::atexit(closeAtExit) == 0;
+    }();
+    (void)registered;
+}
+
 }  // namespace
 
 uint32_t AudioOutput::open() {
     if (device_ != 0) return AUDIO_RATE;
+    closeAtEveryExit();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
     SDL_AudioSpec wanted{};
     wanted.freq = AUDIO_RATE;
@@ -28,11 +51,15 @@ uint32_t AudioOutput::open() {
         return 0;
     }
     running_ = false;
+    openOutput = this;
     return AUDIO_RATE;
 }
 
 void AudioOutput::close() {
+    if (openOutput == this) openOutput = nullptr;
     if (device_ == 0) return;
+    // Returns once the callback has returned for the last time and the
+    // audio thread has ended.
     SDL_CloseAudioDevice(device_);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     device_ = 0;

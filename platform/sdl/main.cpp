@@ -13,7 +13,11 @@ int main() {
     plat::setBackend(backend);
     const int exitCode =
         winMain(plat::GetModuleHandleA(nullptr), nullptr, "", plat::SW_SHOWNORMAL);
+    // The sound card stops before anything it reads is freed, whichever way
+    // the game ended.
     backend->shutdown();
-    SDL_Quit();
+    // A window or display that went away from outside is not taken down
+    // through SDL (see SdlBackend): the process ending lets go of it.
+    if (!backend->displayAbandoned()) SDL_Quit();
     return exitCode;
 }

@@ -68,6 +68,18 @@ void Presenter::close() {
     drawnSurface_ = {};
 }
 
+void Presenter::abandon() {
+    if (staging_ != nullptr) SDL_FreeSurface(staging_);  // memory alone, no display in it
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    staging_ = nullptr;
+    window_ = nullptr;
+    modeSet_ = false;
+    held_ = false;
+    haveFrame_ = false;
+    drawnSurface_ = {};
+}
+
 bool Presenter::setFrameSize(uint32_t width, uint32_t height) {
     if (window_ == nullptr || width == 0 || height == 0) return false;
     modeSet_ = false;

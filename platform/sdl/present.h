@@ -36,6 +36,9 @@ public:
     bool open(SDL_Window* window);
     // Frees the renderer and whatever was drawn; the frame size stays.
     void close();
+    // Lets go of the window without a call into SDL: it or its display went
+    // away, and their renderer and textures go with the process.
+    void abandon();
 
     // A new frame size: a texture or staging copy to match, nothing shown
     // until the next frame comes. The caller has checked the size.

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "platform/sdl/keys.h"
+#include "platform/sdl/x11_watch.h"
 #include "platform/soft/faults.h"
 #include "platform/window.h"
 
@@ -14,6 +15,10 @@ namespace plat::sdl {
 namespace {
 
 constexpr uint32_t MAX_FRAME_SIDE = 4096;
+// Beyond any screen; keeps the window's size arithmetic far from overflowing.
+constexpr long MAX_WINDOW_SCALE = 1000;
+// Room left for the title bar and panels the desktop puts around a window.
+constexpr int WINDOW_FRAME_ROOM = 64;
 constexpr intptr_t HTCLIENT = 1;
 constexpr uint32_t WM_MOUSEMOVE = 0x0200;
 
@@ -39,10 +44,10 @@ SdlBackend::SdlBackend() {
     SDL_SetHint(SDL_HINT_APP_NAME, "Grindlor");
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, "game");
     if (const char* windowed = std::getenv("GRINDLOR_WINDOWED")) {
-        const int scale = std::atoi(windowed);
+        const long scale = std::strtol(windowed, nullptr, 10);
         if (scale > 0) {
             fullscreen_ = false;
-            windowScale_ = std::min(scale, 8);
+            windowScale_ = static_cast<int>(std::min(scale, MAX_WINDOW_SCALE));
         }
     }
 }
@@ -61,21 +66,44 @@ void SdlBackend::idle() { SDL_Delay(1); }
 uint32_t SdlBackend::calendarSeconds() { return static_cast<uint32_t>(std::time(nullptr)); }
 
 void SdlBackend::pollEvents(bool wait) {
+    if (abandoned_) {
+        // The close went out when the loss was found; nothing more comes.
+        if (wait) SDL_Delay(10);
+        return;
+    }
     presenter_.flush();
-    if (!videoStarted_) return;  // no window, so nothing can ever arrive
+    if (checkDisplayLost() || !videoStarted_) return;  // no window, so nothing can ever arrive
     SDL_Event event;
     if (!wait) {
         while (SDL_PollEvent(&event)) handleEvent(event);
-        presenter_.flush();
+        if (!checkDisplayLost()) presenter_.flush();
+        checkDisplayLost();
         return;
     }
     const uint64_t before = posted_;
-    while (posted_ == before && videoStarted_) {
-        if (SDL_WaitEvent(&event) == 0) return;
-        handleEvent(event);
+    for (;;) {
         while (SDL_PollEvent(&event)) handleEvent(event);
+        if (checkDisplayLost()) return;
         presenter_.flush();
+        if (checkDisplayLost() || posted_ != before || !videoStarted_) return;
+        // A wait with an end: a connection that breaks inside it leaves
+        // nothing to wake up for.
+        if (!x11::waitForInput(100) && SDL_WaitEventTimeout(&event, 100) != 0) handleEvent(event);
     }
+}
+
+bool SdlBackend::checkDisplayLost() {
+    if (abandoned_) return true;
+    const x11::Loss loss = x11::loss();
+    if (loss == x11::Loss::none) return false;
+    abandoned_ = true;
+    presenter_.abandon();
+    std::fprintf(stderr, "%s\n", x11::lossMessage(loss));
+    std::fflush(stderr);
+    // Ended as a window closed by its user is: the game's window procedure
+    // gets the close, destroys its window and releases everything.
+    post(WM_CLOSE, 0, 0);
+    return true;
 }
 
 bool SdlBackend::windowShown(HWND window) {
@@ -90,6 +118,10 @@ void SdlBackend::windowDestroyed(HWND window) {
 
 bool SdlBackend::openDisplay() {
     if (sdlWindow_ != nullptr) return true;
+    if (abandoned_) {
+        noDisplay("the one there was went away");
+        return false;
+    }
     if (!videoStarted_) {
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
         // The tick paces the game; a fast monitor must not change its speed.
@@ -97,13 +129,25 @@ bool SdlBackend::openDisplay() {
         SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
         // Closing the window becomes one WM_CLOSE, not a second one from SDL_QUIT.
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            noDisplay(SDL_GetError());
+            return false;
+        }
         // With no display SDL quietly falls back to drawing into memory; a
         // game nobody can see has no display unless that was asked for.
         const char* driver = SDL_GetCurrentVideoDriver();
         const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
         if (isFallbackDriver(driver) && (asked == nullptr || std::strstr(asked, driver) == nullptr)) {
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            // SDL's own last error says nothing then; what it could not use does.
+            const char* x = std::getenv("DISPLAY");
+            char reason[256];
+            if (x == nullptr || *x == '\0') {
+                std::snprintf(reason, sizeof reason, "DISPLAY is not set");
+            } else {
+                std::snprintf(reason, sizeof reason, "the X display \"%.100s\" could not be opened", x);
+            }
+            noDisplay(reason);
             return false;
         }
         videoStarted_ = true;
@@ -123,7 +167,14 @@ bool SdlBackend::openDisplay() {
     if (sdlWindow_ == nullptr) {
         sdlWindow_ = SDL_CreateWindow("Grindlor", place.x, place.y, place.w, place.h, flags);
     }
-    if (sdlWindow_ == nullptr || !presenter_.open(sdlWindow_)) {
+    if (sdlWindow_ == nullptr) {
+        noDisplay(SDL_GetError());
+        closeDisplay();
+        return false;
+    }
+    x11::watch(sdlWindow_);
+    if (!presenter_.open(sdlWindow_)) {
+        noDisplay(SDL_GetError());
         closeDisplay();
         return false;
     }
@@ -132,11 +183,17 @@ bool SdlBackend::openDisplay() {
     SDL_EventState(SDL_MOUSEMOTION, SDL_IGNORE);
     presenter_.windowChanged();
     SDL_RaiseWindow(sdlWindow_);
-    return true;
+    return !checkDisplayLost();
+}
+
+void SdlBackend::noDisplay(const char* reason) {
+    std::fprintf(stderr, "Grindlor: no display to show the game on: %s\n",
+                 reason != nullptr && *reason != '\0' ? reason : "SDL gave no reason");
+    std::fflush(stderr);
 }
 
 bool SdlBackend::setDisplayMode(uint32_t width, uint32_t height, uint32_t bitsPerPixel) {
-    if (sdlWindow_ == nullptr || bitsPerPixel != 8 || width == 0 || height == 0 ||
+    if (sdlWindow_ == nullptr || checkDisplayLost() || bitsPerPixel != 8 || width == 0 || height == 0 ||
         width > MAX_FRAME_SIDE || height > MAX_FRAME_SIDE) {
         return false;
     }
@@ -151,6 +208,25 @@ bool SdlBackend::setDisplayMode(uint32_t width, uint32_t height, uint32_t bitsPe
 }
 
 void SdlBackend::closeDisplay() {
+    // Whatever the server said last is read first: a window already gone
+    // must not be taken down through SDL.
+    if (sdlWindow_ != nullptr && !abandoned_) {
+        SDL_PumpEvents();
+        checkDisplayLost();
+    }
+    if (abandoned_) {
+        // Left to the end of the process, when the server lets go of it:
+        // SDL 2.26 takes a shown window down by waiting for the server to
+        // say it is unmapped, which never comes from a gone window or a
+        // broken connection. The video subsystem stays up for the same
+        // reason (main leaves out SDL_Quit then).
+        presenter_.abandon();
+        sdlWindow_ = nullptr;
+        active_ = false;
+        videoStarted_ = false;
+        return;
+    }
+    x11::unwatch();
     presenter_.close();
     if (sdlWindow_ != nullptr) SDL_DestroyWindow(sdlWindow_);
     sdlWindow_ = nullptr;
@@ -164,15 +240,30 @@ void SdlBackend::present(const uint8_t* pixels, int32_t pitch, uint32_t width, u
     presenter_.hold(pixels, pitch, width, height, palette);
 }
 
-int SdlBackend::windowScale() const {
-    if (windowScale_ > 0) return windowScale_;
+int SdlBackend::windowScale() {
     SDL_Rect bounds{};
     const int display = sdlWindow_ != nullptr ? SDL_GetWindowDisplayIndex(sdlWindow_) : 0;
-    if (SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &bounds) != 0) return 1;
-    // Leave room for the title bar and panels the desktop puts around a window.
-    const int scale = std::min(bounds.w / static_cast<int>(presenter_.frameWidth()),
-                               (bounds.h - 64) / static_cast<int>(presenter_.frameHeight()));
-    return std::max(scale, 1);
+    const int width = static_cast<int>(presenter_.frameWidth());
+    const int height = static_cast<int>(presenter_.frameHeight());
+    if (SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &bounds) != 0) {
+        return windowScale_ > 0 ? std::min(windowScale_, 8) : 1;
+    }
+    const int fits =
+        std::max(std::min(bounds.w / width, (bounds.h - WINDOW_FRAME_ROOM) / height), 1);
+    if (windowScale_ == 0) return fits;
+    if (windowScale_ <= fits) return windowScale_;
+    // A window larger than the screen would lie partly off it, its title
+    // bar out of reach.
+    if (!scaleReduced_) {
+        scaleReduced_ = true;
+        std::fprintf(stderr,
+                     "Grindlor: GRINDLOR_WINDOWED=%d makes a %lld x %lld window, larger than the "
+                     "screen's usable %d x %d; scale %d is used instead\n",
+                     windowScale_, static_cast<long long>(width) * windowScale_,
+                     static_cast<long long>(height) * windowScale_, bounds.w, bounds.h, fits);
+        std::fflush(stderr);
+    }
+    return fits;
 }
 
 void SdlBackend::toggleFullscreen() {
@@ -203,6 +294,8 @@ void SdlBackend::post(uint32_t message, uintptr_t wParam, intptr_t lParam) {
 }
 
 void SdlBackend::handleEvent(const SDL_Event& event) {
+    // Nothing that was still queued is acted on once the window is gone.
+    if (checkDisplayLost()) return;
     switch (event.type) {
     case SDL_QUIT:
         post(WM_CLOSE, 0, 0);
@@ -213,6 +306,9 @@ void SdlBackend::handleEvent(const SDL_Event& event) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
         handleKey(event.key);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        handleMouseButton();
         break;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
@@ -257,6 +353,16 @@ void SdlBackend::handleWindowEvent(const SDL_WindowEvent& event) {
     }
 }
 
+void SdlBackend::handleMouseButton() {
+    // A click on the window while another has the keyboard takes it back.
+    // A window manager would do that itself; without one (it went away, or
+    // there never was one) the focus stays wherever it fell, often the root
+    // window, and the game would wait for ever.
+    if (active_ || sdlWindow_ == nullptr) return;
+    SDL_RaiseWindow(sdlWindow_);
+    SDL_SetWindowInputFocus(sdlWindow_);
+}
+
 void SdlBackend::handleKey(const SDL_KeyboardEvent& event) {
     const SDL_Scancode scancode = event.keysym.scancode;
     if (scancode < 0 || scancode >= SDL_NUM_SCANCODES) return;
@@ -298,7 +404,9 @@ void SdlBackend::messageBox(const char* caption, const char* text) {
     // Standard error always: with no display the box cannot be shown at all.
     std::fprintf(stderr, "%s: %s\n", caption, text);
     std::fflush(stderr);
-    SDL_ShowSimpleMessageBox(0, caption, text, sdlWindow_);
+    // Not on a display that went away: a box there would wait for a click
+    // that cannot come, or come up on a screen the game has left.
+    if (!abandoned_) SDL_ShowSimpleMessageBox(0, caption, text, sdlWindow_);
 }
 
 void SdlBackend::debugOutput(const char* text) {

@@ -5,6 +5,12 @@
 //
 // GRINDLOR_WINDOWED=1 (or a whole scale factor, 2, 3 ...) starts in a window
 // instead of full screen; Alt+Enter switches between the two while playing.
+// A scale too large for the screen is brought down to the largest that fits.
+//
+// When the window or the whole display goes away from outside (x11_watch.h)
+// the game is closed the normal way, and nothing more is asked of the
+// window or the display: SDL's own teardown of them would wait for answers
+// that never come.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +30,9 @@ public:
 
     // Closes the audio device and the window; later calls find nothing open.
     void shutdown();
+    // The window or the display went away from outside; then SDL's video
+    // must be left as it is (SDL_Quit would try to take the window down).
+    bool displayAbandoned() const { return abandoned_; }
     SDL_Window* sdlWindow() const { return sdlWindow_; }
 
     uint32_t tickCount() override;
@@ -49,8 +58,14 @@ private:
     void handleWindowEvent(const SDL_WindowEvent& event);
     void handleKey(const SDL_KeyboardEvent& event);
     void post(uint32_t message, uintptr_t wParam, intptr_t lParam);
+    void handleMouseButton();
     void toggleFullscreen();
-    int windowScale() const;
+    int windowScale();
+    // Whether the window or the display went away (found out after a call
+    // into SDL); the first time, the game is told to close.
+    bool checkDisplayLost();
+    // Says on standard error why there is no display.
+    static void noDisplay(const char* reason);
 
     HWND window_ = nullptr;
     uint64_t posted_ = 0;  // messages posted so far, so a wait knows when to stop
@@ -59,7 +74,9 @@ private:
     bool videoStarted_ = false;
     bool fullscreen_ = true;
     int windowScale_ = 0;  // scale of the windowed mode; 0 picks the largest that fits
+    bool scaleReduced_ = false;  // said once that the asked scale does not fit
     bool active_ = false;  // the window has the focus
+    bool abandoned_ = false;  // the window or display went away from outside
 
     // Keys whose press went out as a system key, or not at all (Alt+Enter),
     // so their release goes the same way.
