@@ -6,7 +6,9 @@ window), with SDL's disk audio driver capturing what the speakers would get.
 It waits for the window, checks the title picture, starts a match, drives and
 fires with both players, loses and regains the focus, starts a new match with
 F1 and quits with Esc; then it checks the exit code and the captured sound.
-Two short runs follow: no display at all, and no audio device.
+Short runs follow: no display at all (each way says why on standard error),
+no audio device, and, with the window manager, the window manager going away
+mid-game (a click on the window takes the focus back).
 
 The pictures are checked against the artwork in resources/: the parts of the
 title picture that never move, the status-strip labels, the tanks at their
@@ -182,13 +184,21 @@ class Display:
         self.env = dict(os.environ, DISPLAY=self.name)
         self.env.pop("WAYLAND_DISPLAY", None)
         self.window_manager = window_manager and shutil.which("openbox") is not None
+        self.manager = None
         if self.window_manager:
-            self.processes.append(subprocess.Popen(
+            self.manager = subprocess.Popen(
                 ["openbox", "--sm-disable"], env=self.env,
-                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.processes.append(self.manager)
             # Answers only once a window manager that speaks the desktop hints runs.
             wait_for("the window manager", lambda: self.run(
                 ["xdotool", "get_num_desktops"]).returncode == 0, 10)
+
+    def stop_window_manager(self):
+        """Ends the window manager, as a crash or a desktop restart would."""
+        self.manager.terminate()
+        self.manager.wait(5)
+        self.window_manager = False
 
     def run(self, command):
         return subprocess.run(command, env=self.env, capture_output=True)
@@ -459,13 +469,23 @@ def check_audio(path, title_end, match_start, fire_start, fire_end):
 def no_display_run(args, work):
     base = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
     base["SDL_AUDIODRIVER"] = "dummy"
-    # No display named at all, and one named whose server is not there.
-    for what, extra in (("no display", {}), ("a display that is gone", {"DISPLAY": ":4095"})):
+    # No display named at all, one named whose server is not there, and a
+    # video driver that does not exist: each says why, then fails as always.
+    for what, extra, reason in (
+            ("no display", {}, "DISPLAY is not set"),
+            ("a display that is gone", {"DISPLAY": ":4095"},
+             'the X display ":4095" could not be opened'),
+            ("an unknown video driver", {"SDL_VIDEODRIVER": "no-such-driver"},
+             "no-such-driver not available")):
         game = Game(args.game, dict(base, **extra), work, "no-display")
         code = game.wait(30)
+        errors = game.errors()
         check(code == 0, f"with {what} the game ends with exit code 0 (got {code})")
-        check("Grindlor: DirectDraw Init FAILED" in game.errors(),
-              f"with {what} it says \"DirectDraw Init FAILED\" on standard error")
+        lines = errors.splitlines()
+        check(lines[-1:] == ["Grindlor: DirectDraw Init FAILED"],
+              f"with {what} it says \"DirectDraw Init FAILED\" on standard error, last")
+        check(f"Grindlor: no display to show the game on: {reason}" in lines,
+              f"with {what} the line before says why: {reason}")
 
 
 def no_audio_run(args, display, art, work):
@@ -483,6 +503,37 @@ def no_audio_run(args, display, art, work):
     time.sleep(0.5)
     display.xdotool("key", "Escape")
     check(game.wait(15) == 0, "and ends with exit code 0")
+
+
+def window_manager_gone_run(args, display, art, work):
+    """The window manager ends mid-game: the focus falls to the root window
+    and the game waits, inactive, until a click on its window takes it back."""
+    env = dict(display.env, SDL_AUDIODRIVER="dummy", HOME=work)
+    game = Game(args.game, env, work, "window-manager-gone")
+    window = find_window(display, game)
+    geometry = frame_geometry(display, window)
+    if art.title is not None:
+        wait_for("the title", lambda: region_matches(
+            frame_of(display.grab(), geometry)[0], art.title, (44, 141, 609, 261)), 15)
+    wait_for("the focus on the game", lambda: display.xdotool("getwindowfocus") == [window], 10)
+    display.stop_window_manager()
+    wait_for("the focus to leave the game", lambda: display.xdotool("getwindowfocus") != [window], 10)
+    press(display, "space")
+    time.sleep(1.0)
+    if art.title is not None:
+        check(region_matches(frame_of(display.grab(), geometry)[0], art.title, (44, 141, 609, 261)),
+              "with the window manager gone and the focus elsewhere the game waits on its title")
+    (x, y, w, h), _, _ = geometry
+    display.xdotool("mousemove", str(x + w // 2), str(y + h // 2), "click", "1")
+    wait_for("the focus back on the game after a click",
+             lambda: display.xdotool("getwindowfocus") == [window], 10)
+    if art.back is not None and art.sheet is not None:
+        press(display, "space")
+        wait_for("the match once the game has the focus again", lambda: tank_at(
+            frame_of(display.grab(), geometry)[0], art, 0, 4, 1, 33), 10)
+    print("ok: a click on the window takes the focus back once the window manager is gone")
+    display.xdotool("key", "Escape")
+    check(game.wait(15) == 0, "and Esc still ends the game with exit code 0")
 
 
 def main():
@@ -514,11 +565,13 @@ def main():
         display = Display(work, not args.no_window_manager)
         main_run(args, display, art, work)
         no_audio_run(args, display, art, work)
+        if display.window_manager:
+            window_manager_gone_run(args, display, art, work)
     except Failure as failure:
         print("FAILED:", failure)
         if display is not None:
             display.grab().save(os.path.join(args.out, "at-failure.png"))
-        for name in ("game", "no-display", "no-audio"):
+        for name in ("game", "no-display", "no-audio", "window-manager-gone"):
             path = os.path.join(work, name + ".stderr")
             if os.path.exists(path):
                 print(f"--- {name} stderr ---")

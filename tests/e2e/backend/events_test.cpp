@@ -2,8 +2,10 @@
 // out, and the frame in the window's pixels. No X server needed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/display.h"
@@ -33,9 +35,9 @@ std::ostream& operator<<(std::ostream& out, const Message& m) {
 
 class SdlBackendTest : public ::testing::Test {
 protected:
-    void start(bool windowed) {
+    void start(bool windowed, const char* scale = "1") {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
-        if (windowed) setenv("GRINDLOR_WINDOWED", "1", 1);
+        if (windowed) setenv("GRINDLOR_WINDOWED", scale, 1);
         else unsetenv("GRINDLOR_WINDOWED");
         backend = std::make_unique<sdl::SdlBackend>();
         setBackend(backend.get());
@@ -55,12 +57,19 @@ protected:
         messages();  // whatever the window's creation brought
     }
 
-    void TearDown() override {
+    void TearDown() override { stop(); }
+
+    void stop() {
+        if (!backend) return;
         if (device != nullptr) device->Release();
         if (window != nullptr) DestroyWindow(window);
         messages();
         backend->shutdown();
         setBackend(nullptr);
+        backend.reset();
+        device = nullptr;
+        primary = nullptr;
+        window = nullptr;
         unsetenv("GRINDLOR_WINDOWED");
     }
 
@@ -184,6 +193,44 @@ TEST_F(SdlBackendTest, InAWindowLosingTheFocusKeepsTheSurfaces) {
     push(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
     EXPECT_EQ(messages(), (std::vector<Message>{{WM_ACTIVATEAPP, 1}, {WM_ACTIVATEAPP, 0}}));
     EXPECT_EQ(primary->IsLost(), DD_OK);
+}
+
+// A scale that would make the window larger than the screen's usable area
+// (the dummy display's 1024 x 768: room for 1x) is brought down to what
+// fits, and standard error says so once.
+TEST_F(SdlBackendTest, AWindowScaleTooLargeForTheScreenIsBroughtDown) {
+    const struct {
+        const char* scale;
+        int width, height;
+        const char* said;  // part of the line on standard error, or none
+    } cases[] = {
+        {"1", 640, 480, nullptr},
+        {"2", 640, 480, "GRINDLOR_WINDOWED=2 makes a 1280 x 960 window"},
+        {"9", 640, 480, "GRINDLOR_WINDOWED=9 makes a 5760 x 4320 window, larger than the "
+                        "screen's usable 1024 x 768; scale 1 is used instead\n"},
+    };
+    for (const auto& c : cases) {
+        testing::internal::CaptureStderr();
+        start(true, c.scale);
+        // Alt+Enter twice: to full screen and back to the window, sized again.
+        push(key(SDL_KEYDOWN, SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT));
+        push(key(SDL_KEYUP, SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT));
+        push(key(SDL_KEYDOWN, SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT));
+        push(key(SDL_KEYUP, SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT));
+        messages();
+        int width = 0, height = 0;
+        SDL_GetWindowSize(backend->sdlWindow(), &width, &height);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(width, c.width) << "GRINDLOR_WINDOWED=" << c.scale;
+        EXPECT_EQ(height, c.height) << "GRINDLOR_WINDOWED=" << c.scale;
+        if (c.said == nullptr) {
+            EXPECT_EQ(said, "") << "GRINDLOR_WINDOWED=" << c.scale;
+        } else {
+            EXPECT_NE(said.find(c.said), std::string::npos) << said;
+            EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << "said once: " << said;
+        }
+        stop();
+    }
 }
 
 // Waiting passes over events that make no message, and returns with one.
