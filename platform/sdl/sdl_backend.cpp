@@ -19,6 +19,8 @@ constexpr uint32_t MAX_FRAME_SIDE = 4096;
 constexpr long MAX_WINDOW_SCALE = 1000;
 // Room left for the title bar and panels the desktop puts around a window.
 constexpr int WINDOW_FRAME_ROOM = 64;
+// The largest scale when the screen's size cannot be read.
+constexpr int BLIND_WINDOW_SCALE = 8;
 constexpr intptr_t HTCLIENT = 1;
 constexpr uint32_t WM_MOUSEMOVE = 0x0200;
 
@@ -119,7 +121,7 @@ void SdlBackend::windowDestroyed(HWND window) {
 bool SdlBackend::openDisplay() {
     if (sdlWindow_ != nullptr) return true;
     if (abandoned_) {
-        noDisplay("the one there was went away");
+        noDisplay("the display went away earlier");
         return false;
     }
     if (!videoStarted_) {
@@ -139,13 +141,14 @@ bool SdlBackend::openDisplay() {
         const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
         if (isFallbackDriver(driver) && (asked == nullptr || std::strstr(asked, driver) == nullptr)) {
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
-            // SDL's own last error says nothing then; what it could not use does.
+            // SDL's last error says nothing useful then: it fell back quietly.
             const char* x = std::getenv("DISPLAY");
             char reason[256];
             if (x == nullptr || *x == '\0') {
                 std::snprintf(reason, sizeof reason, "DISPLAY is not set");
             } else {
-                std::snprintf(reason, sizeof reason, "the X display \"%.100s\" could not be opened", x);
+                std::snprintf(reason, sizeof reason, "the X display \"%.100s\" could not be opened",
+                              x);
             }
             noDisplay(reason);
             return false;
@@ -193,8 +196,8 @@ void SdlBackend::noDisplay(const char* reason) {
 }
 
 bool SdlBackend::setDisplayMode(uint32_t width, uint32_t height, uint32_t bitsPerPixel) {
-    if (sdlWindow_ == nullptr || checkDisplayLost() || bitsPerPixel != 8 || width == 0 || height == 0 ||
-        width > MAX_FRAME_SIDE || height > MAX_FRAME_SIDE) {
+    if (sdlWindow_ == nullptr || checkDisplayLost() || bitsPerPixel != 8 || width == 0 ||
+        height == 0 || width > MAX_FRAME_SIDE || height > MAX_FRAME_SIDE) {
         return false;
     }
     const bool resized = width != presenter_.frameWidth() || height != presenter_.frameHeight();
@@ -246,7 +249,7 @@ int SdlBackend::windowScale() {
     const int width = static_cast<int>(presenter_.frameWidth());
     const int height = static_cast<int>(presenter_.frameHeight());
     if (SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &bounds) != 0) {
-        return windowScale_ > 0 ? std::min(windowScale_, 8) : 1;
+        return windowScale_ > 0 ? std::min(windowScale_, BLIND_WINDOW_SCALE) : 1;
     }
     const int fits =
         std::max(std::min(bounds.w / width, (bounds.h - WINDOW_FRAME_ROOM) / height), 1);

@@ -17,7 +17,8 @@ namespace plat::sdl::x11 {
 
 const char* lossMessage(Loss loss) {
     switch (loss) {
-    case Loss::window: return "Grindlor: the game's window was destroyed by another program; the game ends.";
+    case Loss::window:
+        return "Grindlor: the game's window was destroyed by another program; the game ends.";
     case Loss::display: return "Grindlor: the connection to the display was lost; the game ends.";
     default: return "";
     }
