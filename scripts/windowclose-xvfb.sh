@@ -29,7 +29,7 @@ for tool in Xvfb openbox xdotool; do
   command -v "$tool" >/dev/null || { echo "needs $tool" >&2; exit 2; }
 done
 others=$(( (runs + 7) / 8 ))
-work=$(mktemp -d "${TMPDIR:-/tmp}/grindlor-windowclose.XXXXXX")
+work=$(mktemp -d -t grindlor-windowclose.XXXXXX)
 xvfb=""; wm=""; game_pid=""
 
 stop_server() {
