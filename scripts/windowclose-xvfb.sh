@@ -14,8 +14,8 @@
 # anything else on standard error fails the run. Prints one line a run and
 # a summary; exits 1 when any run failed.
 # Usage: scripts/windowclose-xvfb.sh [RUNS] [GAME] (default 40 and
-# build/grindlor). The windowkill and server runs number RUNS/8 each, at
-# least one. Needs Xvfb, openbox, xdotool.
+# build/grindlor). The windowkill and server runs number RUNS/8 each,
+# rounded up. Needs Xvfb, openbox, xdotool.
 set -eu
 runs=${1:-40}
 game=${2:-build/grindlor}
