@@ -192,16 +192,6 @@ Loss loss() {
 
 bool watch(SDL_Window*) { return false; }
 bool waitForInput(int) { return false; }
-bool waitForInput(int milliseconds) {
-    Display* display = watchedDisplay.load();
-    if (display == nullptr || displayGone.load() || xlib.eventsQueued == nullptr) return false;
-    // What Xlib already read off the connection would not wake the poll.
-    if (xlib.eventsQueued(display, QueuedAfterFlush) > 0) return true;
-    pollfd connection{ConnectionNumber(display), POLLIN, 0};
-    poll(&connection, 1, milliseconds);
-    return true;
-}
-
 void unwatch() {}
 Loss loss() { return Loss::none; }
 

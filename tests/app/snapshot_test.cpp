@@ -46,15 +46,7 @@ void pump() { testing_support::pumpMessages(); }
 // The next checkHits takes the loser's last point: one shell of the other
 // tank right over it. Matches end in a few ticks instead of thousands.
 void lastPointNext(int loser) {
-    if (gameState != STATE_PLAYING) return;
-    Tank& target = tanks[loser];
-    target.health = 1;
-    for (Shell& s : shells) {
-        if (s.age != 0) continue;
-        s = Shell{target.x + 19, target.y + 19, 0, 0, static_cast<uint8_t>(1 - loser), 1};
-        ++tanks[1 - loser].inFlight;
-        return;
-    }
+    if (gameState == STATE_PLAYING) testing_support::lastPointNext(loser);
 }
 
 void apply(const Event& e) {

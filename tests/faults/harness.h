@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/headless/headless.h"
+#include "support/game_records.h"
 
 namespace faults_harness {
 
@@ -27,9 +28,7 @@ void tick(int count = 1);
 // Title exit by a held key, then `ticks` ticks of play with both players
 // driving, turning and firing.
 void startMatchAndPlay(int ticks);
-// Makes the next checkHits take tank `loser`'s last point: one shell of the
-// other tank over it.
-void lastPointNext(int loser);
+using testing_support::lastPointNext;
 
 // Everything the game keeps between ticks, as text (the shown frame as a
 // hash when `withFrame`).

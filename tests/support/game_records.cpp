@@ -35,4 +35,15 @@ void resetGameRecords() {
     spinPhase = 0;
 }
 
+void lastPointNext(int loser) {
+    Tank& target = tanks[loser];
+    target.health = 1;
+    for (Shell& s : shells) {
+        if (s.age != 0) continue;
+        s = Shell{target.x + 19, target.y + 19, 0, 0, static_cast<uint8_t>(1 - loser), 1};
+        ++tanks[1 - loser].inFlight;
+        return;
+    }
+}
+
 }  // namespace testing_support

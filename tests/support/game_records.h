@@ -8,4 +8,9 @@ namespace testing_support {
 // it first, so that no test sees what an earlier one left behind.
 void resetGameRecords();
 
+// Makes the next checkHits take tank `loser`'s last point: one shell of the
+// other tank right over it, so that a match ends in a tick instead of
+// thousands.
+void lastPointNext(int loser);
+
 }  // namespace testing_support
