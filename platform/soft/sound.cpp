@@ -229,7 +229,7 @@ public:
         if (!buffer) return DSERR_INVALIDPARAM;
         *buffer = nullptr;
         if (outer) return DSERR_NOAGGREGATION;
-        if (!desc || desc->dwSize < 20) return DSERR_INVALIDPARAM;
+        if (!desc || desc->dwSize < DSBUFFERDESC_SIZE) return DSERR_INVALIDPARAM;
         if (desc->dwFlags & DSBCAPS_PRIMARYBUFFER) return DSERR_INVALIDPARAM;
         if (!desc->lpwfxFormat) return DSERR_INVALIDPARAM;
         if (desc->dwBufferBytes < DSBSIZE_MIN || desc->dwBufferBytes > DSBSIZE_MAX)

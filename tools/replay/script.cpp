@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/keyboard.h"
+#include "platform/window.h"
 #include "tools/replay/demo.h"
 
 namespace replay {
@@ -19,9 +21,11 @@ struct NamedKey {
 };
 
 constexpr NamedKey KEY_NAMES[] = {
-    {"G", 0x47},     {"C", 0x43},      {"D", 0x44},     {"R", 0x52},    {"A", 0x41},
-    {"RIGHT", 0x27}, {"DOWN", 0x28},   {"LEFT", 0x25},  {"UP", 0x26},   {"RETURN", 0x0D},
-    {"F1", 0x70},    {"F2", 0x71},     {"F3", 0x72},    {"ESCAPE", 0x1B}, {"SPACE", 0x20},
+    {"G", VK_KEY_G},         {"C", VK_KEY_C},           {"D", VK_KEY_D},
+    {"R", VK_KEY_R},         {"A", VK_KEY_A},           {"RIGHT", plat::VK_RIGHT},
+    {"DOWN", plat::VK_DOWN}, {"LEFT", plat::VK_LEFT},   {"UP", plat::VK_UP},
+    {"RETURN", plat::VK_RETURN}, {"F1", plat::VK_F1},   {"F2", plat::VK_F2},
+    {"F3", plat::VK_F3},     {"ESCAPE", plat::VK_ESCAPE}, {"SPACE", plat::VK_SPACE},
 };
 
 // The blanks that separate the words of a line, as the C locale has them.

@@ -260,7 +260,7 @@ TEST_F(SdlBackendTest, FlipShowsTheFrameThroughThePalette) {
     DisplaySurface* back = nullptr;
     ASSERT_EQ(primary->GetAttachedSurface(&caps, &back), DD_OK);
     DDSURFACEDESC desc{};
-    desc.dwSize = 108;
+    desc.dwSize = DDSURFACEDESC_SIZE;
     ASSERT_EQ(back->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
     auto* pixels = static_cast<uint8_t*>(desc.lpSurface);
     for (int y = 0; y < 480; ++y)

@@ -46,7 +46,7 @@ HWND makeWindow() {
 
 DisplaySurface* plainSurface(DisplayDevice* device, DWORD width, DWORD height) {
     DDSURFACEDESC desc{};
-    desc.dwSize = 108;
+    desc.dwSize = DDSURFACEDESC_SIZE;
     desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
     desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
     desc.dwWidth = width;
@@ -57,7 +57,7 @@ DisplaySurface* plainSurface(DisplayDevice* device, DWORD width, DWORD height) {
 
 HRESULT fill(DisplaySurface* surface, const RECT* rect, DWORD colour) {
     DDBLTFX fx{};
-    fx.dwSize = 100;
+    fx.dwSize = DDBLTFX_SIZE;
     fx.dwFillColor = colour;
     return surface->Blt(rect, nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx);
 }
@@ -65,7 +65,7 @@ HRESULT fill(DisplaySurface* surface, const RECT* rect, DWORD colour) {
 // Every pixel of a surface, row by row, without the pitch's padding.
 std::vector<uint8_t> pixels(DisplaySurface* surface) {
     DDSURFACEDESC desc{};
-    desc.dwSize = 108;
+    desc.dwSize = DDSURFACEDESC_SIZE;
     std::vector<uint8_t> out;
     if (surface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr) != DD_OK) return out;
     const auto* bytes = static_cast<const uint8_t*>(desc.lpSurface);
@@ -83,7 +83,7 @@ std::vector<uint8_t> firstRow(DisplaySurface* surface, size_t count) {
 
 void writeRow(DisplaySurface* surface, const std::vector<uint8_t>& row) {
     DDSURFACEDESC desc{};
-    desc.dwSize = 108;
+    desc.dwSize = DDSURFACEDESC_SIZE;
     if (surface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr) != DD_OK) return;
     std::memcpy(desc.lpSurface, row.data(), row.size());
     surface->Unlock(nullptr);
@@ -98,7 +98,7 @@ void displayChecks(HWND window) {
     check(device->SetDisplayMode(640, 480, 8) == DD_OK, "640 x 480 x 8 mode");
 
     DDSURFACEDESC desc{};
-    desc.dwSize = 108;
+    desc.dwSize = DDSURFACEDESC_SIZE;
     desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
     desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
     desc.dwBackBufferCount = 1;
@@ -118,7 +118,7 @@ void displayChecks(HWND window) {
     // Loading by colour, and the colour key of the sheet.
     DisplaySurface* sprites = loadBitmapSurface(device, "SPRITES", 0, 0);
     DDSURFACEDESC size{};
-    size.dwSize = 108;
+    size.dwSize = DDSURFACEDESC_SIZE;
     size.dwFlags = DDSD_WIDTH | DDSD_HEIGHT;
     check(sprites && sprites->GetSurfaceDesc(&size) == DD_OK && size.dwWidth == 640 &&
               size.dwHeight == 254 && size.dwRGBBitCount == 8,
@@ -156,7 +156,7 @@ void displayChecks(HWND window) {
               "a keyed copy leaves the destination where the source holds the key");
 
         DDBLTFX fx{};
-        fx.dwSize = 100;
+        fx.dwSize = DDBLTFX_SIZE;
         fx.dwDDFX = DDBLTFX_MIRRORLEFTRIGHT;
         RECT wide{0, 0, 8, 1};
         check(fill(target, nullptr, 9) == DD_OK &&
