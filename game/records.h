@@ -1,6 +1,9 @@
-// The game's records and counters. All of them live here for the whole run,
-// zero at program start but for the three start values below; resetMatch
-// gives them their match start values. Nothing is ever allocated for them.
+// The records and counters every part of the game shares. They live for the
+// whole run, zero at program start but for the three start values below;
+// resetMatch gives them their match start values. Nothing is ever allocated
+// for them. The rest of the game's state (the random generator, the maze's
+// bookkeeping, the title effects, the pacing) lives beside the code that
+// owns it; app/snapshot.h gathers all of it.
 #pragma once
 
 #include <cstdint>
