@@ -1,12 +1,19 @@
 // The game's entry on Linux: the SDL backend under the game's own start-up.
 #define SDL_MAIN_HANDLED
 
+#include <csignal>
+
 #include "app/startup.h"
 #include "platform/kernel.h"
 #include "platform/sdl/sdl_backend.h"
 
 int main() {
     SDL_SetMainReady();
+    // A display connection that breaks under a write (the X server killed)
+    // must reach the game as a lost display and end it in order, not kill
+    // the process with SIGPIPE half-way; the game writes no other pipe but
+    // standard error, whose loss it can live with.
+    std::signal(SIGPIPE, SIG_IGN);
     // Never freed: the platform core may still reach its backend while the
     // program's statics go away; shutdown() leaves it harmless by then.
     auto* backend = new plat::sdl::SdlBackend();
