@@ -15,22 +15,37 @@
 
 namespace {
 
+// A fresh folder of this process's own under the temporary folder, removed
+// when the process ends, holding the one file each input is written to.
+std::string scratchFolder;
+std::string scratchPath;
+
+void removeScratch() {
+    std::remove(scratchPath.c_str());
+    rmdir(scratchFolder.c_str());
+}
+
 const std::string& scratchFile() {
-    static const std::string path = [] {
+    static const bool ready = [] {
         plat::headless::HeadlessBackend& backend = plat::headless::install();
         backend.echoToStderr = false;
         plat::DirectDrawCreate(nullptr, &displayDevice, nullptr);
         const char* dir = std::getenv("TMPDIR");
-        return std::string(dir && *dir ? dir : "/tmp") + "/grindlor-fuzz-palette-" +
-               std::to_string(getpid()) + ".bmp";
+        std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/grindlor-fuzz-palette-XXXXXX";
+        if (!mkdtemp(pattern.data())) return false;
+        scratchFolder = pattern;
+        scratchPath = scratchFolder + "/input.bmp";
+        std::atexit(removeScratch);
+        return true;
     }();
-    return path;
+    return ready ? scratchPath : scratchFolder;  // empty when no folder could be made
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& path = scratchFile();
+    if (path.empty()) return 0;
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return 0;
     if (size) std::fwrite(data, 1, size, file);
