@@ -41,7 +41,7 @@
 #include <SDL.h>
 
 #include "platform/sdl/frame.h"
-#include "tools/replay/script.h"
+#include "tools/replay/replay.h"
 #endif
 
 namespace {
@@ -529,31 +529,9 @@ private:
         }
         bool posted = false;
         for (; next_ < events_.size() && events_[next_].slot == slot_; ++next_)
-            posted = post(events_[next_]) || posted;
+            posted = replay::postEvent(events_[next_], keysDown_) || posted;
         emptyLooks_ = posted ? 0 : 1;
         return posted;
-    }
-
-    bool post(const replay::Event& e) {
-        using namespace plat;
-        switch (e.kind) {
-        case replay::EventKind::KeyDown: {
-            const bool repeat = keysDown_[e.key & 0xFF];
-            keysDown_[e.key & 0xFF] = true;
-            PostMessageA(mainWindow, WM_KEYDOWN, e.key, repeat ? 0x40000001 : 1);
-            break;
-        }
-        case replay::EventKind::KeyUp:
-            keysDown_[e.key & 0xFF] = false;
-            PostMessageA(mainWindow, WM_KEYUP, e.key, static_cast<LPARAM>(0xC0000001u));
-            break;
-        case replay::EventKind::Activate: PostMessageA(mainWindow, WM_ACTIVATEAPP, 1, 0); break;
-        case replay::EventKind::Deactivate: PostMessageA(mainWindow, WM_ACTIVATEAPP, 0, 0); break;
-        case replay::EventKind::Close: PostMessageA(mainWindow, WM_CLOSE, 0, 0); break;
-        case replay::EventKind::LoseSurfaces: loseAllSurfaces(); return false;
-        case replay::EventKind::Check: return false;  // nothing to post
-        }
-        return true;
     }
 
     const std::vector<replay::Event>& events_;

@@ -57,15 +57,7 @@ bool Presenter::open(SDL_Window* window) {
 void Presenter::close() {
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
-    if (staging_ != nullptr) SDL_FreeSurface(staging_);
-    texture_ = nullptr;
-    renderer_ = nullptr;
-    staging_ = nullptr;
-    window_ = nullptr;
-    modeSet_ = false;
-    held_ = false;
-    haveFrame_ = false;
-    drawnSurface_ = {};
+    abandon();
 }
 
 void Presenter::abandon() {

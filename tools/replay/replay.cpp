@@ -299,7 +299,7 @@ private:
                 continue;
             }
             if (demo_ && !demo_->failed() && !demo_->event(e)) stop(demo_->message());
-            posted = post(e) || posted;
+            posted = postEvent(e, keysDown_) || posted;
         }
         emptyLooks_ = posted ? 0 : 1;
         return posted;
@@ -335,28 +335,6 @@ private:
             if (!demo_->check(slot_, hash)) stop(demo_->message());
             lastSlotChecked_ = true;
         }
-    }
-
-    bool post(const Event& e) {
-        using namespace plat;
-        switch (e.kind) {
-            case EventKind::KeyDown: {
-                bool repeat = keysDown_[e.key & 0xFF];
-                keysDown_[e.key & 0xFF] = true;
-                PostMessageA(mainWindow, WM_KEYDOWN, e.key, repeat ? 0x40000001 : 1);
-                break;
-            }
-            case EventKind::KeyUp:
-                keysDown_[e.key & 0xFF] = false;
-                PostMessageA(mainWindow, WM_KEYUP, e.key, static_cast<LPARAM>(0xC0000001u));
-                break;
-            case EventKind::Activate: PostMessageA(mainWindow, WM_ACTIVATEAPP, 1, 0); break;
-            case EventKind::Deactivate: PostMessageA(mainWindow, WM_ACTIVATEAPP, 0, 0); break;
-            case EventKind::Close: PostMessageA(mainWindow, WM_CLOSE, 0, 0); break;
-            case EventKind::LoseSurfaces: loseAllSurfaces(); return false;
-            case EventKind::Check: return false;
-        }
-        return true;
     }
 
     bool wanted(const std::vector<SlotRange>& ranges) const {
@@ -599,6 +577,28 @@ int run(int argc, char** argv) {
         return EXIT_OUT_OF_STEP;
     }
     return failures.empty() ? exitCode : EXIT_OUTPUT_FAILED;
+}
+
+bool postEvent(const Event& e, bool (&keysDown)[256]) {
+    using namespace plat;
+    switch (e.kind) {
+        case EventKind::KeyDown: {
+            const bool repeat = keysDown[e.key & 0xFF];
+            keysDown[e.key & 0xFF] = true;
+            PostMessageA(mainWindow, WM_KEYDOWN, e.key, repeat ? 0x40000001 : 1);
+            break;
+        }
+        case EventKind::KeyUp:
+            keysDown[e.key & 0xFF] = false;
+            PostMessageA(mainWindow, WM_KEYUP, e.key, static_cast<LPARAM>(0xC0000001u));
+            break;
+        case EventKind::Activate: PostMessageA(mainWindow, WM_ACTIVATEAPP, 1, 0); break;
+        case EventKind::Deactivate: PostMessageA(mainWindow, WM_ACTIVATEAPP, 0, 0); break;
+        case EventKind::Close: PostMessageA(mainWindow, WM_CLOSE, 0, 0); break;
+        case EventKind::LoseSurfaces: loseAllSurfaces(); return false;
+        case EventKind::Check: return false;
+    }
+    return true;
 }
 
 }  // namespace replay
