@@ -220,6 +220,14 @@ void Playback::hold(Host& host) {
 bool Playback::look(bool wait, Host& host) {
     host_ = &host;
     if (quitting_ || !slots_) return false;
+    if (!activated_) {
+        // The replay tool's game is active from the start, before its first
+        // look; here the host's focus is not the demo's. This look only
+        // brings the activation: the slots start with the next.
+        activated_ = true;
+        plat::PostMessageA(mainWindow, plat::WM_ACTIVATEAPP, 1, 0);
+        return true;
+    }
     bool polled = false;
     for (;;) {
         // A seek back puts the game at a slot's start: it goes on from there.
@@ -290,7 +298,8 @@ uint32_t Playback::clock(uint32_t hostMilliseconds) {
     }
     const uint32_t delta = hostMilliseconds - lastHost_;
     lastHost_ = hostMilliseconds;
-    if (!paused_ && !fast()) quarters_ += uint64_t{delta} << (speedLevel_ - SLOWEST);
+    // A held playback does not ask, and comes back with lastHost_ brought up to date.
+    if (!fast()) quarters_ += uint64_t{delta} << (speedLevel_ - SLOWEST);
     return static_cast<uint32_t>(quarters_ / 4);
 }
 

@@ -95,6 +95,7 @@ private:
     uint32_t seed_ = 0;
     uint64_t ticks_ = 0;
 
+    bool activated_ = false;
     bool paused_ = false;
     bool quitting_ = false;
     int speedLevel_ = 0;
