@@ -21,10 +21,12 @@ mergeInto(LibraryManager.library, {
 
   // Sleeps until the page has an event for the game, or `ms` milliseconds.
   web_wait_event__deps: ['$Asyncify'],
+  // handleSleep is called whatever the queue holds: on the way back in it
+  // is what ends the rewind. With an event waiting it returns at once.
   web_wait_event: function(ms) {
-    if (Module.page.events.length > 0) return;
     Asyncify.handleSleep(function(wakeUp) {
-      Module.page.waitForEvent(ms, wakeUp);
+      if (Module.page.events.length > 0) wakeUp();
+      else Module.page.waitForEvent(ms, wakeUp);
     });
   },
 
@@ -42,7 +44,7 @@ mergeInto(LibraryManager.library, {
     return 1;
   },
 
-  web_page_state: function() { return Module.page.focusState(); },
+  web_page_state: function() { return Module.page.startingFocus(); },
 
   web_display_open: function() { return Module.page.canvas ? 1 : 0; },
 

@@ -126,11 +126,18 @@ class Page:
         """Polls until the expression is true; returns its value."""
         deadline = time.monotonic() + timeout
         while True:
-            value = self.evaluate(expression)
+            # Until the page has loaded, what the expression names may not
+            # be there yet.
+            try:
+                value = self.evaluate(expression)
+                problem = None
+            except CdpError as error:
+                value, problem = None, error
             if value:
                 return value
             if time.monotonic() > deadline:
-                raise CdpError("timed out waiting for %s" % expression)
+                raise CdpError("timed out waiting for %s%s" % (
+                    expression, " (%s)" % problem if problem else ""))
             time.sleep(interval)
 
     def console_errors(self):
