@@ -44,6 +44,10 @@ constexpr int32_t WAIT_LIMIT_MS = 100;
 // milliseconds: about one a tick), so that the page stays alive and the
 // canvas follows the run.
 constexpr uint32_t SCRIPTED_IDLES_PER_TURN = 15;
+// How long before a tick that is due its wait goes on in short turns, and
+// the longest pace taken for a tick's.
+constexpr double FINE_WAIT_MS = 1.5;
+constexpr double MAX_TICK_PERIOD_MS = 100;
 
 // The key message's extra data as the window system gives it: a repeat
 // count of 1, Alt held, the key's previous state and the transition.
@@ -78,12 +82,34 @@ void WebBackend::idle() {
         return;
     }
     flush();
-    web_wait(1);
+    // The game's waits read the clock until a deadline: the next tick. A
+    // 1 ms timer wakes a little late, and a tick would start a millisecond
+    // late about one time in five, so the last stretch before the tick
+    // that is due is waited out in short turns of the browser instead.
+    const double now = emscripten_get_now();
+    if (!waitingFinely_ && tickPeriod_ > 0 && now >= lastTickAt_ + tickPeriod_ - FINE_WAIT_MS)
+        waitingFinely_ = true;
+    ++idlesInWait_;
+    web_wait(waitingFinely_ ? 0 : 1);
+}
+
+void WebBackend::waitEnded() {
+    // The first thing after a run of idle()s is the game going on: its
+    // tick has come. Ticks come at a steady pace, so the next is expected
+    // one such interval later.
+    if (idlesInWait_ == 0) return;
+    idlesInWait_ = 0;
+    waitingFinely_ = false;
+    const double now = emscripten_get_now();
+    const double period = now - lastTickAt_;
+    lastTickAt_ = now;
+    tickPeriod_ = period > 0 && period < MAX_TICK_PERIOD_MS ? period : 0;
 }
 
 uint32_t WebBackend::calendarSeconds() { return seconds_; }
 
 void WebBackend::pollEvents(bool wait) {
+    waitEnded();
     flush();
     if (scripted_) {
         // The page's own keys and focus are not this run's.
@@ -251,6 +277,7 @@ void WebBackend::closeDisplay() {
 
 void WebBackend::present(const uint8_t* pixels, int32_t pitch, uint32_t width, uint32_t height,
                          const PALETTEENTRY* palette) {
+    waitEnded();
     // Held as indices and colours; turned into the canvas's pixels only
     // when the browser is about to get a turn, which is at most once a tick.
     frameIndices_.resize(size_t{width} * height);

@@ -90,11 +90,19 @@ private:
     void post(uint32_t message, uintptr_t wParam, intptr_t lParam);
     // Draws the held frame on the canvas, when it changed.
     void flush();
+    // The game went on after a run of idle()s.
+    void waitEnded();
 
     const uint32_t seconds_;
     const bool scripted_;
     uint32_t virtualClock_ = 0;
     uint32_t idlesSinceYield_ = 0;
+    // The pace of the game's waits: when the last one ended, the interval
+    // between the last two, and the idle()s of the one under way.
+    double lastTickAt_ = 0;
+    double tickPeriod_ = 0;
+    uint32_t idlesInWait_ = 0;
+    bool waitingFinely_ = false;
 
     HWND window_ = nullptr;
     uint64_t posted_ = 0;
