@@ -113,6 +113,31 @@ std::vector<std::string> findCycle(const std::map<std::string, std::set<std::str
     return {};
 }
 
+// Folders of platform/ that may not use some of their neighbours, and why.
+struct PlatformFence {
+    const char* folder;
+    std::vector<const char*> forbidden;
+    const char* why;
+};
+
+const PlatformFence PLATFORM_FENCES[] = {
+    {"platform/win32/", {"platform/soft/", "platform/sdl/", "platform/headless/", "platform/web/"},
+     "the Windows build passes calls to the system and uses nothing of our software "
+     "implementation"},
+    {"platform/web/", {"platform/sdl/", "platform/headless/", "platform/win32/"},
+     "the web backend stands beside the other backends and uses none of them"},
+};
+
+// Why an include inside platform/ crosses a fence, or null when it does not.
+const char* foreignPlatformInclude(const Include& i) {
+    for (const PlatformFence& fence : PLATFORM_FENCES) {
+        if (i.file.rfind(fence.folder, 0) != 0) continue;
+        for (const char* forbidden : fence.forbidden)
+            if (i.header.rfind(forbidden, 0) == 0) return fence.why;
+    }
+    return nullptr;
+}
+
 // Every include under `root` that breaks the tree's order, one line each.
 std::vector<std::string> layerViolations(const fs::path& root) {
     std::vector<std::string> out;
@@ -171,20 +196,8 @@ std::vector<std::string> layerViolations(const fs::path& root) {
         } else if (api && !std::regex_match(i.header, apiHeader)) {
             out.push_back(where(i) + "includes " + i.header +
                           ": the platform services' headers include only each other");
-        } else if (i.file.rfind("platform/win32/", 0) == 0 &&
-                   (i.header.rfind("platform/soft/", 0) == 0 ||
-                    i.header.rfind("platform/sdl/", 0) == 0 ||
-                    i.header.rfind("platform/headless/", 0) == 0)) {
-            out.push_back(where(i) + "includes " + i.header +
-                          ": the Windows build passes calls to the system and uses nothing of "
-                          "our software implementation");
-        } else if (i.file.rfind("platform/web/", 0) == 0 &&
-                   (i.header.rfind("platform/sdl/", 0) == 0 ||
-                    i.header.rfind("platform/headless/", 0) == 0 ||
-                    i.header.rfind("platform/win32/", 0) == 0)) {
-            out.push_back(where(i) + "includes " + i.header +
-                          ": the web backend stands beside the other backends and uses none "
-                          "of them");
+        } else if (const char* why = foreignPlatformInclude(i)) {
+            out.push_back(where(i) + "includes " + i.header + ": " + why);
         } else if (i.file.rfind("platform/soft/", 0) == 0 &&
                    i.header.rfind("platform/soft/", 0) != 0 &&
                    !std::regex_match(i.header, apiHeader)) {
