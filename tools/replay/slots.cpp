@@ -80,16 +80,18 @@ void SlotDriver::endSlot(bool ran) {
     const bool hashed = !checks_.empty() || wantsHash(slot_);
     if (hashed) hash = hashNow();
     for (uint64_t expected : checks_) {
-        if (expected != hash && outOfStep_.empty())
+        if (expected != hash && outOfStep_.empty()) {
+            outOfStepSlot_ = slot_;
             outOfStep_ = "out of step at slot " + std::to_string(slot_) + ": the demo says " +
                          stateHashText(expected) + ", this build gives " + stateHashText(hash);
+        }
     }
     checks_.clear();
     ++slot_;
     slotEnded(slot_ - 1, ran, hashed ? &hash : nullptr);
 }
 
-void SlotDriver::restartAt(uint64_t slot, const bool (&keysDown)[256]) {
+void SlotDriver::restartAt(uint64_t slot, const bool (&keysDown)[256], bool waiting) {
     slot_ = slot;
     next_ = static_cast<size_t>(
         std::lower_bound(events_.begin(), events_.end(), slot,
@@ -103,7 +105,8 @@ void SlotDriver::restartAt(uint64_t slot, const bool (&keysDown)[256]) {
     closed_ = false;
     stopped_ = false;
     begun_ = slot;
-    beginSlot();
+    // Before a wait the next look is the slot's first empty one, not its second.
+    if (!beginSlot() && waiting) emptyLooks_ = 0;
 }
 
 bool postEvent(const Event& e, bool (&keysDown)[256]) {

@@ -32,6 +32,7 @@ public:
 
     // The first check that did not hold, if one did not.
     const std::string& outOfStep() const { return outOfStep_; }
+    uint64_t outOfStepSlot() const { return outOfStepSlot_; }
     // The slots begun: a demo of this many plays the run again, the slot
     // whose close ended it included.
     uint64_t slotsBegun() const { return begun_; }
@@ -45,6 +46,9 @@ public:
 
     // The state hash of a check: the game's own, unless a test says otherwise.
     virtual uint64_t hashNow();
+
+    // Whether the event closes the window, and so ends the run in its slot.
+    static bool closes(const Event& e);
 
 protected:
     // After each slot, its checks verified (`hash` is the state hash when
@@ -68,11 +72,10 @@ protected:
     // Goes on from the boundary before `slot`, with the keys that were down
     // there, as if the run had just come to it: the slot's events are posted
     // at once. For a driver that seeks, which has put the game back to that
-    // boundary itself, during any of the program's looks.
-    void restartAt(uint64_t slot, const bool (&keysDown)[256]);
+    // boundary itself, during any of the program's looks (`waiting`: a look
+    // the program makes before it waits, which no tick follows).
+    void restartAt(uint64_t slot, const bool (&keysDown)[256], bool waiting);
     const bool (&keysDown() const)[256] { return keysDown_; }
-
-    static bool closes(const Event& e);
 
 private:
     bool beginSlot();
@@ -81,6 +84,7 @@ private:
     const std::vector<Event>& events_;
     uint64_t ticks_;
     std::string outOfStep_;
+    uint64_t outOfStepSlot_ = 0;
     std::vector<uint64_t> checks_;  // the script's checks of this slot
     uint64_t begun_ = 0;
     bool started_ = false;
