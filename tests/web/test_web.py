@@ -12,6 +12,7 @@ opened in the system's headless Chromium, driven over its DevTools protocol
 - the browser's own meanings of F1, F3 and F5 do not fire;
 - Web Audio gets sound after a shot, and silence before it;
 - a hidden tab stops the ticks, and showing it again resumes them;
+- Alt+Enter goes to the browser's full screen and back;
 - Esc ends the game and any key starts it again;
 - a bad address is refused with a message naming what was wrong.
 
@@ -281,6 +282,21 @@ class Suite:
         page.wait_for("grindlor.ticks() > %d + 20" % held, timeout=10)
         return page
 
+    def alt_enter(self, page):
+        page.key("keyDown", "Alt", "AltLeft", 18, modifiers=1)
+        page.key("keyDown", "Enter", "Enter", 13, modifiers=1)
+        page.key("keyUp", "Enter", "Enter", 13, modifiers=1)
+        page.key("keyUp", "Alt", "AltLeft", 18)
+
+    def test_alt_enter_is_full_screen(self):
+        page = self.started()
+        self.alt_enter(page)
+        page.wait_for("document.fullscreenElement !== null")
+        self.alt_enter(page)
+        page.wait_for("document.fullscreenElement === null")
+        self.wait_ticks(page, 5)  # and the game goes on
+        return page
+
     def test_escape_ends_and_a_key_restarts(self):
         page = self.started()
         self.press(page, "Escape", "Escape", 27)
@@ -341,6 +357,7 @@ def main():
                   suite.test_browser_keys_are_the_games)
         suite.run("Web Audio gets sound after a shot", suite.test_sound_after_a_shot)
         suite.run("a hidden tab stops the ticks", suite.test_hidden_tab_stops_ticks)
+        suite.run("Alt+Enter is the browser's full screen", suite.test_alt_enter_is_full_screen)
         suite.run("Esc ends the game and a key starts it again",
                   suite.test_escape_ends_and_a_key_restarts)
         suite.run("bad addresses are refused by name", suite.test_bad_addresses)
