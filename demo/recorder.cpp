@@ -174,6 +174,12 @@ void Recorder::record(const replay::Event& event) {
 bool Recorder::finish() {
     if (!recording_) return false;
     recording_ = false;
+    // A game that never had its window's focus (no display, say) played
+    // nothing worth keeping.
+    if (!started_) {
+        writer_.abandon();
+        return true;
+    }
     if (writer_.finish(slot_ + 1)) return true;
     message_ = writer_.message();
     return false;

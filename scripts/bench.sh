@@ -8,5 +8,5 @@ cd "$(dirname "$0")/.."
 build=${BENCH_BUILD:-build-bench}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DGRINDLOR_TESTS=OFF \
   -DGRINDLOR_BENCH=ON >/dev/null
-cmake --build "$build" -j "$(nproc)" --target grindlor-bench grindlor-replay >/dev/null
+cmake --build "$build" -j "$(nproc)" --target grindlor-bench grindlor-bench-seek grindlor-replay >/dev/null
 python3 bench/report.py "$build" "${1:-5}" 2>/dev/null
