@@ -67,6 +67,7 @@ public:
         : SlotDriver(events, ticks), playback_(playback) {}
     using SlotDriver::keysDown;
     using SlotDriver::restartAt;
+    using SlotDriver::translator;
 
 private:
     void slotBegins(uint64_t slot, bool /*closing*/) override { playback_.keep(slot); }
@@ -89,6 +90,7 @@ struct Playback::Kept {
     Snapshot snapshot;
     size_t holder[PLANE_COUNT] = {};  // the kept state whose pixels each surface has
     bool keysDown[256] = {};
+    controls::Translator translator;  // what a script's keys and pads held
     std::vector<std::pair<size_t, int32_t>> loops;  // sound object, buffer
 };
 
@@ -190,6 +192,7 @@ void Playback::keep(uint64_t slot) {
         }
     }
     std::memcpy(kept->keysDown, slots_->keysDown(), sizeof kept->keysDown);
+    kept->translator = slots_->translator();
     forEachSoundBuffer([&](size_t object, int32_t buffer, plat::SoundBuffer& b) {
         if (playing(b, true)) kept->loops.emplace_back(object, buffer);
     });
@@ -221,7 +224,7 @@ bool Playback::seekBack(bool wait) {
         b->SetCurrentPosition(0);
         b->Play(0, 0, plat::DSBPLAY_LOOPING);
     }
-    slots_->restartAt(kept.slot, kept.keysDown, wait);
+    slots_->restartAt(kept.slot, kept.keysDown, kept.translator, wait);
     fastUntil_ = seekTarget_;
     outOfStepSaid_ = false;
     host_->holdSound(true);

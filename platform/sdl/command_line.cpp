@@ -22,6 +22,8 @@ bool parseGameOptions(int argc, const char* const* argv, GameOptions& options, s
             ++i;
         } else if (arg == "--play-newest") {
             options.playNewest = true;
+        } else if (arg == "--controls") {
+            options.controls = true;
         } else {
             why = "unknown option '" + arg + "'";
             return false;
@@ -33,6 +35,10 @@ bool parseGameOptions(int argc, const char* const* argv, GameOptions& options, s
     }
     if (!options.play.empty() && options.playNewest) {
         why = "--play and --play-newest: one demo at a time";
+        return false;
+    }
+    if ((!options.play.empty() || options.playNewest) && options.controls) {
+        why = "a demo watched plays its own keys: --controls goes with playing, not with --play";
         return false;
     }
     if ((!options.play.empty() || options.playNewest) && recordGiven) {

@@ -1,6 +1,6 @@
 // The game's command line:
 //
-//     grindlor [--no-record | --record FILE] [--play FILE | --play-newest] [--help]
+//     grindlor [--no-record | --record FILE] [--play FILE | --play-newest] [--controls] [--help]
 #pragma once
 
 #include <string>
@@ -8,14 +8,18 @@
 namespace plat::sdl {
 
 constexpr const char* GAME_USAGE =
-    "usage: grindlor [--no-record | --record FILE] [--play FILE | --play-newest] [--help]\n"
+    "usage: grindlor [--no-record | --record FILE] [--play FILE | --play-newest] [--controls]\n"
+    "                [--help]\n"
     "  every run is recorded as a demo into the demos folder\n"
     "  ($XDG_STATE_HOME/grindlor/demos, or ~/.local/state/grindlor/demos), the newest 20 kept\n"
     "  --no-record     this run is not recorded\n"
     "  --record FILE   this run is recorded into FILE instead\n"
     "  --play FILE     watch a demo: Space pause, Right/Left 5 s on/back, Up/Down faster/slower,\n"
     "                  Home the start, Esc the end\n"
-    "  --play-newest   watch the newest demo of the demos folder\n";
+    "  --play-newest   watch the newest demo of the demos folder\n"
+    "  --controls      the controls screen first: both players' keys and pads, changed and\n"
+    "                  saved ($XDG_CONFIG_HOME/grindlor/grindlor.ini, or\n"
+    "                  ~/.config/grindlor/grindlor.ini), and a keyboard check\n";
 
 struct GameOptions {
     bool help = false;
@@ -23,6 +27,7 @@ struct GameOptions {
     std::string record;  // empty: the demos folder
     std::string play;    // empty: play the game
     bool playNewest = false;
+    bool controls = false;  // the controls screen before the title
 };
 
 // False with what was wrong in `why`.

@@ -1,5 +1,7 @@
 #include "platform/sdl/keys.h"
 
+#include "controls/names.h"
+
 namespace plat::sdl {
 namespace {
 
@@ -90,6 +92,19 @@ uint32_t virtualKey(SDL_Keycode key, SDL_Scancode scancode) {
         if (entry.scancode == scancode) return entry.code;
     }
     return VK_UNASSIGNED;
+}
+
+int controlsKey(SDL_Keycode key, SDL_Scancode scancode) {
+    const int named = controls::findKey(SDL_GetKeyName(key));
+    return named != controls::NO_KEY ? named : controls::letterKey(virtualKey(key, scancode));
+}
+
+std::string keyLabel(SDL_Keycode key, SDL_Scancode scancode) {
+    const int named = controlsKey(key, scancode);
+    if (named != controls::NO_KEY) return controls::keyName(named);
+    const char* name = SDL_GetKeyName(key);
+    if (name[0] == '\0') name = SDL_GetScancodeName(scancode);
+    return name[0] != '\0' ? name : "key " + std::to_string(static_cast<int>(scancode));
 }
 
 bool isSystemKey(SDL_Keycode key, uint16_t modifiers) {

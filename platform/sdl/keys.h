@@ -5,16 +5,26 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include <SDL_keyboard.h>
+
+#include "controls/bindings.h"
 
 namespace plat::sdl {
 
 // A code no standard key uses, for keys the table below does not know.
-constexpr uint32_t VK_UNASSIGNED = 0x88;
+constexpr uint32_t VK_UNASSIGNED = controls::VK_UNASSIGNED;
 
 // The virtual-key code of a key; never 0.
 uint32_t virtualKey(SDL_Keycode key, SDL_Scancode scancode);
+
+// The key as the settings name it (controls/names.h): by SDL's name for it,
+// or, for a key the layout names in another script, by the letter or digit
+// it gives the game; controls::NO_KEY for a key the settings cannot name.
+int controlsKey(SDL_Keycode key, SDL_Scancode scancode);
+// What the controls screen calls a key: SDL's name, or its scancode's.
+std::string keyLabel(SDL_Keycode key, SDL_Scancode scancode);
 
 // Alt, F10 and keys pressed while Alt is held arrive as system keys
 // (WM_SYSKEYDOWN / WM_SYSKEYUP), which the game does not take as key presses.

@@ -7,9 +7,11 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/snapshot.h"
 #include "app/startup.h"
+#include "controls/settings.h"
 #include "demo/playback.h"
 #include "demo/recorder.h"
 #include "platform/kernel.h"
@@ -46,6 +48,18 @@ void startRecording(const plat::sdl::GameOptions& options, uint32_t seed, demo::
     if (!folder.empty() && !demo::pruneDemos(folder, demo::DEMOS_KEPT, why)) say(why);
 }
 
+// The players' settings (controls/settings.h): every bad line of them costs
+// a line on standard error, and the game plays with that entry's default.
+controls::Bindings readSettings(const std::string& path) {
+    controls::Bindings bindings = controls::defaultBindings();
+    std::vector<std::string> messages;
+    std::string why;
+    if (controls::loadSettings(path, bindings, messages, why) == controls::SettingsFile::failed)
+        say(why + "; the default controls are used");
+    for (const std::string& message : messages) say(message);
+    return bindings;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,7 +82,24 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (!options.play.empty()) {
+    // A demo watched plays its own keys, and the keyboard steers it: the
+    // settings are not read then.
+    const bool watching = !options.play.empty();
+    std::string settingsPath;
+    std::string padMappings;
+    if (!watching) {
+        const std::string folder = controls::settingsFolder(why);
+        if (folder.empty() && options.controls) {
+            std::fprintf(stderr, "grindlor: --controls: nowhere to keep the settings: %s\n",
+                         why.c_str());
+            return 2;
+        }
+        if (!folder.empty()) {
+            settingsPath = folder + "/" + controls::SETTINGS_FILE_NAME;
+            padMappings = folder + "/" + controls::PAD_MAPPINGS_FILE_NAME;
+        }
+    }
+    if (watching) {
         playback = std::make_unique<demo::Playback>();
         std::string warning;
         if (!playback->load(options.play, why, warning)) {
@@ -90,6 +121,12 @@ int main(int argc, char** argv) {
     // program's statics go away; shutdown() leaves it harmless by then.
     auto* backend = new plat::sdl::SdlBackend();
     plat::setBackend(backend);
+    if (!watching) {
+        backend->useControls(settingsPath.empty() ? controls::defaultBindings()
+                                                  : readSettings(settingsPath),
+                             padMappings);
+        if (options.controls) backend->openControlsScreen(settingsPath);
+    }
     // The state hash of a demo's checks reads a display lost by focus.
     loseDisplaySurfaces = plat::loseAllSurfaces;
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "controls/names.h"
 #include "platform/sdl/keys.h"
 #include "platform/sdl/x11_watch.h"
 #include "platform/soft/faults.h"
@@ -30,14 +31,18 @@ bool isFallbackDriver(const char* driver) {
 }
 
 // The key message's extra data as the window system gives it: a repeat
-// count of 1, Alt held, the key's previous state and the transition.
-intptr_t keyData(const SDL_KeyboardEvent& event, bool system) {
+// count of 1, Alt held (for a system key), the key's previous state and the
+// transition.
+intptr_t keyData(bool down, bool repeat, bool alt) {
     uint32_t data = 1;
-    if (system && (event.keysym.mod & KMOD_ALT) != 0) data |= 1u << 29;
-    if (event.type == SDL_KEYUP) data |= (1u << 30) | (1u << 31);
-    else if (event.repeat != 0) data |= 1u << 30;
+    if (alt) data |= 1u << 29;
+    if (!down) data |= (1u << 30) | (1u << 31);
+    else if (repeat) data |= 1u << 30;
     return static_cast<intptr_t>(static_cast<int32_t>(data));
 }
+
+static_assert(controls::HIGHLIGHT == OVERLAY_INVERSE,
+              "the controls screen lights its text with the overlay's own mark");
 
 }  // namespace
 
@@ -59,6 +64,33 @@ SdlBackend::~SdlBackend() { shutdown(); }
 void SdlBackend::shutdown() {
     closeAudio();
     closeDisplay();
+}
+
+void SdlBackend::useControls(const controls::Bindings& bindings, const std::string& padMappings) {
+    translating_ = true;
+    translator_ = controls::Translator(bindings);
+    padMappings_ = padMappings;
+    if (videoStarted_) pads_.open(padMappings_);
+}
+
+void SdlBackend::openControlsScreen(const std::string& settingsPath) {
+    screen_ = std::make_unique<controls::ControlsScreen>(translator_.bindings(), settingsPath);
+    screen_->setPads(translator_.pads());
+    screenClosed_ = false;
+}
+
+std::string SdlBackend::overlayText() const {
+    if (screenOpen()) return screen_->text();
+    return driver_ != nullptr ? driver_->overlay() : std::string();
+}
+
+void SdlBackend::screenChanged() {
+    if (screen_ == nullptr || screen_->open() || screenClosed_) return;
+    screenClosed_ = true;
+    if (screen_->state() != controls::ControlsScreen::State::saved) return;
+    translated_.clear();
+    translator_.setBindings(screen_->bindings(), translated_);
+    postKeys(false, false);
 }
 
 uint32_t SdlBackend::hostMilliseconds() { return static_cast<uint32_t>(SDL_GetTicks64()); }
@@ -92,7 +124,7 @@ void SdlBackend::pollEvents(bool wait) {
         checkDisplayLost();
         return;
     }
-    if (driver_ != nullptr) presenter_.setOverlay(driver_->overlay());
+    presenter_.setOverlay(overlayText());
     presenter_.flush();
     if (checkDisplayLost() || !videoStarted_) return;  // no window, so nothing can ever arrive
     SDL_Event event;
@@ -174,6 +206,7 @@ bool SdlBackend::openDisplay() {
             return false;
         }
         videoStarted_ = true;
+        if (translating_) pads_.open(padMappings_);
     }
     const int scale = windowScale();
     SDL_Rect place{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
@@ -254,6 +287,7 @@ void SdlBackend::closeDisplay() {
     if (sdlWindow_ != nullptr) SDL_DestroyWindow(sdlWindow_);
     sdlWindow_ = nullptr;
     active_ = false;
+    pads_.close();
     if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     videoStarted_ = false;
 }
@@ -334,7 +368,7 @@ void SdlBackend::pump(uint32_t milliseconds) {
 
 void SdlBackend::show() {
     if (abandoned_) return;
-    presenter_.setOverlay(driver_ != nullptr ? driver_->overlay() : std::string());
+    presenter_.setOverlay(overlayText());
     presenter_.flush();
 }
 
@@ -362,8 +396,39 @@ void SdlBackend::handleEvent(const SDL_Event& event) {
         presenter_.rendererReset();
         break;
     default:
+        padEvents_.clear();
+        if (translating_ && pads_.handle(event, padEvents_))
+            for (const PadEvent& pad : padEvents_) handlePad(pad);
         break;
     }
+}
+
+void SdlBackend::handlePad(const PadEvent& event) {
+    translated_.clear();
+    switch (event.kind) {
+        case PadEvent::added: translator_.padAdded(event.pad, event.guid, event.name); break;
+        case PadEvent::removed: translator_.padRemoved(event.pad, translated_); break;
+        case PadEvent::button:
+            if (screenOpen()) screen_->padButton(event.pad, event.number, event.down);
+            else translator_.padButton(event.pad, event.number, event.down, translated_);
+            break;
+        case PadEvent::axis:
+            if (screenOpen()) screen_->padAxis(event.pad, event.number, event.value);
+            else translator_.padAxis(event.pad, event.number, event.value, translated_);
+            break;
+    }
+    if (screen_ != nullptr) screen_->setPads(translator_.pads());
+    postKeys(false, false);
+    screenChanged();
+}
+
+void SdlBackend::postKeys(bool system, bool alt) {
+    for (const controls::KeyMessage& m : translated_) {
+        const uint32_t message = m.down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN)
+                                        : (system ? WM_SYSKEYUP : WM_KEYUP);
+        post(message, m.virtualKey, keyData(m.down, m.repeat, system && alt));
+    }
+    translated_.clear();
 }
 
 void SdlBackend::handleWindowEvent(const SDL_WindowEvent& event) {
@@ -418,28 +483,50 @@ void SdlBackend::handleKey(const SDL_KeyboardEvent& event) {
     if (scancode < 0 || scancode >= SDL_NUM_SCANCODES) return;
     const SDL_Keycode key = event.keysym.sym;
     const uint32_t code = virtualKey(key, scancode);
+    const uint32_t physical = static_cast<uint32_t>(scancode);
+    const bool alt = (event.keysym.mod & KMOD_ALT) != 0;
     if (event.type == SDL_KEYDOWN) {
-        const bool alt = (event.keysym.mod & KMOD_ALT) != 0;
         // Alt+Enter belongs to the window, not the game.
         if (alt && (key == SDLK_RETURN || key == SDLK_KP_ENTER)) {
             swallowed_[scancode] = true;
             if (event.repeat == 0) toggleFullscreen();
             return;
         }
+        if (screenOpen()) {
+            pressedOnScreen_[scancode] = true;
+            screen_->keyDown(physical, controlsKey(key, scancode), keyLabel(key, scancode));
+            screenChanged();
+            return;
+        }
         const bool system = isSystemKey(key, event.keysym.mod);
         pressedAsSystem_[scancode] = system;
-        post(system ? WM_SYSKEYDOWN : WM_KEYDOWN, code, keyData(event, system));
+        if (!translating_) {
+            post(system ? WM_SYSKEYDOWN : WM_KEYDOWN, code, keyData(true, event.repeat != 0, system && alt));
+            return;
+        }
+        translator_.keyDown(physical, controlsKey(key, scancode), code, translated_);
+        postKeys(system, alt);
         return;
     }
     if (swallowed_[scancode]) {
         swallowed_[scancode] = false;
         return;
     }
+    if (pressedOnScreen_[scancode]) {
+        pressedOnScreen_[scancode] = false;
+        if (screen_ != nullptr) screen_->keyUp(physical);
+        return;
+    }
     // A key goes up the way it went down, so a bit the game set is always
     // cleared again, whatever happened to Alt in between.
     const bool system = pressedAsSystem_[scancode] || key == SDLK_LALT || key == SDLK_RALT;
     pressedAsSystem_[scancode] = false;
-    post(system ? WM_SYSKEYUP : WM_KEYUP, code, keyData(event, system));
+    if (!translating_) {
+        post(system ? WM_SYSKEYUP : WM_KEYUP, code, keyData(false, false, system && alt));
+        return;
+    }
+    translator_.keyUp(physical, controlsKey(key, scancode), code, translated_);
+    postKeys(system, alt);
 }
 
 uint32_t SdlBackend::openAudio() { return audio_.open(); }

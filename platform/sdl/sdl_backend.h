@@ -14,10 +14,16 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include <SDL.h>
 
+#include "controls/screen.h"
+#include "controls/translate.h"
 #include "platform/sdl/audio.h"
+#include "platform/sdl/pads.h"
 #include "platform/sdl/present.h"
 #include "platform/soft/backend.h"
 #include "platform/soft/driver.h"
@@ -38,6 +44,16 @@ public:
     // What stands between the host's input and the game, if anything
     // (platform/soft/driver.h); it must outlive the game's run.
     void setDriver(HostDriver* driver) { driver_ = driver; }
+    // The players' keys and gamepads through these bindings (controls/),
+    // pads with the extra mappings of `padMappings` when it is there. Until
+    // this is called every key goes to the game as its own code and no pad
+    // is read (a demo watched: its keys steer the playback).
+    void useControls(const controls::Bindings& bindings, const std::string& padMappings);
+    // Opens the controls screen over the picture; the game's keys are the
+    // screen's until it is left, and it saves to `settingsPath`.
+    void openControlsScreen(const std::string& settingsPath);
+    const controls::Translator& translator() const { return translator_; }
+    const controls::ControlsScreen* controlsScreen() const { return screen_.get(); }
     // The calendar's seconds the game reads (and seeds its mazes from),
     // fixed instead of the clock's: a run recorded or played back.
     void fixCalendar(uint32_t seconds) {
@@ -73,6 +89,16 @@ private:
     void handleEvent(const SDL_Event& event);
     void handleWindowEvent(const SDL_WindowEvent& event);
     void handleKey(const SDL_KeyboardEvent& event);
+    void handlePad(const PadEvent& event);
+    // Posts what the translation gave, as key messages (system ones when
+    // `system`).
+    void postKeys(bool system, bool alt);
+    // The line or panel over the picture.
+    std::string overlayText() const;
+    bool screenOpen() const { return screen_ != nullptr && screen_->open(); }
+    // After the screen had a key or pad: when it was just left, its
+    // bindings (when saved) take over.
+    void screenChanged();
     void post(uint32_t message, uintptr_t wParam, intptr_t lParam);
     void handleMouseButton();
     void toggleFullscreen();
@@ -101,6 +127,17 @@ private:
     // so their release goes the same way.
     bool pressedAsSystem_[SDL_NUM_SCANCODES] = {};
     bool swallowed_[SDL_NUM_SCANCODES] = {};
+    // Keys pressed while the controls screen was open: their releases are its.
+    bool pressedOnScreen_[SDL_NUM_SCANCODES] = {};
+
+    bool translating_ = false;
+    controls::Translator translator_;
+    controls::KeyMessages translated_;
+    std::string padMappings_;
+    Pads pads_;
+    std::vector<PadEvent> padEvents_;
+    std::unique_ptr<controls::ControlsScreen> screen_;
+    bool screenClosed_ = false;
 
     Presenter presenter_;
     AudioOutput audio_;

@@ -1,7 +1,7 @@
 #include "platform/soft/overlay.h"
 
 #include <algorithm>
-#include <cctype>
+#include <vector>
 
 namespace plat {
 namespace {
@@ -11,6 +11,7 @@ constexpr uint32_t GLYPH_HEIGHT = 7;
 constexpr uint32_t ADVANCE = GLYPH_WIDTH + 1;
 constexpr uint32_t PADDING = 3;  // between the border and the letters
 constexpr uint32_t MARGIN = 4;   // between the box and the frame's foot
+constexpr uint32_t LINE_ADVANCE = GLYPH_HEIGHT + 3;
 
 struct Glyph {
     char ch;
@@ -69,18 +70,61 @@ constexpr Glyph GLYPHS[] = {
     {'%', {0x18, 0x19, 0x02, 0x04, 0x08, 0x13, 0x03}},
     {'+', {0x00, 0x04, 0x04, 0x1F, 0x04, 0x04, 0x00}},
     {'=', {0x00, 0x00, 0x1F, 0x00, 0x1F, 0x00, 0x00}},
+    // Capitals, for the names of keys.
+    {'A', {0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}},
+    {'B', {0x1E, 0x11, 0x11, 0x1E, 0x11, 0x11, 0x1E}},
+    {'C', {0x0E, 0x11, 0x10, 0x10, 0x10, 0x11, 0x0E}},
+    {'D', {0x1E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1E}},
+    {'E', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x1F}},
+    {'F', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x10}},
+    {'G', {0x0E, 0x11, 0x10, 0x17, 0x11, 0x11, 0x0F}},
+    {'H', {0x11, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}},
+    {'I', {0x0E, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0E}},
+    {'J', {0x07, 0x02, 0x02, 0x02, 0x02, 0x12, 0x0C}},
+    {'K', {0x11, 0x12, 0x14, 0x18, 0x14, 0x12, 0x11}},
+    {'L', {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x1F}},
+    {'M', {0x11, 0x1B, 0x15, 0x15, 0x11, 0x11, 0x11}},
+    {'N', {0x11, 0x11, 0x19, 0x15, 0x13, 0x11, 0x11}},
+    {'O', {0x0E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}},
+    {'P', {0x1E, 0x11, 0x11, 0x1E, 0x10, 0x10, 0x10}},
+    {'Q', {0x0E, 0x11, 0x11, 0x11, 0x15, 0x12, 0x0D}},
+    {'R', {0x1E, 0x11, 0x11, 0x1E, 0x14, 0x12, 0x11}},
+    {'S', {0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E}},
+    {'T', {0x1F, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04}},
+    {'U', {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}},
+    {'V', {0x11, 0x11, 0x11, 0x11, 0x11, 0x0A, 0x04}},
+    {'W', {0x11, 0x11, 0x11, 0x15, 0x15, 0x15, 0x0A}},
+    {'X', {0x11, 0x11, 0x0A, 0x04, 0x0A, 0x11, 0x11}},
+    {'Y', {0x11, 0x11, 0x11, 0x0A, 0x04, 0x04, 0x04}},
+    {'Z', {0x1F, 0x01, 0x02, 0x04, 0x08, 0x10, 0x1F}},
+    // What key names hold besides (the controls screen).
+    {'[', {0x0E, 0x08, 0x08, 0x08, 0x08, 0x08, 0x0E}},
+    {']', {0x0E, 0x02, 0x02, 0x02, 0x02, 0x02, 0x0E}},
+    {';', {0x00, 0x0C, 0x0C, 0x00, 0x0C, 0x04, 0x08}},
+    {'`', {0x08, 0x04, 0x02, 0x00, 0x00, 0x00, 0x00}},
+    {'\\', {0x00, 0x10, 0x08, 0x04, 0x02, 0x01, 0x00}},
+    {'#', {0x0A, 0x0A, 0x1F, 0x0A, 0x1F, 0x0A, 0x0A}},
+    {'*', {0x00, 0x04, 0x15, 0x0E, 0x15, 0x04, 0x00}},
+    {'<', {0x02, 0x04, 0x08, 0x10, 0x08, 0x04, 0x02}},
+    {'>', {0x08, 0x04, 0x02, 0x01, 0x02, 0x04, 0x08}},
+    {'&', {0x0C, 0x12, 0x14, 0x08, 0x15, 0x12, 0x0D}},
+    {'"', {0x0A, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x00}},
+    {'_', {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1F}},
+    {'|', {0x04, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04}},
 };
 // clang-format on
 constexpr Glyph UNKNOWN = {'#', {0x1F, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1F}};
 
 const Glyph& glyphOf(char ch) {
-    const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     for (const Glyph& g : GLYPHS)
-        if (g.ch == lower) return g;
+        if (g.ch == ch) return g;
     return UNKNOWN;
 }
 
-constexpr uint32_t BOX_HEIGHT = GLYPH_HEIGHT + 2 * PADDING + 2;
+// The box around `lines` lines of text, without the text.
+constexpr uint32_t boxHeight(uint32_t lines) {
+    return lines * LINE_ADVANCE - (LINE_ADVANCE - GLYPH_HEIGHT) + 2 * PADDING + 2;
+}
 
 void fill(uint32_t* origin, int32_t pitch, uint32_t scale, uint32_t left, uint32_t top,
           uint32_t width, uint32_t height, uint32_t colour) {
@@ -90,19 +134,45 @@ void fill(uint32_t* origin, int32_t pitch, uint32_t scale, uint32_t left, uint32
     }
 }
 
+// The text's lines, and how many letters the widest holds.
+std::vector<std::string> linesOf(const std::string& text, uint32_t& widest) {
+    std::vector<std::string> lines(1);
+    widest = 0;
+    uint32_t letters = 0;
+    for (char ch : text) {
+        if (ch == '\n') {
+            lines.emplace_back();
+            letters = 0;
+            continue;
+        }
+        lines.back() += ch;
+        if (ch != OVERLAY_INVERSE) widest = std::max(widest, ++letters);
+    }
+    return lines;
+}
+
 }  // namespace
 
 OverlayBox overlayBox(const std::string& text, uint32_t frameWidth, uint32_t frameHeight) {
-    if (text.empty() || frameHeight < BOX_HEIGHT + MARGIN || frameWidth < 2 * PADDING + 2 + ADVANCE)
+    if (text.empty() || frameHeight < boxHeight(1) + MARGIN || frameWidth < 2 * PADDING + 2 + ADVANCE)
         return {};
+    uint32_t widest = 0;
+    const size_t count = linesOf(text, widest).size();
     const uint32_t room = (frameWidth - 2 * PADDING - 2) / ADVANCE;
-    const uint32_t letters = std::min<uint32_t>(static_cast<uint32_t>(text.size()), room);
+    const uint32_t letters = std::max<uint32_t>(std::min(widest, room), 1);
+    const uint32_t lineRoom = (frameHeight - MARGIN - boxHeight(1)) / LINE_ADVANCE + 1;
+    const uint32_t lines = std::min<uint32_t>(static_cast<uint32_t>(count), lineRoom);
     const uint32_t width = letters * ADVANCE - 1 + 2 * PADDING + 2;
     OverlayBox box;
     box.left = (frameWidth - width) / 2;
     box.right = box.left + width;
-    box.bottom = frameHeight - MARGIN;
-    box.top = box.bottom - BOX_HEIGHT;
+    if (count == 1) {
+        box.bottom = frameHeight - MARGIN;
+        box.top = box.bottom - boxHeight(1);
+    } else {
+        box.top = (frameHeight - boxHeight(lines)) / 2;
+        box.bottom = box.top + boxHeight(lines);
+    }
     return box;
 }
 
@@ -121,14 +191,30 @@ void paintOverlay(const std::string& text, const OverlayBox& box, uint32_t* fram
     fill(frameOrigin, pitch, scale, box.left, box.top, width, height, colours.border);
     fill(frameOrigin, pitch, scale, box.left + 1, box.top + 1, width - 2, height - 2, colours.box);
     const uint32_t letters = (width - 2 * PADDING - 2 + 1) / ADVANCE;
-    for (uint32_t i = 0; i < letters && i < text.size(); ++i) {
-        const Glyph& glyph = glyphOf(text[i]);
-        const uint32_t left = box.left + 1 + PADDING + i * ADVANCE;
-        const uint32_t top = box.top + 1 + PADDING;
-        for (uint32_t row = 0; row < GLYPH_HEIGHT; ++row)
-            for (uint32_t column = 0; column < GLYPH_WIDTH; ++column)
-                if (glyph.rows[row] & (0x10u >> column))
-                    fill(frameOrigin, pitch, scale, left + column, top + row, 1, 1, colours.ink);
+    const uint32_t lineRoom = (height - boxHeight(1)) / LINE_ADVANCE + 1;
+    uint32_t widest = 0;
+    const std::vector<std::string> lines = linesOf(text, widest);
+    for (uint32_t n = 0; n < lines.size() && n < lineRoom; ++n) {
+        const uint32_t top = box.top + 1 + PADDING + n * LINE_ADVANCE;
+        bool lit = false;
+        uint32_t i = 0;
+        for (char ch : lines[n]) {
+            if (ch == OVERLAY_INVERSE) {
+                lit = !lit;
+                continue;
+            }
+            if (i == letters) break;
+            const Glyph& glyph = glyphOf(ch);
+            const uint32_t left = box.left + 1 + PADDING + i * ADVANCE;
+            // A lit letter: ink around it, and the letter in the box's colour.
+            if (lit) fill(frameOrigin, pitch, scale, left - 1, top - 1, ADVANCE + 1, GLYPH_HEIGHT + 2, colours.ink);
+            const uint32_t letter = lit ? colours.box : colours.ink;
+            for (uint32_t row = 0; row < GLYPH_HEIGHT; ++row)
+                for (uint32_t column = 0; column < GLYPH_WIDTH; ++column)
+                    if (glyph.rows[row] & (0x10u >> column))
+                        fill(frameOrigin, pitch, scale, left + column, top + row, 1, 1, letter);
+            ++i;
+        }
     }
 }
 

@@ -6,6 +6,8 @@
 #include <system_error>
 #include <vector>
 
+#include "controls/names.h"
+
 #ifndef GRINDLOR_VERSION
 #error "GRINDLOR_VERSION is set by CMakeLists.txt from git describe"
 #endif
@@ -143,6 +145,23 @@ bool eventLine(const Event& event, std::string& line) {
         case EventKind::Deactivate: line += " deactivate"; break;
         case EventKind::Close: line += " close"; break;
         case EventKind::LoseSurfaces: line += " lose-surfaces"; break;
+        case EventKind::Press: line += " press " + std::string(controls::keyName(static_cast<int>(event.key))); break;
+        case EventKind::Release: line += " release " + std::string(controls::keyName(static_cast<int>(event.key))); break;
+        case EventKind::PadAdded:
+        case EventKind::PadRemoved:
+        case EventKind::PadDown:
+        case EventKind::PadUp:
+        case EventKind::PadAxis:
+            line += " pad " + std::to_string(event.pad);
+            if (event.kind == EventKind::PadAdded) line += " added";
+            else if (event.kind == EventKind::PadRemoved) line += " removed";
+            else if (event.kind == EventKind::PadAxis)
+                line += " axis " + std::string(controls::padAxisName(static_cast<int>(event.key))) +
+                        " " + std::to_string(event.value);
+            else
+                line += (event.kind == EventKind::PadDown ? " down " : " up ") +
+                        std::string(controls::padButtonName(static_cast<int>(event.key)));
+            break;
         case EventKind::Check: {
             constexpr char DIGITS[] = "0123456789abcdef";
             line += " check ";

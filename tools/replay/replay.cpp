@@ -20,6 +20,7 @@
 
 #include "app/snapshot.h"
 #include "app/startup.h"
+#include "controls/settings.h"
 #include "game/maze.h"
 #include "game/records.h"
 #include "platform/soft/faults.h"
@@ -39,7 +40,7 @@ namespace {
 constexpr const char* USAGE =
     "usage: grindlor-replay [--seed N] [--ticks N] [--input FILE] [--state] [--hash]\n"
     "                       [--frames DIR] [--frames-at LIST] [--audio FILE] [--no-sound]\n"
-    "                       [--fault NAME]... [--record FILE] [--help]\n";
+    "                       [--fault NAME]... [--record FILE] [--config FILE] [--help]\n";
 
 // What the exit status says: the game's own, an output that could not be
 // written, a command line or script refused before anything ran, or a run
@@ -83,6 +84,8 @@ struct Options {
     std::vector<const NamedFault*> faults;
     bool hasRecord = false;
     std::string record;
+    bool hasConfig = false;
+    std::string config;
 };
 
 int usageError(const std::string& message) {
@@ -232,9 +235,9 @@ std::string stateLine(uint64_t slot, bool ran, bool mazeChanged, const Options& 
 class ReplayRun : public SlotDriver {
 public:
     ReplayRun(const Options& options, const std::vector<Event>& events,
-              plat::headless::HeadlessBackend& headless, Output& stateOut, WavWriter* audio,
-              DemoWriter* demo)
-        : SlotDriver(events, options.ticks), options_(options), headless_(headless),
+              const controls::Bindings& bindings, plat::headless::HeadlessBackend& headless,
+              Output& stateOut, WavWriter* audio, DemoWriter* demo)
+        : SlotDriver(events, options.ticks, bindings), options_(options), headless_(headless),
           stateOut_(stateOut), audio_(audio), demo_(demo) {}
 
     // The message of the output that ended the run early, if one did.
@@ -412,6 +415,11 @@ int run(int argc, char** argv) {
             const NamedFault* fault = findFault(v);
             if (!fault) return usageError("unknown fault '" + printable(v) + "'");
             options.faults.push_back(fault);
+        } else if (arg == "--config") {
+            const char* v = value();
+            if (!v || !*v) return usageError("--config wants a settings file");
+            options.hasConfig = true;
+            options.config = v;
         } else if (arg == "--record") {
             const char* v = value();
             if (!v || !*v) return usageError("--record wants a file");
@@ -423,6 +431,21 @@ int run(int argc, char** argv) {
     }
     if (options.hasFramesAt && options.framesDir.empty())
         return usageError("--frames-at wants --frames: it says which slots of it to write");
+
+    // Never the user's own settings: a run is the same on every machine.
+    controls::Bindings bindings = controls::defaultBindings();
+    if (options.hasConfig) {
+        std::vector<std::string> messages;
+        std::string why;
+        const controls::SettingsFile read =
+            controls::loadSettings(options.config, bindings, messages, why);
+        if (read == controls::SettingsFile::missing)
+            return usageError("cannot read " + shown(options.config) + ": " + std::strerror(ENOENT));
+        if (read == controls::SettingsFile::failed) return usageError(printable(why, SIZE_MAX));
+        // As in the game: a bad entry keeps its default, and the run goes on.
+        for (const std::string& message : messages)
+            std::fprintf(stderr, "grindlor-replay: %s\n", printable(message, SIZE_MAX).c_str());
+    }
 
     std::vector<Event> events;
     DemoHeader header;
@@ -475,7 +498,7 @@ int run(int argc, char** argv) {
     headless.captureAudio = audio != nullptr;
 
     Output stateOut(STDOUT_FILENO, "standard output");
-    ReplayRun driver(options, events, headless, stateOut, audio.get(), demo.get());
+    ReplayRun driver(options, events, bindings, headless, stateOut, audio.get(), demo.get());
     headless.onPoll = [&](bool wait) { driver.poll(wait); };
     int exitCode = winMain(plat::GetModuleHandleA(nullptr), nullptr, "", plat::SW_SHOWNORMAL);
 

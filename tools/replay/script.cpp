@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "app/keyboard.h"
+#include "controls/names.h"
 #include "platform/window.h"
 #include "tools/replay/demo.h"
 
@@ -57,6 +58,19 @@ size_t utf8Length(std::string_view text, size_t at) {
 }
 
 }  // namespace
+
+bool touches(const Event& event) {
+    switch (event.kind) {
+        case EventKind::Press:
+        case EventKind::Release:
+        case EventKind::PadAdded:
+        case EventKind::PadRemoved:
+        case EventKind::PadDown:
+        case EventKind::PadUp:
+        case EventKind::PadAxis: return true;
+        default: return false;
+    }
+}
 
 bool parseDecimal(std::string_view text, uint64_t limit, uint64_t& value) {
     if (text.empty() || text.size() > 20) return false;
@@ -215,6 +229,55 @@ bool ScriptParser::endLine(std::string& error) {
         if (parts.size() < 3) return fail("missing key");
         if (!parseKey(parts[2], event.key)) return fail("unknown key '" + printable(parts[2]) + "'");
         wanted = 3;
+    } else if (what == "press" || what == "release") {
+        // A key's SDL name may hold blanks ("Left Shift"): the rest of the line.
+        event.kind = what == "press" ? EventKind::Press : EventKind::Release;
+        if (parts.size() < 3) return fail("missing key name");
+        std::string name = parts[2];
+        for (size_t i = 3; i < parts.size(); ++i) name += " " + parts[i];
+        const int key = controls::findKey(name);
+        if (key == controls::NO_KEY) return fail("unknown key name '" + printable(name) + "'");
+        event.key = static_cast<uint32_t>(key);
+        wanted = parts.size();
+    } else if (what == "pad") {
+        uint64_t pad = 0;
+        if (parts.size() < 3) return fail("missing pad number");
+        if (!parseDecimal(parts[2], MAX_SCRIPT_PAD, pad))
+            return fail("bad pad number '" + printable(parts[2]) + "': pads are 0 to " +
+                        std::to_string(MAX_SCRIPT_PAD));
+        event.pad = static_cast<uint32_t>(pad);
+        if (parts.size() < 4) return fail("missing pad event");
+        const std::string& how = parts[3];
+        wanted = 4;
+        if (how == "added") {
+            event.kind = EventKind::PadAdded;
+        } else if (how == "removed") {
+            event.kind = EventKind::PadRemoved;
+        } else if (how == "down" || how == "up") {
+            event.kind = how == "down" ? EventKind::PadDown : EventKind::PadUp;
+            if (parts.size() < 5) return fail("missing pad button");
+            const int button = controls::findPadButton(parts[4]);
+            if (button < 0) return fail("unknown pad button '" + printable(parts[4]) + "'");
+            event.key = static_cast<uint32_t>(button);
+            wanted = 5;
+        } else if (how == "axis") {
+            event.kind = EventKind::PadAxis;
+            if (parts.size() < 5) return fail("missing pad axis");
+            const int axis = controls::findPadAxis(parts[4]);
+            if (axis < 0) return fail("unknown pad axis '" + printable(parts[4]) + "'");
+            event.key = static_cast<uint32_t>(axis);
+            if (parts.size() < 6) return fail("missing axis value");
+            const std::string& text = parts[5];
+            const bool negative = text.size() > 1 && text[0] == '-';
+            uint64_t magnitude = 0;
+            if (!parseDecimal(std::string_view(text).substr(negative ? 1 : 0), negative ? 32768 : 32767,
+                              magnitude))
+                return fail("bad axis value '" + printable(text) + "': it wants -32768 to 32767");
+            event.value = negative ? -static_cast<int32_t>(magnitude) : static_cast<int32_t>(magnitude);
+            wanted = 6;
+        } else {
+            return fail("unknown pad event '" + printable(how) + "'");
+        }
     } else if (what == "activate") {
         event.kind = EventKind::Activate;
     } else if (what == "deactivate") {

@@ -12,15 +12,31 @@
 namespace replay {
 
 // Check is no message: it holds the state hash the game must have after the
-// slot (app/snapshot.h), for a player to verify.
-enum class EventKind { KeyDown, KeyUp, Activate, Deactivate, Close, LoseSurfaces, Check };
+// slot (app/snapshot.h), for a player to verify. Press, Release and the Pad
+// kinds are what a player touches, not what the game receives: they go
+// through the translation to the game's keys (controls/translate.h) first.
+enum class EventKind {
+    KeyDown, KeyUp, Activate, Deactivate, Close, LoseSurfaces, Check,
+    Press, Release, PadAdded, PadRemoved, PadDown, PadUp, PadAxis,
+};
 
 struct Event {
     uint64_t slot;
     EventKind kind;
-    uint32_t key;   // virtual-key code, for KeyDown and KeyUp
+    // The virtual-key code for KeyDown and KeyUp; the key (controls/names.h)
+    // for Press and Release; the button for PadDown and PadUp, the axis for
+    // PadAxis (SDL's numbers, controls/names.h).
+    uint32_t key;
     uint64_t hash;  // for Check
+    uint32_t pad = 0;   // the Pad kinds' pad number
+    int32_t value = 0;  // PadAxis's position, -32768 to 32767
 };
+
+// The pads a script may plug in: 0 to MAX_SCRIPT_PAD.
+constexpr uint32_t MAX_SCRIPT_PAD = 15;
+
+// Whether the event is what a player touches rather than a message.
+bool touches(const Event& event);
 
 // What a demo's header says; `present` is false for a plain script.
 struct DemoHeader {

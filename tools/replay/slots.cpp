@@ -5,19 +5,31 @@
 
 #include "app/snapshot.h"
 #include "app/startup.h"
+#include "controls/names.h"
 #include "platform/soft/faults.h"
 #include "platform/window.h"
 
 namespace replay {
 
-SlotDriver::SlotDriver(const std::vector<Event>& events, uint64_t ticks)
-    : events_(events), ticks_(ticks) {}
+std::string scriptPadGuid(uint32_t pad) {
+    constexpr char DIGITS[] = "0123456789abcdef";
+    std::string guid(32, '0');
+    for (size_t i = 32; i-- > 0 && pad != 0; pad >>= 4) guid[i] = DIGITS[pad & 0xF];
+    return guid;
+}
+
+SlotDriver::SlotDriver(const std::vector<Event>& events, uint64_t ticks,
+                       const controls::Bindings& bindings)
+    : events_(events), ticks_(ticks), translator_(bindings) {}
 
 uint64_t SlotDriver::hashNow() { return stateHash(); }
 
 bool SlotDriver::closes(const Event& e) {
+    // Escape is never bound to anything, so pressed by name it is Escape too.
     return e.kind == EventKind::Close ||
-           (e.kind == EventKind::KeyDown && e.key == plat::VK_ESCAPE);
+           (e.kind == EventKind::KeyDown && e.key == plat::VK_ESCAPE) ||
+           (e.kind == EventKind::Press &&
+            controls::keyVirtualKey(static_cast<int>(e.key)) == plat::VK_ESCAPE);
 }
 
 void SlotDriver::poll(bool wait) {
@@ -62,6 +74,10 @@ bool SlotDriver::beginSlot() {
             checks_.push_back(e.hash);
             continue;
         }
+        if (touches(e)) {
+            posted = postTouch(e) || posted;
+            continue;
+        }
         this->posted(e);
         posted = postEvent(e, keysDown_) || posted;
     }
@@ -91,13 +107,45 @@ void SlotDriver::endSlot(bool ran) {
     slotEnded(slot_ - 1, ran, hashed ? &hash : nullptr);
 }
 
-void SlotDriver::restartAt(uint64_t slot, const bool (&keysDown)[256], bool waiting) {
+bool SlotDriver::postTouch(const Event& e) {
+    translated_.clear();
+    const int key = static_cast<int>(e.key);
+    switch (e.kind) {
+        case EventKind::Press:
+            translator_.keyDown(e.key, key, controls::keyVirtualKey(key), translated_);
+            break;
+        case EventKind::Release:
+            translator_.keyUp(e.key, key, controls::keyVirtualKey(key), translated_);
+            break;
+        case EventKind::PadAdded:
+            translator_.padAdded(e.pad, scriptPadGuid(e.pad), "pad " + std::to_string(e.pad));
+            break;
+        case EventKind::PadRemoved: translator_.padRemoved(e.pad, translated_); break;
+        case EventKind::PadDown:
+        case EventKind::PadUp:
+            translator_.padButton(e.pad, key, e.kind == EventKind::PadDown, translated_);
+            break;
+        case EventKind::PadAxis: translator_.padAxis(e.pad, key, e.value, translated_); break;
+        default: break;
+    }
+    bool posted = false;
+    for (const controls::KeyMessage& m : translated_) {
+        const Event message{e.slot, m.down ? EventKind::KeyDown : EventKind::KeyUp, m.virtualKey, 0};
+        this->posted(message);
+        posted = postEvent(message, keysDown_) || posted;
+    }
+    return posted;
+}
+
+void SlotDriver::restartAt(uint64_t slot, const bool (&keysDown)[256],
+                           const controls::Translator& translator, bool waiting) {
     slot_ = slot;
     next_ = static_cast<size_t>(
         std::lower_bound(events_.begin(), events_.end(), slot,
                          [](const Event& e, uint64_t s) { return e.slot < s; }) -
         events_.begin());
     std::memcpy(keysDown_, keysDown, sizeof keysDown_);
+    translator_ = translator;
     checks_.clear();
     outOfStep_.clear();
     started_ = true;
@@ -126,7 +174,7 @@ bool postEvent(const Event& e, bool (&keysDown)[256]) {
         case EventKind::Deactivate: PostMessageA(mainWindow, WM_ACTIVATEAPP, 0, 0); break;
         case EventKind::Close: PostMessageA(mainWindow, WM_CLOSE, 0, 0); break;
         case EventKind::LoseSurfaces: loseAllSurfaces(); return false;
-        case EventKind::Check: return false;
+        default: return false;  // a check, or what a player touches (SlotDriver translates it)
     }
     return true;
 }

@@ -14,14 +14,22 @@
 #include <string>
 #include <vector>
 
+#include "controls/translate.h"
 #include "tools/replay/script.h"
 
 namespace replay {
 
+// The GUID of a script's pad N: 31 zeros and N in hex digits, the same on
+// every machine.
+std::string scriptPadGuid(uint32_t pad);
+
 class SlotDriver {
 public:
     // `ticks`: the slots to play; at the end the window is closed (atEnd).
-    SlotDriver(const std::vector<Event>& events, uint64_t ticks);
+    // What a player touches (keys by name, pads) goes through the same
+    // translation as in the game, with these bindings.
+    SlotDriver(const std::vector<Event>& events, uint64_t ticks,
+               const controls::Bindings& bindings = controls::defaultBindings());
     virtual ~SlotDriver() = default;
     SlotDriver(const SlotDriver&) = delete;
     SlotDriver& operator=(const SlotDriver&) = delete;
@@ -59,7 +67,8 @@ protected:
     // Before the slot's first event is posted; the run ends in this slot
     // when `closing` (its events close the window, or it is the last).
     virtual void slotBegins(uint64_t /*slot*/, bool /*closing*/) {}
-    // Each event as it is handed to the game.
+    // Each event as it is handed to the game: what a player touched, as the
+    // keys it gave the game.
     virtual void posted(const Event& /*event*/) {}
     // Keys and messages of the slot that are not the script's, posted after
     // its events; true when anything was posted.
@@ -70,16 +79,21 @@ protected:
     virtual bool atEnd();
 
     // Goes on from the boundary before `slot`, with the keys that were down
-    // there, as if the run had just come to it: the slot's events are posted
-    // at once. For a driver that seeks, which has put the game back to that
-    // boundary itself, during any of the program's looks (`waiting`: a look
-    // the program makes before it waits, which no tick follows).
-    void restartAt(uint64_t slot, const bool (&keysDown)[256], bool waiting);
+    // there and what the translation held, as if the run had just come to
+    // it: the slot's events are posted at once. For a driver that seeks,
+    // which has put the game back to that boundary itself, during any of the
+    // program's looks (`waiting`: a look the program makes before it waits,
+    // which no tick follows).
+    void restartAt(uint64_t slot, const bool (&keysDown)[256],
+                   const controls::Translator& translator, bool waiting);
     const bool (&keysDown() const)[256] { return keysDown_; }
+    const controls::Translator& translator() const { return translator_; }
 
 private:
     bool beginSlot();
     void endSlot(bool ran);
+    // Hands what a player touched to the game as the keys it gives.
+    bool postTouch(const Event& event);
 
     const std::vector<Event>& events_;
     uint64_t ticks_;
@@ -95,6 +109,8 @@ private:
     uint64_t slot_ = 0;
     size_t next_ = 0;
     bool keysDown_[256] = {};
+    controls::Translator translator_;
+    controls::KeyMessages translated_;
 };
 
 // Hands one script event to the game as the keyboard and the window would:

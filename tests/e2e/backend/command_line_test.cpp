@@ -21,7 +21,7 @@ bool parse(const Case& c, GameOptions& options, std::string& why) {
     return plat::sdl::parseGameOptions(static_cast<int>(argv.size()), argv.data(), options, why);
 }
 
-TEST(GameCommandLine, TakesTheDemoOptionsAndRefusesWhatContradictsOrIsUnknown) {
+TEST(GameCommandLine, TakesTheDemoAndControlsOptionsAndRefusesWhatContradictsOrIsUnknown) {
     const Case cases[] = {
         {{}, true, ""},
         {{"--no-record"}, true, ""},
@@ -33,6 +33,8 @@ TEST(GameCommandLine, TakesTheDemoOptionsAndRefusesWhatContradictsOrIsUnknown) {
         {{"--record", "a", "--no-record"}, false, "opposite"},
         {{"--play", "a", "--play-newest"}, false, "one demo at a time"},
         {{"--play", "a", "--record", "b"}, false, "not recorded again"},
+        {{"--controls", "--no-record"}, true, ""},
+        {{"--play-newest", "--controls"}, false, "--controls goes with playing"},
         {{"--fullscreen"}, false, "unknown option '--fullscreen'"},
     };
     for (const Case& c : cases) {
@@ -48,6 +50,9 @@ TEST(GameCommandLine, TakesTheDemoOptionsAndRefusesWhatContradictsOrIsUnknown) {
     EXPECT_FALSE(options.noRecord);
     ASSERT_TRUE(parse({{"--play", "y.demo"}, true, ""}, options, why));
     EXPECT_EQ(options.play, "y.demo");
+    EXPECT_FALSE(options.controls);
+    ASSERT_TRUE(parse({{"--controls"}, true, ""}, options, why));
+    EXPECT_TRUE(options.controls);
 }
 
 }  // namespace

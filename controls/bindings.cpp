@@ -1,0 +1,149 @@
+#include "controls/bindings.h"
+
+#include <algorithm>
+
+#include "controls/names.h"
+#include "platform/window.h"
+
+namespace controls {
+namespace {
+
+constexpr const char* ACTION_NAMES[ACTION_COUNT] = {"forward", "backward", "left", "right",
+                                                     "fire"};
+
+// The window procedure's keys, player by player, in the order of Action.
+constexpr uint32_t GAME_KEYS[PLAYER_COUNT][ACTION_COUNT] = {
+    {'R', 'C', 'D', 'G', 'A'},
+    {plat::VK_UP, plat::VK_DOWN, plat::VK_LEFT, plat::VK_RIGHT, plat::VK_RETURN},
+};
+
+constexpr const char* DEFAULT_KEYS[PLAYER_COUNT][ACTION_COUNT][2] = {
+    {{"R"}, {"C"}, {"D"}, {"G"}, {"A"}},
+    {{"Up"}, {"Down"}, {"Left"}, {"Right"}, {"Return", "Keypad Enter"}},
+};
+
+constexpr const char* DEFAULT_PAD_INPUTS[ACTION_COUNT][3] = {
+    {"dpup", "lefty-"},
+    {"dpdown", "lefty+"},
+    {"dpleft", "leftx-"},
+    {"dpright", "leftx+"},
+    {"a", "rightshoulder", "righttrigger"},
+};
+
+template <size_t N>
+std::vector<int> namedKeys(const char* const (&names)[N]) {
+    std::vector<int> keys;
+    for (const char* name : names)
+        if (name != nullptr) keys.push_back(findKey(name));
+    return keys;
+}
+
+template <size_t N>
+std::vector<int> namedPadInputs(const char* const (&names)[N]) {
+    std::vector<int> inputs;
+    for (const char* name : names)
+        if (name != nullptr) inputs.push_back(findPadInput(name));
+    return inputs;
+}
+
+Bindings makeDefaults() {
+    Bindings bindings;
+    for (int p = 0; p < PLAYER_COUNT; ++p) {
+        for (int a = 0; a < ACTION_COUNT; ++a) {
+            bindings.players[p].keys[a] = namedKeys(DEFAULT_KEYS[p][a]);
+            bindings.players[p].padInputs[a] = namedPadInputs(DEFAULT_PAD_INPUTS[a]);
+        }
+    }
+    bindings.players[1].pad.choice = PadChoice::second;
+    return bindings;
+}
+
+bool holds(const std::vector<int>& list, int value) {
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+bool same(Holder a, Holder b) { return a.player == b.player && a.action == b.action; }
+
+}  // namespace
+
+const char* actionName(int action) {
+    return action >= 0 && action < ACTION_COUNT ? ACTION_NAMES[action] : "";
+}
+
+uint32_t gameKey(int player, int action) { return GAME_KEYS[player][action]; }
+
+bool isActionKey(uint32_t virtualKey) {
+    for (const auto& keys : GAME_KEYS)
+        if (std::find(std::begin(keys), std::end(keys), virtualKey) != std::end(keys)) return true;
+    return false;
+}
+
+const Bindings& defaultBindings() {
+    static const Bindings defaults = makeDefaults();
+    return defaults;
+}
+
+void restoreDefault(Bindings& bindings, int player, int action) {
+    const PlayerBindings& from = defaultBindings().players[player];
+    bindings.players[player].keys[action] = from.keys[action];
+    bindings.players[player].padInputs[action] = from.padInputs[action];
+}
+
+const char* reservedKey(int key) {
+    switch (keyVirtualKey(key)) {
+        case plat::VK_F1: return "the game's own key for a new match";
+        case plat::VK_F2: return "the game's own key for the sound";
+        case plat::VK_F3: return "the game's own key for the stereo sides";
+        case plat::VK_ESCAPE: return "the game's own key to quit";
+        case 0x79: return "the window's key (F10)";
+        case 0x12: return "the window's key (Alt+Enter)";
+        default: return nullptr;
+    }
+}
+
+const char* reservedPadInput(int input) {
+    return input == PAD_START ? "the pad's key for a new match (F1)" : nullptr;
+}
+
+Holder keyHolder(const Bindings& bindings, int key, Holder except) {
+    for (int p = 0; p < PLAYER_COUNT; ++p)
+        for (int a = 0; a < ACTION_COUNT; ++a)
+            if (!same({p, a}, except) && holds(bindings.players[p].keys[a], key)) return {p, a};
+    return {};
+}
+
+Holder padInputHolder(const Bindings& bindings, int player, int input, Holder except) {
+    for (int a = 0; a < ACTION_COUNT; ++a)
+        if (!same({player, a}, except) && holds(bindings.players[player].padInputs[a], input))
+            return {player, a};
+    return {};
+}
+
+std::string holderText(Holder holder) {
+    if (!holder.found()) return "nobody's";
+    return "player " + std::to_string(holder.player + 1) + "'s " + actionName(holder.action);
+}
+
+std::string keyList(const std::vector<int>& keys) {
+    std::string text;
+    for (int key : keys) text += (text.empty() ? "" : ", ") + std::string(keyListName(key));
+    return text;
+}
+
+std::string padInputList(const std::vector<int>& inputs) {
+    std::string text;
+    for (int input : inputs) text += (text.empty() ? "" : ", ") + std::string(padInputName(input));
+    return text;
+}
+
+std::string padSettingText(const PadSetting& pad) {
+    switch (pad.choice) {
+        case PadChoice::first: return "first";
+        case PadChoice::second: return "second";
+        case PadChoice::none: return "none";
+        case PadChoice::guid: return pad.guid;
+    }
+    return "";
+}
+
+}  // namespace controls

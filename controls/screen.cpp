@@ -1,0 +1,313 @@
+#include "controls/screen.h"
+
+#include <algorithm>
+
+#include "controls/names.h"
+#include "controls/settings.h"
+
+namespace controls {
+namespace {
+
+// Columns of the rows: the action, its keys, its pad inputs.
+constexpr size_t KEYS_COLUMN = 22;
+constexpr size_t PAD_COLUMN = 46;
+constexpr size_t PANEL_WIDTH = 84;
+
+const char* const PLAYER_TITLES[PLAYER_COUNT] = {"player 1 (yellow)", "player 2 (red)"};
+
+bool named(int key, const char* name) { return key != NO_KEY && key == findKey(name); }
+
+// Text cut to `width` characters, the highlight marks not counted.
+void appendTo(std::string& line, const std::string& text, size_t width) {
+    size_t shown = 0;
+    for (char ch : line) shown += ch != HIGHLIGHT ? 1 : 0;
+    bool lit = false;
+    for (char ch : text) {
+        if (ch == HIGHLIGHT) {
+            lit = !lit;
+            line += ch;
+        } else if (shown < width) {
+            line += ch;
+            ++shown;
+        }
+    }
+    if (lit) line += HIGHLIGHT;
+}
+
+void padTo(std::string& line, size_t column) {
+    size_t shown = 0;
+    for (char ch : line) shown += ch != HIGHLIGHT ? 1 : 0;
+    if (shown < column) line.append(column - shown, ' ');
+    else line += ' ';
+}
+
+std::string lit(const std::string& text, bool on) {
+    return on ? HIGHLIGHT + text + HIGHLIGHT : text;
+}
+
+}  // namespace
+
+ControlsScreen::ControlsScreen(const Bindings& bindings, std::string settingsPath)
+    : bindings_(bindings), path_(std::move(settingsPath)) {}
+
+void ControlsScreen::keyDown(uint32_t physical, int key, const std::string& name) {
+    const bool again = std::any_of(heldKeys_.begin(), heldKeys_.end(),
+                                   [&](const HeldKey& h) { return h.physical == physical; });
+    if (!again) heldKeys_.push_back({physical, key, name});
+    if (again || !open()) return;
+    const int player = row_ / ROWS_PER_PLAYER;
+    const int item = row_ % ROWS_PER_PLAYER;
+    if (checking_) {
+        // Every other key is only shown: the players' own are Enter and the arrows.
+        if (named(key, "Escape")) {
+            checking_ = false;
+            message_.clear();
+        }
+        return;
+    }
+    if (waiting_) {
+        if (named(key, "Escape")) {
+            waiting_ = false;
+            message_ = "kept as it was";
+        } else {
+            bindKey(key, name);
+        }
+        return;
+    }
+    if (named(key, "Up")) {
+        row_ = (row_ + ROW_COUNT - 1) % ROW_COUNT;
+    } else if (named(key, "Down")) {
+        row_ = (row_ + 1) % ROW_COUNT;
+    } else if (named(key, "Space")) {
+        if (item == ACTION_COUNT) {
+            nextPadChoice(player);
+        } else {
+            waiting_ = true;
+            message_ = "press a key or pad button for " + holderText({player, item}) +
+                       " (esc: keep it)";
+        }
+    } else if (named(key, "Backspace") || named(key, "Delete")) {
+        restoreRow(player, item);
+    } else if (named(key, "Tab")) {
+        checking_ = true;
+        message_.clear();
+    } else if (named(key, "Return") || named(key, "Keypad Enter")) {
+        save();
+    } else if (named(key, "Escape")) {
+        state_ = State::left;
+    }
+}
+
+void ControlsScreen::restoreRow(int player, int item) {
+    const PlayerBindings& defaults = defaultBindings().players[player];
+    PlayerBindings& mine = bindings_.players[player];
+    if (item == ACTION_COUNT) {
+        mine.pad = defaults.pad;
+        message_ = "player " + std::to_string(player + 1) + "'s pad: " + padSettingText(mine.pad);
+        return;
+    }
+    // What another action has taken in the meantime stays that action's.
+    const Holder chosen{player, item};
+    std::string taken;
+    mine.keys[item].clear();
+    for (int key : defaults.keys[item]) {
+        if (keyHolder(bindings_, key, chosen).found()) taken += std::string(" ") + keyName(key);
+        else mine.keys[item].push_back(key);
+    }
+    mine.padInputs[item].clear();
+    for (int input : defaults.padInputs[item]) {
+        if (padInputHolder(bindings_, player, input, chosen).found())
+            taken += std::string(" ") + padInputName(input);
+        else mine.padInputs[item].push_back(input);
+    }
+    message_ = holderText(chosen) + ": its default again" +
+               (taken.empty() ? "" : ", but for what other actions have:" + taken);
+}
+
+void ControlsScreen::keyUp(uint32_t physical) {
+    heldKeys_.erase(std::remove_if(heldKeys_.begin(), heldKeys_.end(),
+                                   [&](const HeldKey& h) { return h.physical == physical; }),
+                    heldKeys_.end());
+}
+
+void ControlsScreen::bindKey(int key, const std::string& name) {
+    const Holder chosen{row_ / ROWS_PER_PLAYER, row_ % ROWS_PER_PLAYER};
+    if (key == NO_KEY) {
+        message_ = name + " cannot be bound: the settings have no name for it";
+        return;
+    }
+    if (const char* why = reservedKey(key)) {
+        message_ = std::string(keyName(key)) + " cannot be bound: it is " + why;
+        return;
+    }
+    const Holder other = keyHolder(bindings_, key, chosen);
+    if (other.found()) {
+        message_ = std::string(keyName(key)) + " is " + holderText(other) + " already";
+        return;
+    }
+    bindings_.players[chosen.player].keys[chosen.action] = {key};
+    waiting_ = false;
+    message_ = holderText(chosen) + ": " + keyName(key);
+}
+
+void ControlsScreen::bindPadInput(int input) {
+    const Holder chosen{row_ / ROWS_PER_PLAYER, row_ % ROWS_PER_PLAYER};
+    if (const char* why = reservedPadInput(input)) {
+        message_ = std::string(padInputName(input)) + " cannot be bound: it is " + why;
+        return;
+    }
+    const Holder other = padInputHolder(bindings_, chosen.player, input, chosen);
+    if (other.found()) {
+        message_ = std::string(padInputName(input)) + " is " + holderText(other) + " on the pad already";
+        return;
+    }
+    bindings_.players[chosen.player].padInputs[chosen.action] = {input};
+    waiting_ = false;
+    message_ = holderText(chosen) + " on the pad: " + padInputName(input);
+}
+
+void ControlsScreen::padInput(uint32_t pad, int input, bool down) {
+    const auto same = [&](const HeldPadInput& h) { return h.pad == pad && h.input == input; };
+    const bool held = std::any_of(heldPadInputs_.begin(), heldPadInputs_.end(), same);
+    if (!down) {
+        heldPadInputs_.erase(std::remove_if(heldPadInputs_.begin(), heldPadInputs_.end(), same),
+                             heldPadInputs_.end());
+        return;
+    }
+    if (held) return;
+    heldPadInputs_.push_back({pad, input});
+    if (open() && waiting_) bindPadInput(input);
+}
+
+void ControlsScreen::padButton(uint32_t pad, int button, bool down) {
+    if (button >= 0 && button < PAD_BUTTON_COUNT) padInput(pad, button, down);
+}
+
+void ControlsScreen::padAxis(uint32_t pad, int axis, int32_t value) {
+    if (axis < 0 || axis >= PAD_AXIS_COUNT) return;
+    auto found = std::find_if(axes_.begin(), axes_.end(),
+                              [&](const AxisWay& a) { return a.pad == pad && a.axis == axis; });
+    if (found == axes_.end()) found = axes_.insert(axes_.end(), {pad, axis, 0});
+    if (isTrigger(axis)) value = std::max(value, 0);
+    const int8_t now = axisWay(found->way, value);
+    if (now == found->way) return;
+    if (found->way != 0) padInput(pad, padAxisInput(axis, found->way > 0), false);
+    found->way = now;
+    if (now != 0) padInput(pad, padAxisInput(axis, now > 0), true);
+}
+
+void ControlsScreen::setPads(const std::vector<PadInfo>& pads) {
+    pads_ = pads;
+    const auto gone = [&](uint32_t pad) {
+        return std::none_of(pads_.begin(), pads_.end(), [&](const PadInfo& p) { return p.id == pad; });
+    };
+    heldPadInputs_.erase(std::remove_if(heldPadInputs_.begin(), heldPadInputs_.end(),
+                                        [&](const HeldPadInput& h) { return gone(h.pad); }),
+                         heldPadInputs_.end());
+    axes_.erase(std::remove_if(axes_.begin(), axes_.end(), [&](const AxisWay& a) { return gone(a.pad); }),
+                axes_.end());
+}
+
+void ControlsScreen::nextPadChoice(int player) {
+    // first, second, none, then each pad plugged in by its GUID.
+    std::vector<PadSetting> choices = {{PadChoice::first, {}}, {PadChoice::second, {}},
+                                       {PadChoice::none, {}}};
+    for (const PadInfo& pad : pads_) {
+        const PadSetting byGuid{PadChoice::guid, pad.guid};
+        if (std::find(choices.begin(), choices.end(), byGuid) == choices.end())
+            choices.push_back(byGuid);
+    }
+    PadSetting& now = bindings_.players[player].pad;
+    const auto at = std::find(choices.begin(), choices.end(), now);
+    now = at == choices.end() || at + 1 == choices.end() ? choices.front() : *(at + 1);
+    message_ = "player " + std::to_string(player + 1) + "'s pad: " + padSettingText(now);
+}
+
+void ControlsScreen::save() {
+    std::string why;
+    if (!saveSettings(path_, bindings_, why)) {
+        message_ = "not saved: " + why;
+        return;
+    }
+    state_ = State::saved;
+    message_ = "saved";
+}
+
+bool ControlsScreen::padHeld(int player, int input) const {
+    for (const HeldPadInput& h : heldPadInputs_) {
+        if (h.input != input) continue;
+        for (const PadInfo& pad : pads_)
+            if (pad.id == h.pad && pad.player == player) return true;
+    }
+    return false;
+}
+
+std::string ControlsScreen::rowText(int row) const {
+    const int player = row / ROWS_PER_PLAYER;
+    const int item = row % ROWS_PER_PLAYER;
+    const PlayerBindings& mine = bindings_.players[player];
+    std::string line = row == row_ ? (waiting_ ? " ? " : " > ") : "   ";
+    if (item == ACTION_COUNT) {
+        line += "pad";
+        padTo(line, KEYS_COLUMN);
+        std::string which = padSettingText(mine.pad);
+        if (mine.pad.choice == PadChoice::guid) which = "the pad " + which;
+        std::string plugged = "none plugged in";
+        for (const PadInfo& pad : pads_)
+            if (pad.player == player) plugged = pad.name.empty() ? "a pad" : pad.name;
+        appendTo(line, which + ": " + plugged, PANEL_WIDTH);
+        return line;
+    }
+    bool held = false;
+    std::string keys;
+    for (int key : mine.keys[item]) {
+        const bool down = std::any_of(heldKeys_.begin(), heldKeys_.end(),
+                                      [&](const HeldKey& h) { return h.key == key; });
+        held = held || down;
+        keys += (keys.empty() ? "" : ", ") + lit(keyName(key), down);
+    }
+    std::string inputs;
+    for (int input : mine.padInputs[item]) {
+        const bool down = padHeld(player, input);
+        held = held || down;
+        inputs += (inputs.empty() ? "" : ", ") + lit(padInputName(input), down);
+    }
+    line += lit(actionName(item), held);
+    padTo(line, KEYS_COLUMN);
+    appendTo(line, keys.empty() ? "-" : keys, PAD_COLUMN - 2);
+    padTo(line, PAD_COLUMN);
+    appendTo(line, inputs.empty() ? "-" : inputs, PANEL_WIDTH);
+    return line;
+}
+
+std::string ControlsScreen::text() const {
+    std::string text = std::string((PANEL_WIDTH - 8) / 2, ' ') + "controls\n";
+    for (int p = 0; p < PLAYER_COUNT; ++p) {
+        std::string title = std::string("   ") + PLAYER_TITLES[p];
+        padTo(title, KEYS_COLUMN);
+        title += "keys";
+        padTo(title, PAD_COLUMN);
+        title += "pad";
+        text += "\n" + title + "\n";
+        for (int i = 0; i < ROWS_PER_PLAYER; ++i) text += rowText(p * ROWS_PER_PLAYER + i) + "\n";
+    }
+    std::string held;
+    for (const HeldKey& h : heldKeys_) held += (held.empty() ? "" : " ") + h.name;
+    std::string reports = " the keyboard reports: ";
+    appendTo(reports, held.empty() ? "no key held" : held, PANEL_WIDTH);
+    text += "\n" + reports + "\n\n";
+    if (checking_) {
+        text += " " + lit(" keyboard check ", true) +
+                " both players hold their keys at once: each key held lights up\n"
+                " where it is bound, and a key the keyboard drops stays dark. esc: end the check\n";
+    } else {
+        text += " up/down: choose   space: change   backspace: its default   tab: keyboard check\n"
+                " enter: save and play   esc: leave without saving\n";
+    }
+    std::string message = " ";
+    appendTo(message, message_, PANEL_WIDTH);
+    text += message;
+    return text;
+}
+
+}  // namespace controls

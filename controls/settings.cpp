@@ -1,0 +1,487 @@
+#include "controls/settings.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "controls/names.h"
+
+namespace controls {
+namespace {
+
+namespace fs = std::filesystem;
+
+// What an entry of the file sets.
+enum class Setting { keys, padInputs, pad };
+
+struct Entry {
+    uint64_t line;
+    int player;
+    Setting setting;
+    int action;  // for keys and padInputs
+};
+
+bool isBlank(char ch) { return ch == ' ' || ch == '\t'; }
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+std::string lowered(std::string_view text) {
+    std::string out(text);
+    for (char& ch : out) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return out;
+}
+
+// Blanks inside a name count as one space: "pad  fire" is "pad fire".
+std::string settingName(std::string_view text) {
+    std::string out;
+    for (char ch : lowered(text)) {
+        if (isBlank(ch)) {
+            if (!out.empty() && out.back() != ' ') out += ' ';
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
+// Text from the file as a message shows it: bytes outside printable ASCII
+// as \xNN, and cut after 40 characters.
+std::string shown(std::string_view text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (i == 40) return out + "...";
+        const unsigned char ch = static_cast<unsigned char>(text[i]);
+        if (ch >= 0x20 && ch < 0x7F && ch != '\\') {
+            out += static_cast<char>(ch);
+        } else {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02x", ch);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+std::string entryName(const Entry& entry) {
+    const std::string who = "player " + std::to_string(entry.player + 1) + "'s ";
+    switch (entry.setting) {
+        case Setting::keys: return who + actionName(entry.action);
+        case Setting::padInputs: return who + "pad " + actionName(entry.action);
+        case Setting::pad: return who + "pad";
+    }
+    return who;
+}
+
+std::string defaultText(const Entry& entry) {
+    const PlayerBindings& defaults = defaultBindings().players[entry.player];
+    switch (entry.setting) {
+        case Setting::keys: return keyList(defaults.keys[entry.action]);
+        case Setting::padInputs: return padInputList(defaults.padInputs[entry.action]);
+        case Setting::pad: return padSettingText(defaults.pad);
+    }
+    return "";
+}
+
+std::string keepsDefault(const Entry& entry) {
+    return ": " + entryName(entry) + " keeps its default (" + defaultText(entry) + ")";
+}
+
+// The items of a comma-separated list; false when one is empty.
+bool listItems(std::string_view value, std::vector<std::string_view>& items) {
+    if (value.empty()) return true;
+    for (;;) {
+        const size_t comma = value.find(',');
+        const std::string_view item = trimmed(value.substr(0, comma));
+        if (item.empty()) return false;
+        items.push_back(item);
+        if (comma == std::string_view::npos) return true;
+        value.remove_prefix(comma + 1);
+    }
+}
+
+bool isGuid(std::string_view text) {
+    return text.size() == 32 &&
+           std::all_of(text.begin(), text.end(),
+                       [](char ch) { return std::isxdigit(static_cast<unsigned char>(ch)) != 0; });
+}
+
+// Reads one entry's value into `bindings`; false with the reason.
+bool readValue(const Entry& entry, std::string_view value, Bindings& bindings, std::string& why) {
+    PlayerBindings& player = bindings.players[entry.player];
+    if (entry.setting == Setting::pad) {
+        const std::string word = lowered(value);
+        if (word == "first") player.pad = {PadChoice::first, {}};
+        else if (word == "second") player.pad = {PadChoice::second, {}};
+        else if (word == "none") player.pad = {PadChoice::none, {}};
+        else if (isGuid(word)) player.pad = {PadChoice::guid, word};
+        else {
+            why = "pad wants first, second, none or a pad's GUID (32 hex digits), not '" +
+                  shown(value) + "'";
+            return false;
+        }
+        return true;
+    }
+    std::vector<std::string_view> items;
+    if (!listItems(value, items)) {
+        why = "an empty name in the list '" + shown(value) + "'";
+        return false;
+    }
+    std::vector<int> found;
+    for (std::string_view item : items) {
+        int thing;
+        const char* reserved;
+        if (entry.setting == Setting::keys) {
+            thing = findKey(item);
+            if (thing == NO_KEY) {
+                why = "unknown key name '" + shown(item) + "'";
+                return false;
+            }
+            reserved = reservedKey(thing);
+        } else {
+            thing = findPadInput(item);
+            if (thing == NO_PAD_INPUT) {
+                why = "unknown pad button or stick direction '" + shown(item) + "'";
+                return false;
+            }
+            reserved = reservedPadInput(thing);
+        }
+        if (reserved != nullptr) {
+            why = shown(item) + " cannot be bound: it is " + reserved;
+            return false;
+        }
+        if (std::find(found.begin(), found.end(), thing) == found.end()) found.push_back(thing);
+    }
+    (entry.setting == Setting::keys ? player.keys : player.padInputs)[entry.action] = found;
+    return true;
+}
+
+// A key (or one player's pad input) bound to two actions, and the entry to
+// blame: the later of the file's two, or the file's one against a default.
+struct Conflict {
+    std::string thing;
+    const Entry* blamed = nullptr;
+    const Entry* other = nullptr;  // null: a default
+    Holder otherHolder;
+};
+
+const Entry* entryOf(const std::vector<Entry>& entries, const std::vector<bool>& reverted,
+                     Holder holder, Setting setting) {
+    for (size_t i = entries.size(); i-- > 0;)
+        if (!reverted[i] && entries[i].setting == setting && entries[i].player == holder.player &&
+            entries[i].action == holder.action)
+            return &entries[i];
+    return nullptr;
+}
+
+bool findConflict(const Bindings& bindings, const std::vector<Entry>& entries,
+                  const std::vector<bool>& reverted, Conflict& conflict) {
+    const auto judge = [&](Holder a, Holder b, Setting setting, const std::string& thing) {
+        const Entry* ea = entryOf(entries, reverted, a, setting);
+        const Entry* eb = entryOf(entries, reverted, b, setting);
+        if (ea == nullptr || (eb != nullptr && eb->line > ea->line)) {
+            std::swap(ea, eb);
+            std::swap(a, b);
+        }
+        conflict = {thing, ea, eb, b};
+        return true;
+    };
+    for (int p = 0; p < PLAYER_COUNT; ++p) {
+        for (int a = 0; a < ACTION_COUNT; ++a) {
+            for (int key : bindings.players[p].keys[a]) {
+                const Holder other = keyHolder(bindings, key, {p, a});
+                if (other.found()) return judge({p, a}, other, Setting::keys, keyName(key));
+            }
+            for (int input : bindings.players[p].padInputs[a]) {
+                const Holder other = padInputHolder(bindings, p, input, {p, a});
+                if (other.found())
+                    return judge({p, a}, other, Setting::padInputs, padInputName(input));
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+Bindings parseSettings(std::string_view text, std::vector<SettingsMessage>& messages) {
+    Bindings bindings = defaultBindings();
+    std::vector<Entry> entries;
+    std::vector<SettingsMessage> found;
+    int player = -1;
+    bool inUnknownSection = false;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a byte-order mark
+    uint64_t number = 0;
+    while (!text.empty()) {
+        ++number;
+        const size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        line = trimmed(line);
+        const auto fail = [&](const std::string& why) { found.push_back({number, why}); };
+        if (line.empty() || line.front() == ';' || line.front() == '#') continue;
+        if (line.front() == '[') {
+            const std::string section =
+                line.back() == ']' ? lowered(trimmed(line.substr(1, line.size() - 2))) : "";
+            inUnknownSection = section != "player1" && section != "player2";
+            if (line.back() != ']') fail("a section wants a closing ']': '" + shown(line) + "'");
+            else if (inUnknownSection)
+                fail("unknown section '" + shown(line) + "': the sections are [player1] and [player2]");
+            else player = section == "player1" ? 0 : 1;
+            if (inUnknownSection) player = -1;
+            continue;
+        }
+        const size_t equals = line.find('=');
+        const std::string name =
+            equals == std::string_view::npos ? "" : settingName(trimmed(line.substr(0, equals)));
+        if (name.empty()) {
+            fail("not a setting: '" + shown(line) + "' (settings are 'name = value', under [player1] or [player2])");
+            continue;
+        }
+        if (inUnknownSection) continue;  // said once, at the section
+        if (player < 0) {
+            fail("'" + shown(name) + "' comes before any section: it belongs under [player1] or [player2]");
+            continue;
+        }
+        Entry entry{number, player, Setting::pad, -1};
+        if (name != "pad") {
+            const bool padInputs = name.rfind("pad ", 0) == 0;
+            const std::string action = padInputs ? name.substr(4) : name;
+            for (int a = 0; a < ACTION_COUNT; ++a)
+                if (action == actionName(a)) entry.action = a;
+            entry.setting = padInputs ? Setting::padInputs : Setting::keys;
+            if (entry.action < 0) {
+                fail("unknown setting '" + shown(name) +
+                     "': the actions are forward, backward, left, right and fire, then pad and "
+                     "'pad ACTION'");
+                continue;
+            }
+        }
+        const auto given = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) {
+            return e.player == entry.player && e.setting == entry.setting && e.action == entry.action;
+        });
+        if (given != entries.end()) {
+            fail(entryName(entry) + " is set already on line " + std::to_string(given->line) +
+                 ": this one is left out");
+            continue;
+        }
+        std::string why;
+        if (!readValue(entry, trimmed(line.substr(equals + 1)), bindings, why)) {
+            fail(why + keepsDefault(entry));
+            continue;
+        }
+        entries.push_back(entry);
+    }
+    // Every conflict has an entry of the file in it (the defaults have none
+    // among themselves), so each one settled takes one entry back to its
+    // default, and this ends.
+    std::vector<bool> reverted(entries.size(), false);
+    Conflict conflict;
+    while (findConflict(bindings, entries, reverted, conflict)) {
+        const Entry& blamed = *conflict.blamed;
+        reverted[static_cast<size_t>(conflict.blamed - entries.data())] = true;
+        if (blamed.setting == Setting::keys)
+            bindings.players[blamed.player].keys[blamed.action] =
+                defaultBindings().players[blamed.player].keys[blamed.action];
+        else
+            bindings.players[blamed.player].padInputs[blamed.action] =
+                defaultBindings().players[blamed.player].padInputs[blamed.action];
+        std::string where = conflict.other != nullptr
+                                ? " (line " + std::to_string(conflict.other->line) + ")"
+                                : " by default";
+        found.push_back({blamed.line, conflict.thing + " is " + holderText(conflict.otherHolder) +
+                                          (blamed.setting == Setting::padInputs ? " on the pad" : "") +
+                                          where + keepsDefault(blamed)});
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const SettingsMessage& a, const SettingsMessage& b) { return a.line < b.line; });
+    messages.insert(messages.end(), found.begin(), found.end());
+    return bindings;
+}
+
+std::string settingsText(const Bindings& bindings) {
+    std::string text =
+        "# Grindlor's controls, as its controls screen (grindlor --controls) saved them.\n"
+        "# Keys by their SDL names, separated by commas (Comma for the comma key);\n"
+        "# pad buttons and stick directions by SDL's game-controller names (lefty- is\n"
+        "# the left stick up); pad = first, second, none or a pad's GUID.\n";
+    for (int p = 0; p < PLAYER_COUNT; ++p) {
+        const PlayerBindings& player = bindings.players[p];
+        text += "\n[player" + std::to_string(p + 1) + "]\n";
+        for (int a = 0; a < ACTION_COUNT; ++a)
+            text += std::string(actionName(a)) + " = " + keyList(player.keys[a]) + "\n";
+        text += "pad = " + padSettingText(player.pad) + "\n";
+        for (int a = 0; a < ACTION_COUNT; ++a)
+            text += "pad " + std::string(actionName(a)) + " = " + padInputList(player.padInputs[a]) +
+                    "\n";
+    }
+    return text;
+}
+
+std::string settingsFolder(std::string& why) {
+    // The base directory specification ignores a relative path.
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config != nullptr && config[0] == '/') return std::string(config) + "/grindlor";
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] != '/') {
+        why = "neither XDG_CONFIG_HOME nor HOME is set to a folder";
+        return {};
+    }
+    return std::string(home) + "/.config/grindlor";
+}
+
+SettingsFile loadSettings(const std::string& path, Bindings& bindings,
+                          std::vector<std::string>& messages, std::string& why) {
+    bindings = defaultBindings();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return SettingsFile::missing;
+        why = "cannot read " + path + ": " + std::strerror(errno);
+        return SettingsFile::failed;
+    }
+    std::string text;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        why = "cannot read " + path + ": not a plain file";
+    } else {
+        char chunk[4096];
+        for (;;) {
+            const ssize_t got = ::read(fd, chunk, sizeof chunk);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) {
+                why = "cannot read " + path + ": " + std::strerror(errno);
+                break;
+            }
+            if (got == 0) break;
+            if (text.size() + static_cast<size_t>(got) > SETTINGS_SIZE_LIMIT) {
+                why = "cannot read " + path + ": larger than " +
+                      std::to_string(SETTINGS_SIZE_LIMIT >> 10) + " KiB";
+                break;
+            }
+            text.append(chunk, static_cast<size_t>(got));
+        }
+    }
+    ::close(fd);
+    if (!why.empty()) return SettingsFile::failed;
+    std::vector<SettingsMessage> found;
+    bindings = parseSettings(text, found);
+    for (const SettingsMessage& m : found)
+        messages.push_back(path + ":" + std::to_string(m.line) + ": " + m.text);
+    return SettingsFile::read;
+}
+
+namespace {
+
+// Writes `text` whole into a new file at `path` and onto the disk; false
+// with `why`.
+bool writeWhole(const std::string& path, const std::string& text, std::string& why) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        why = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    size_t done = 0;
+    int error = 0;
+    while (done < text.size() && error == 0) {
+        const ssize_t put = ::write(fd, text.data() + done, text.size() - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put < 0) error = errno;
+        else if (put == 0) error = EIO;
+        else done += static_cast<size_t>(put);
+    }
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) {
+        why = "cannot write " + path + ": " + std::strerror(error);
+        ::unlink(path.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool readWhole(const std::string& path, std::string& text) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char chunk[4096];
+    bool ok = true;
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        text.append(chunk, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    return ok;
+}
+
+void syncFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+bool saveSettings(const std::string& path, const Bindings& bindings, std::string& why) {
+    std::error_code error;
+    fs::path target = path;
+    if (fs::is_symlink(target, error)) {
+        const fs::path resolved = fs::weakly_canonical(target, error);
+        if (!error) target = resolved;
+    }
+    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    fs::create_directories(folder, error);
+    if (error) {
+        why = "cannot make the folder " + folder.string() + ": " + error.message();
+        return false;
+    }
+    const std::string file = target.string();
+    const std::string partial = file + ".new";
+    if (!writeWhole(partial, settingsText(bindings), why)) return false;
+    // The file before becomes the backup: a second name for it when the
+    // file system has them, a copy otherwise. Either way the settings file
+    // itself is whole at every moment.
+    struct stat info {};
+    if (::stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+        const std::string backup = file + ".bak";
+        if (::unlink(backup.c_str()) != 0 && errno != ENOENT) {
+            why = "cannot replace " + backup + ": " + std::strerror(errno);
+            ::unlink(partial.c_str());
+            return false;
+        }
+        if (::link(file.c_str(), backup.c_str()) != 0) {
+            std::string before;
+            if (!readWhole(file, before) || !writeWhole(backup, before, why)) {
+                if (why.empty()) why = "cannot read " + file + " to keep it as " + backup;
+                ::unlink(partial.c_str());
+                return false;
+            }
+        }
+    }
+    if (::rename(partial.c_str(), file.c_str()) != 0) {
+        why = "cannot rename " + partial + " to " + file + ": " + std::strerror(errno);
+        ::unlink(partial.c_str());
+        return false;
+    }
+    syncFolder(folder.string());
+    return true;
+}
+
+}  // namespace controls

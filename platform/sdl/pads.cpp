@@ -1,0 +1,167 @@
+#include "platform/sdl/pads.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace plat::sdl {
+namespace {
+
+// A joystick without a mapping: its first buttons, in SDL's order of a
+// controller's (a, b, x, y).
+constexpr int PLAIN_BUTTONS = 4;
+
+// The d-pad buttons of a hat's four ways.
+struct HatWay {
+    uint8_t bit;
+    int button;
+};
+constexpr HatWay HAT_WAYS[] = {
+    {SDL_HAT_UP, SDL_CONTROLLER_BUTTON_DPAD_UP},
+    {SDL_HAT_DOWN, SDL_CONTROLLER_BUTTON_DPAD_DOWN},
+    {SDL_HAT_LEFT, SDL_CONTROLLER_BUTTON_DPAD_LEFT},
+    {SDL_HAT_RIGHT, SDL_CONTROLLER_BUTTON_DPAD_RIGHT},
+};
+
+void say(const std::string& line) {
+    std::fprintf(stderr, "Grindlor: %s\n", line.c_str());
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+void Pads::open(const std::string& mappingsFile) {
+    if (started_) return;
+    struct stat info {};
+    if (!mappingsFile.empty() && ::stat(mappingsFile.c_str(), &info) == 0 &&
+        SDL_GameControllerAddMappingsFromFile(mappingsFile.c_str()) < 0)
+        say("the pad mappings of " + mappingsFile + " cannot be read: " + SDL_GetError());
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+        say(std::string("no gamepads: ") + SDL_GetError());
+        return;
+    }
+    started_ = true;
+}
+
+void Pads::close() {
+    if (!started_) return;
+    for (const Opened& o : opened_) {
+        if (o.controller != nullptr) SDL_GameControllerClose(o.controller);
+        else SDL_JoystickClose(o.joystick);
+    }
+    opened_.clear();
+    SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+    started_ = false;
+}
+
+Pads::Opened* Pads::find(SDL_JoystickID id) {
+    for (Opened& o : opened_)
+        if (o.id == id) return &o;
+    return nullptr;
+}
+
+void Pads::add(int deviceIndex, std::vector<PadEvent>& out) {
+    Opened opened{-1, nullptr, nullptr, SDL_HAT_CENTERED};
+    if (SDL_IsGameController(deviceIndex)) {
+        opened.controller = SDL_GameControllerOpen(deviceIndex);
+        opened.joystick = opened.controller ? SDL_GameControllerGetJoystick(opened.controller) : nullptr;
+    } else {
+        opened.joystick = SDL_JoystickOpen(deviceIndex);
+    }
+    if (opened.joystick == nullptr) return;
+    opened.id = SDL_JoystickInstanceID(opened.joystick);
+    if (find(opened.id) != nullptr) {  // told twice
+        if (opened.controller != nullptr) SDL_GameControllerClose(opened.controller);
+        else SDL_JoystickClose(opened.joystick);
+        return;
+    }
+    char guid[33] = {};
+    SDL_JoystickGetGUIDString(SDL_JoystickGetGUID(opened.joystick), guid, sizeof guid);
+    const char* name = opened.controller ? SDL_GameControllerName(opened.controller)
+                                         : SDL_JoystickName(opened.joystick);
+    opened_.push_back(opened);
+    PadEvent event{PadEvent::added, static_cast<uint32_t>(opened.id)};
+    event.guid = guid;
+    event.name = name != nullptr ? name : "";
+    out.push_back(event);
+}
+
+bool Pads::handle(const SDL_Event& event, std::vector<PadEvent>& out) {
+    if (!started_) return false;
+    switch (event.type) {
+        case SDL_JOYDEVICEADDED:
+            add(event.jdevice.which, out);
+            return true;
+        case SDL_JOYDEVICEREMOVED: {
+            Opened* o = find(event.jdevice.which);
+            if (o == nullptr) return true;
+            if (o->controller != nullptr) SDL_GameControllerClose(o->controller);
+            else SDL_JoystickClose(o->joystick);
+            opened_.erase(opened_.begin() + (o - opened_.data()));
+            out.push_back({PadEvent::removed, static_cast<uint32_t>(event.jdevice.which)});
+            return true;
+        }
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP: {
+            const Opened* o = find(event.cbutton.which);
+            if (o == nullptr || o->controller == nullptr) return true;
+            PadEvent e{PadEvent::button, static_cast<uint32_t>(o->id), event.cbutton.button};
+            e.down = event.type == SDL_CONTROLLERBUTTONDOWN;
+            out.push_back(e);
+            return true;
+        }
+        case SDL_CONTROLLERAXISMOTION: {
+            const Opened* o = find(event.caxis.which);
+            if (o == nullptr || o->controller == nullptr) return true;
+            PadEvent e{PadEvent::axis, static_cast<uint32_t>(o->id), event.caxis.axis};
+            e.value = event.caxis.value;
+            out.push_back(e);
+            return true;
+        }
+        // A controller's own joystick events come as well: only those of a
+        // joystick without a mapping count.
+        case SDL_JOYBUTTONDOWN:
+        case SDL_JOYBUTTONUP: {
+            const Opened* o = find(event.jbutton.which);
+            if (o == nullptr || o->controller != nullptr || event.jbutton.button >= PLAIN_BUTTONS)
+                return true;
+            PadEvent e{PadEvent::button, static_cast<uint32_t>(o->id), event.jbutton.button};
+            e.down = event.type == SDL_JOYBUTTONDOWN;
+            out.push_back(e);
+            return true;
+        }
+        case SDL_JOYAXISMOTION: {
+            const Opened* o = find(event.jaxis.which);
+            if (o == nullptr || o->controller != nullptr || event.jaxis.axis > SDL_CONTROLLER_AXIS_LEFTY)
+                return true;
+            PadEvent e{PadEvent::axis, static_cast<uint32_t>(o->id), event.jaxis.axis};
+            e.value = event.jaxis.value;
+            out.push_back(e);
+            return true;
+        }
+        case SDL_JOYHATMOTION: {
+            Opened* o = find(event.jhat.which);
+            if (o == nullptr || o->controller != nullptr || event.jhat.hat != 0) return true;
+            const uint8_t before = o->hat;
+            o->hat = event.jhat.value;
+            for (const HatWay& way : HAT_WAYS) {
+                const bool was = (before & way.bit) != 0;
+                const bool is = (o->hat & way.bit) != 0;
+                if (was == is) continue;
+                PadEvent e{PadEvent::button, static_cast<uint32_t>(o->id), way.button};
+                e.down = is;
+                out.push_back(e);
+            }
+            return true;
+        }
+        case SDL_CONTROLLERDEVICEADDED:
+        case SDL_CONTROLLERDEVICEREMOVED:
+        case SDL_CONTROLLERDEVICEREMAPPED:
+            return true;  // the joystick's own events say it
+        default:
+            return false;
+    }
+}
+
+}  // namespace plat::sdl

@@ -1,0 +1,257 @@
+// The settings file (controls/settings.h): read strictly, every bad entry
+// named by its line and left at its default, written whole or not at all.
+#include "controls/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "controls/names.h"
+#include "support/scratch_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using controls::Bindings;
+using controls::defaultBindings;
+using controls::findKey;
+using controls::findPadInput;
+using controls::SettingsMessage;
+
+std::string joined(const std::vector<SettingsMessage>& messages) {
+    std::string text;
+    for (const SettingsMessage& m : messages) text += std::to_string(m.line) + ": " + m.text + "\n";
+    return text;
+}
+
+std::vector<int> keys(std::initializer_list<const char*> names) {
+    std::vector<int> out;
+    for (const char* name : names) out.push_back(findKey(name));
+    return out;
+}
+
+TEST(Settings, EntriesOfBothPlayersAreRead) {
+    std::vector<SettingsMessage> messages;
+    const Bindings b = controls::parseSettings(
+        "\xEF\xBB\xBF; a comment\r\n"
+        "# another\n"
+        "\n"
+        "[Player1]\n"
+        "  Forward   =  W , keypad 8  \n"
+        "fire = Left Shift\n"
+        "pad = SECOND\n"
+        "pad   fire = b, lefttrigger\n"
+        "[player2]\n"
+        "pad = 030000005e0400008e02000014010000\n"
+        "backward = Comma, ;\n",
+        messages);
+    EXPECT_EQ(joined(messages), "");
+    const controls::PlayerBindings& one = b.players[0];
+    EXPECT_EQ(one.keys[controls::FORWARD], keys({"W", "Keypad 8"}));
+    EXPECT_EQ(one.keys[controls::FIRE], keys({"Left Shift"}));
+    EXPECT_EQ(one.keys[controls::BACKWARD], defaultBindings().players[0].keys[controls::BACKWARD]);
+    EXPECT_EQ(one.pad.choice, controls::PadChoice::second);
+    EXPECT_EQ(one.padInputs[controls::FIRE],
+              (std::vector<int>{findPadInput("b"), findPadInput("lefttrigger")}));
+    const controls::PlayerBindings& two = b.players[1];
+    EXPECT_EQ(two.pad.choice, controls::PadChoice::guid);
+    EXPECT_EQ(two.pad.guid, "030000005e0400008e02000014010000");
+    EXPECT_EQ(two.keys[controls::BACKWARD], keys({",", ";"}));
+}
+
+struct BadCase {
+    const char* text;
+    const char* message;  // the whole of it, after "LINE: "
+    bool allDefault = true;  // nothing else in the text changes a binding
+};
+
+TEST(Settings, EachBadEntryIsOneMessageAndKeepsItsDefault) {
+    const BadCase cases[] = {
+        {"[player1]\nforward = Foo\n",
+         "2: unknown key name 'Foo': player 1's forward keeps its default (R)\n"},
+        {"[player1]\njump = W\n",
+         "2: unknown setting 'jump': the actions are forward, backward, left, right and fire, "
+         "then pad and 'pad ACTION'\n"},
+        {"[player3]\nforward = W\n",
+         "1: unknown section '[player3]': the sections are [player1] and [player2]\n"},
+        {"[player1\n", "1: a section wants a closing ']': '[player1'\n"},
+        {"forward = W\n",
+         "1: 'forward' comes before any section: it belongs under [player1] or [player2]\n"},
+        {"[player1]\nforward W\n",
+         "2: not a setting: 'forward W' (settings are 'name = value', under [player1] or "
+         "[player2])\n"},
+        {"[player2]\nfire = Return,, A\n",
+         "2: an empty name in the list 'Return,, A': player 2's fire keeps its default "
+         "(Return, Keypad Enter)\n"},
+        {"[player1]\nfire = F1\n",
+         "2: F1 cannot be bound: it is the game's own key for a new match: player 1's fire "
+         "keeps its default (A)\n"},
+        {"[player1]\nfire = Left Alt\n",
+         "2: Left Alt cannot be bound: it is the window's key (Alt+Enter): player 1's fire "
+         "keeps its default (A)\n"},
+        {"[player1]\npad fire = start\n",
+         "2: start cannot be bound: it is the pad's key for a new match (F1): player 1's pad "
+         "fire keeps its default (a, rightshoulder, righttrigger)\n"},
+        {"[player1]\npad fire = z\n",
+         "2: unknown pad button or stick direction 'z': player 1's pad fire keeps its default "
+         "(a, rightshoulder, righttrigger)\n"},
+        {"[player1]\npad = third\n",
+         "2: pad wants first, second, none or a pad's GUID (32 hex digits), not 'third': "
+         "player 1's pad keeps its default (first)\n"},
+        {"[player1]\nforward = W\nforward = S\n",
+         "3: player 1's forward is set already on line 2: this one is left out\n", false},
+        // A key bound to two actions: the later entry is the bad one.
+        {"[player1]\nforward = W\n[player2]\nfire = W\n",
+         "4: W is player 1's forward (line 2): player 2's fire keeps its default "
+         "(Return, Keypad Enter)\n",
+         false},
+        // Against a default the file did not change, the file's entry is.
+        {"[player2]\nleft = G\n",
+         "2: G is player 1's right by default: player 2's left keeps its default (Left)\n"},
+        {"[player1]\npad left = dpup\n",
+         "2: dpup is player 1's forward on the pad by default: player 1's pad left keeps its "
+         "default (dpleft, leftx-)\n"},
+        // A byte the file should not hold is shown, not passed on.
+        {"[player1]\nforward = \x1b[31m\n",
+         "2: unknown key name '\\x1b[31m': player 1's forward keeps its default (R)\n"},
+    };
+    for (const BadCase& c : cases) {
+        std::vector<SettingsMessage> messages;
+        const Bindings b = controls::parseSettings(c.text, messages);
+        EXPECT_EQ(joined(messages), c.message) << c.text;
+        if (c.allDefault) EXPECT_EQ(b, defaultBindings()) << c.text;
+        else EXPECT_EQ(b.players[0].keys[controls::FORWARD], keys({"W"})) << c.text;
+        EXPECT_EQ(b.players[1].keys[controls::FIRE], defaultBindings().players[1].keys[controls::FIRE]);
+    }
+}
+
+TEST(Settings, KeysSwappedBetweenActionsAreNoConflict) {
+    std::vector<SettingsMessage> messages;
+    const Bindings b = controls::parseSettings(
+        "[player1]\nfire = Return\n[player2]\nfire = A, Keypad Enter\n", messages);
+    EXPECT_EQ(joined(messages), "");
+    EXPECT_EQ(b.players[0].keys[controls::FIRE], keys({"Return"}));
+    EXPECT_EQ(b.players[1].keys[controls::FIRE], keys({"A", "Keypad Enter"}));
+}
+
+TEST(Settings, TheTextWrittenReadsBackAsTheSameBindings) {
+    Bindings b = defaultBindings();
+    b.players[0].keys[controls::FORWARD] = keys({"W", ","});
+    b.players[0].keys[controls::FIRE] = {};
+    b.players[1].padInputs[controls::TURN_LEFT] = {findPadInput("rightx-")};
+    b.players[1].pad = {controls::PadChoice::guid, "0123456789abcdef0123456789abcdef"};
+    std::vector<SettingsMessage> messages;
+    EXPECT_EQ(controls::parseSettings(controls::settingsText(b), messages), b);
+    EXPECT_EQ(joined(messages), "");
+    // Every name the table has is one the file can hold.
+    for (int key = 0; key < controls::keyCount(); ++key)
+        EXPECT_EQ(findKey(controls::keyListName(key)), key) << controls::keyName(key);
+}
+
+class SettingsFiles : public testing::Test {
+protected:
+    std::string read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    void write(const std::string& path, const std::string& text) {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+
+    const testing_support::ScratchFolder folder{"grindlor-settings"};
+};
+
+TEST_F(SettingsFiles, AMissingFileIsTheDefaultsAndABadLineIsNamedByFileAndLine) {
+    Bindings b;
+    std::vector<std::string> messages;
+    std::string why;
+    const std::string path = folder.file("grindlor.ini");
+    EXPECT_EQ(controls::loadSettings(path, b, messages, why), controls::SettingsFile::missing);
+    EXPECT_EQ(b, defaultBindings());
+    EXPECT_TRUE(messages.empty());
+
+    write(path, "[player1]\nforward = W\nfire = Nope\n");
+    EXPECT_EQ(controls::loadSettings(path, b, messages, why), controls::SettingsFile::read);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], path + ":3: unknown key name 'Nope': player 1's fire keeps its default (A)");
+    EXPECT_EQ(b.players[0].keys[controls::FORWARD], keys({"W"}));
+
+    EXPECT_EQ(controls::loadSettings(folder.path(), b, messages, why), controls::SettingsFile::failed);
+    EXPECT_EQ(why, "cannot read " + folder.path() + ": not a plain file");
+    write(path, std::string(controls::SETTINGS_SIZE_LIMIT + 1, ';'));
+    EXPECT_EQ(controls::loadSettings(path, b, messages, why), controls::SettingsFile::failed);
+    EXPECT_EQ(why, "cannot read " + path + ": larger than 64 KiB");
+    EXPECT_EQ(b, defaultBindings());
+}
+
+TEST_F(SettingsFiles, SavingWritesAWholeFileAndKeepsThePreviousOneAsBackup) {
+    const std::string path = folder.file("config/grindlor/grindlor.ini");
+    Bindings b = defaultBindings();
+    b.players[0].keys[controls::FORWARD] = keys({"W"});
+    std::string why;
+    ASSERT_TRUE(controls::saveSettings(path, b, why)) << why;  // its folders made
+    EXPECT_EQ(read(path), controls::settingsText(b));
+    EXPECT_FALSE(fs::exists(path + ".bak"));
+
+    const std::string first = read(path);
+    b.players[1].keys[controls::FIRE] = keys({"Right Ctrl"});
+    ASSERT_TRUE(controls::saveSettings(path, b, why)) << why;
+    EXPECT_EQ(read(path), controls::settingsText(b));
+    EXPECT_EQ(read(path + ".bak"), first);
+    EXPECT_FALSE(fs::exists(path + ".new"));
+}
+
+TEST_F(SettingsFiles, ALinkedSettingsFileIsWrittenWhereItLives) {
+    const std::string real = folder.file("dotfiles/grindlor.ini");
+    fs::create_directories(folder.file("dotfiles"));
+    write(real, "[player1]\n");
+    const std::string link = folder.file("grindlor.ini");
+    fs::create_symlink(real, link);
+    std::string why;
+    ASSERT_TRUE(controls::saveSettings(link, defaultBindings(), why)) << why;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(read(real), controls::settingsText(defaultBindings()));
+    EXPECT_EQ(read(real + ".bak"), "[player1]\n");
+}
+
+TEST_F(SettingsFiles, ASaveThatCannotBeDoneSaysWhyAndLeavesTheOldFile) {
+    // A plain file where the folder should be: nothing can go beneath it.
+    write(folder.file("not-a-folder"), "x");
+    std::string why;
+    EXPECT_FALSE(controls::saveSettings(folder.file("not-a-folder/grindlor.ini"), defaultBindings(), why));
+    EXPECT_NE(why.find("cannot make the folder"), std::string::npos) << why;
+
+    // The file itself a folder: renaming over it fails, and nothing is left behind.
+    fs::create_directories(folder.file("grindlor.ini"));
+    EXPECT_FALSE(controls::saveSettings(folder.file("grindlor.ini"), defaultBindings(), why));
+    EXPECT_NE(why.find("cannot rename"), std::string::npos) << why;
+    EXPECT_TRUE(fs::is_directory(folder.file("grindlor.ini")));
+    EXPECT_FALSE(fs::exists(folder.file("grindlor.ini.new")));
+}
+
+TEST(SettingsFolder, XdgConfigHomeThenHome) {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const std::string savedConfig = config ? config : "";
+    const char* home = std::getenv("HOME");
+    const std::string savedHome = home ? home : "";
+    std::string why;
+    setenv("XDG_CONFIG_HOME", "/somewhere/config", 1);
+    EXPECT_EQ(controls::settingsFolder(why), "/somewhere/config/grindlor");
+    setenv("XDG_CONFIG_HOME", "relative", 1);  // ignored, as the specification of it says
+    setenv("HOME", "/home/player", 1);
+    EXPECT_EQ(controls::settingsFolder(why), "/home/player/.config/grindlor");
+    unsetenv("XDG_CONFIG_HOME");
+    unsetenv("HOME");
+    EXPECT_EQ(controls::settingsFolder(why), "");
+    EXPECT_EQ(why, "neither XDG_CONFIG_HOME nor HOME is set to a folder");
+    if (config) setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
+    if (home) setenv("HOME", savedHome.c_str(), 1);
+}
+
+}  // namespace
