@@ -153,6 +153,7 @@ TEST_F(ReplayDemo, ACheckIsTheStateAfterItsSlotsTickOrAfterItsMessagesWhenInacti
                 case replay::EventKind::LoseSurfaces: loseAllSurfaces(); break;
                 case replay::EventKind::Check: checks.push_back(e.hash); break;
                 case replay::EventKind::Close: FAIL() << "no close in this run";
+                default: FAIL() << "a demo written holds the game's own keys only";
             }
         }
         testing_support::pumpMessages();

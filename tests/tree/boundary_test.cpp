@@ -13,7 +13,11 @@
 //   pass-through uses nothing of the software implementation;
 // - only the SDL backend (and the benchmarks) include SDL, and only the web
 //   backend includes emscripten's headers; the web backend uses none of
-//   the other backends.
+//   the other backends;
+// - controls/ (from what the players touch to the game's keys) stands beside
+//   the platform: it uses only the platform services' own headers and no
+//   SDL, the game never sees it, and in platform/ only the SDL backend
+//   uses it (the replay tool and the demos use it from tools/ and demo/).
 // Every stray include is reported as FILE:LINE with the rule it breaks.
 
 #include <gtest/gtest.h>
@@ -189,7 +193,11 @@ std::vector<std::string> layerViolations(const fs::path& root) {
         if (i.angled) continue;
         const std::string target = topFolder(i.header);
         const bool api = std::regex_match(i.file, apiHeader);
-        if (target != "platform") {
+        if (target == "controls") {
+            if (i.file.rfind("platform/sdl/", 0) != 0)
+                out.push_back(where(i) + "includes " + i.header +
+                              ": in platform/ only the SDL backend uses controls/");
+        } else if (target != "platform") {
             if (!isProgramEntry(i.file))
                 out.push_back(where(i) + "includes " + i.header +
                               ": only a program entry in platform/ may include the game");
@@ -206,8 +214,18 @@ std::vector<std::string> layerViolations(const fs::path& root) {
         }
     }
 
+    for (const Include& i : includesUnder(root, "controls")) {
+        if (i.angled) continue;
+        const std::string target = topFolder(i.header);
+        if (target != "controls" && !std::regex_match(i.header, apiHeader))
+            out.push_back(where(i) + "includes " + i.header +
+                          ": controls/ uses only itself and the platform services' own headers "
+                          "(platform/*.h)");
+    }
+
     // (The benchmarks measure our conversion against SDL's own, so they may.)
-    for (const char* folder : {"app", "display", "sound", "game", "render", "platform", "tools"}) {
+    for (const char* folder :
+         {"app", "display", "sound", "game", "render", "platform", "tools", "controls"}) {
         for (const Include& i : includesUnder(root, folder)) {
             if (i.header.rfind("SDL", 0) == 0 && i.file.rfind("platform/sdl/", 0) != 0)
                 out.push_back(where(i) + "includes " + i.header +
@@ -259,9 +277,17 @@ TEST_F(TreeOrderFaults, EachKindOfStrayIncludeIsNamedByFileAndLine) {
     write("platform/web/web_backend.cpp", "#include <emscripten.h>\n"
                                           "#include \"platform/sdl/keys.h\"\n");
     write("platform/soft/sound.cpp", "#include <emscripten/html5.h>\n");
+    write("platform/headless/headless.cpp", "#include \"controls/translate.h\"\n");
+    write("platform/sdl/sdl_backend.cpp", "#include \"controls/translate.h\"\n");  // its own
+    write("controls/translate.cpp", "#include \"controls/names.h\"\n#include \"platform/window.h\"\n"
+                                    "#include \"platform/soft/windows.h\"\n#include \"app/keyboard.h\"\n"
+                                    "#include <SDL.h>\n");
+    write("app/keyboard.cpp", "#include \"controls/bindings.h\"\n");
 
     const std::vector<std::string> found = layerViolations(root);
     const std::vector<std::string> expected = {
+        "app/keyboard.cpp:1: includes controls/bindings.h: controls/ is not a folder the game "
+        "may use",
         "display/display.cpp:2: includes game/maze.h: display/ may not include game/, which "
         "stands above it (platform < display, sound < game, render < app)",
         "sound/effects.cpp:2: includes <unistd.h>: the game reaches the machine only through "
@@ -270,6 +296,8 @@ TEST_F(TreeOrderFaults, EachKindOfStrayIncludeIsNamedByFileAndLine) {
         "above it (platform < display, sound < game, render < app)",
         "render/title.cpp:2: includes platform/soft/mixer.h: the game uses only the platform "
         "services' own headers (platform/*.h)",
+        "platform/headless/headless.cpp:1: includes controls/translate.h: in platform/ only the "
+        "SDL backend uses controls/",
         "platform/sdl/window.cpp:1: includes app/keyboard.h: only a program entry in platform/ "
         "may include the game",
         "platform/soft/display.cpp:2: includes platform/sdl/frame.h: the software "
@@ -280,9 +308,14 @@ TEST_F(TreeOrderFaults, EachKindOfStrayIncludeIsNamedByFileAndLine) {
         "calls to the system and uses nothing of our software implementation",
         "platform/window.h:1: includes platform/soft/backend.h: the platform services' headers "
         "include only each other",
+        "controls/translate.cpp:3: includes platform/soft/windows.h: controls/ uses only itself "
+        "and the platform services' own headers (platform/*.h)",
+        "controls/translate.cpp:4: includes app/keyboard.h: controls/ uses only itself and the "
+        "platform services' own headers (platform/*.h)",
         "platform/soft/sound.cpp:1: includes emscripten/html5.h: only platform/web/ includes "
         "emscripten's headers",
         "tools/replay/replay.cpp:1: includes SDL.h: only platform/sdl/ includes SDL",
+        "controls/translate.cpp:5: includes SDL.h: only platform/sdl/ includes SDL",
     };
     EXPECT_EQ(joined(found), joined(expected));
 }

@@ -1,8 +1,12 @@
 // The virtual-key codes the game's window procedure gets from SDL's keys.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <set>
 
+#include <SDL.h>
+
+#include "controls/names.h"
 #include "platform/sdl/keys.h"
 
 namespace {
@@ -99,6 +103,33 @@ TEST(SdlKeys, AltAndF10AreSystemKeys) {
     for (const Case& c : cases) {
         EXPECT_EQ(isSystemKey(c.key, c.modifiers), c.system) << SDL_GetKeyName(c.key);
     }
+}
+
+// The names the settings and the replay scripts use are SDL's own, each
+// giving the game the code the backend gives that key; and a key SDL names
+// is known by that name, one of another script by where it sits.
+TEST(SdlKeys, TheControlsNamesAreSdlsNames) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();  // the keyboard's layout
+    for (int key = 0; key < controls::keyCount(); ++key) {
+        const char* name = controls::keyName(key);
+        const SDL_Keycode code = SDL_GetKeyFromName(name);
+        ASSERT_NE(code, SDLK_UNKNOWN) << name;
+        EXPECT_STREQ(SDL_GetKeyName(code), name);
+        EXPECT_EQ(virtualKey(code, SDL_GetScancodeFromKey(code)), controls::keyVirtualKey(key)) << name;
+        EXPECT_EQ(plat::sdl::controlsKey(code, SDL_GetScancodeFromKey(code)), key) << name;
+    }
+    EXPECT_EQ(plat::sdl::controlsKey(0x043A, SDL_SCANCODE_R), controls::findKey("R"));
+    EXPECT_EQ(plat::sdl::controlsKey(SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER), controls::findKey("Keypad Enter"));
+    EXPECT_EQ(plat::sdl::controlsKey(0x00F6, SDL_SCANCODE_SEMICOLON), controls::NO_KEY);
+    EXPECT_EQ(plat::sdl::keyLabel(0x00F6, SDL_SCANCODE_SEMICOLON), "\xc3\xb6");  // ö, as SDL names it
+    for (int b = 0; b < controls::PAD_BUTTON_COUNT; ++b)
+        EXPECT_STREQ(controls::padButtonName(b),
+                     SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(b)));
+    for (int a = 0; a < controls::PAD_AXIS_COUNT; ++a)
+        EXPECT_STREQ(controls::padAxisName(a),
+                     SDL_GameControllerGetStringForAxis(static_cast<SDL_GameControllerAxis>(a)));
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 }  // namespace
