@@ -281,7 +281,7 @@ std::string ControlsScreen::rowText(int row) const {
 }
 
 std::string ControlsScreen::text() const {
-    std::string text = std::string((PANEL_WIDTH - 8) / 2, ' ') + "controls\n";
+    std::string text = std::string((PANEL_WIDTH - 10) / 2, ' ') + lit(" controls ", true) + "\n";
     for (int p = 0; p < PLAYER_COUNT; ++p) {
         std::string title = std::string("   ") + PLAYER_TITLES[p];
         padTo(title, KEYS_COLUMN);
@@ -304,7 +304,7 @@ std::string ControlsScreen::text() const {
         text += " up/down: choose   space: change   backspace: its default   tab: keyboard check\n"
                 " enter: save and play   esc: leave without saving\n";
     }
-    std::string message = " ";
+    std::string message = "\n ";
     appendTo(message, message_, PANEL_WIDTH);
     text += message;
     return text;

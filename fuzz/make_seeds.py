@@ -98,3 +98,11 @@ put("script", "drive.txt", b"# leave the title, drive and fire\n0 down SPACE\n1 
     b"60 up A\n90 up R\n100 deactivate\n120 activate\n130 lose-surfaces\n140 down 0x70\n141 up F1\n200 close\n")
 put("script", "errors.txt", b"5 down\n3 up G\n7 wobble\n18446744073709551616 down G\n")
 put("script", "slots.txt", b"5,10,20-30")
+put("script", "touch.txt", b"0 press Left Shift\n1 release left shift\n2 pad 0 added\n3 pad 0 down a\n"
+    b"4 pad 0 axis lefty -32768\n5 pad 0 up a\n6 pad 0 removed\n7 pad 15 axis righttrigger 32767\n")
+
+# ---- settings files ----
+put("settings", "good.ini", b"; both players\n[player1]\nforward = W, Keypad 8\nfire = Left Shift\n"
+    b"pad = second\npad fire = b, lefttrigger\n[player2]\nfire = A\npad = 030000005e0400008e02000014010000\n")
+put("settings", "bad.ini", b"forward = W\n[player3]\nx\n[player1\n[player1]\nfire = Nope\n"
+    b"fire = F1\nleft = G\npad left = dpup\npad = third\n[player2]\nfire = Return,,A\n")

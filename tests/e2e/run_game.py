@@ -7,8 +7,10 @@ It waits for the window, checks the title picture, starts a match, drives and
 fires with both players, loses and regains the focus, starts a new match with
 F1 and quits with Esc; then it checks the exit code and the captured sound.
 Short runs follow: no display at all (each way says why on standard error),
-no audio device, and, with the window manager, the window manager going away
-mid-game (a click on the window takes the focus back).
+no audio device, the controls screen (a key rebound, saved, and driving the
+tank in the next run) and a settings file with a bad line, and, with the
+window manager, the window manager going away mid-game (a click on the
+window takes the focus back).
 
 The pictures are checked against the artwork in resources/: the parts of the
 title picture that never move, the status-strip labels, the tanks at their
@@ -567,6 +569,77 @@ def read_only_home_run(args, display, art, work):
     print("ok: with a read-only home the game plays, unrecorded, and says so once")
 
 
+def controls_run(args, display, art, work):
+    """The controls screen: player 1's forward rebound to W and saved; the
+    game started again drives with W and no longer with R. Then a settings
+    file with a bad line: the game still plays, and one line names it."""
+    folder = os.path.join(work, ".config", "grindlor")
+    settings = os.path.join(folder, "grindlor.ini")
+    env = dict(display.env, SDL_AUDIODRIVER="dummy", HOME=work)
+    game = Game(args.game, env, work, "controls", ["--controls", "--no-record"])
+    window = find_window(display, game)
+    geometry = frame_geometry(display, window)
+    rim = (176, 132, 40)
+
+    def panel_shown():
+        frame = frame_of(display.grab(), geometry)[0]
+        return colour_pixels(frame, {rim}, (0, 100, 640, 380))[0] > 500
+
+    wait_for("the controls screen over the title", panel_shown, 15)
+    shot = display.grab()
+    shot.save(os.path.join(args.out, "controls.png"))
+    press(display, "space", hold=0.05)
+    press(display, "w", hold=0.05)
+    time.sleep(0.3)
+    display.grab().save(os.path.join(args.out, "controls-rebound.png"))
+    check(game.process.poll() is None and not os.path.exists(settings),
+          "choosing a key changes nothing on the disk yet")
+    press(display, "Return", hold=0.05)
+    wait_for("the screen gone after Enter", lambda: not panel_shown(), 10)
+    if art.title is not None:
+        check(region_matches(frame_of(display.grab(), geometry)[0], art.title, (44, 141, 609, 261)),
+              "after the controls screen comes the title, as it always was")
+    text = open(settings).read() if os.path.exists(settings) else ""
+    check("\nforward = W\n" in text, "Enter saved player 1's forward as W in the settings file")
+    display.xdotool("key", "Escape")
+    check(game.wait(15) == 0, "Esc ends the game after the controls screen with exit code 0")
+    check(game.errors() == "", f"the controls screen said nothing on standard error ({game.errors()})")
+    print("ok: the controls screen rebinds a key and saves it")
+
+    game = Game(args.game, env, work, "rebound", ["--no-record"])
+    window = find_window(display, game)
+    geometry = frame_geometry(display, window)
+    if art.back is not None and art.sheet is not None:
+        def at_start():
+            return tank_at(frame_of(display.grab(), geometry)[0], art, 0, 4, 1, 33)
+
+        time.sleep(1)
+        press(display, "space")
+        wait_for("the match", at_start, 10)
+        press(display, "r", hold=1.0)
+        check(at_start(), "R, no longer bound, leaves the yellow tank where it was")
+        press(display, "w", hold=1.0)
+        check(not at_start(), "W, bound to forward, drives the yellow tank")
+        print("ok: the new key drives the tank and the old one does not")
+    display.xdotool("key", "Escape")
+    check(game.wait(15) == 0, "and Esc ends it with exit code 0")
+
+    with open(settings, "w") as f:
+        f.write("[player1]\nforward = W\nfire = Shift Left\n")
+    game = Game(args.game, env, work, "bad-settings", ["--no-record"])
+    find_window(display, game)
+    time.sleep(0.5)
+    check(game.process.poll() is None, "with a bad line in the settings the game plays")
+    display.xdotool("key", "Escape")
+    check(game.wait(15) == 0, "and ends with exit code 0")
+    lines = game.errors().splitlines()
+    check(lines == [f"Grindlor: {settings}:3: unknown key name 'Shift Left': player 1's fire "
+                    "keeps its default (A)"],
+          f"one line names the file, the line and what was wrong ({lines})")
+    os.remove(settings)
+    print("ok: a bad settings line is named, and the game plays")
+
+
 def check_audio(path, title_end, match_start, fire_start, fire_end):
     with open(path, "rb") as f:
         data = f.read()
@@ -690,6 +763,7 @@ def main():
         playback_run(args, display, art, work, demo)
         read_only_home_run(args, display, art, work)
         no_audio_run(args, display, art, work)
+        controls_run(args, display, art, work)
         if display.window_manager:
             window_manager_gone_run(args, display, art, work)
     except Failure as failure:
@@ -697,7 +771,7 @@ def main():
         if display is not None:
             display.grab().save(os.path.join(args.out, "at-failure.png"))
         for name in ("game", "playback", "read-only-home", "no-display", "no-audio",
-                     "window-manager-gone"):
+                     "controls", "rebound", "bad-settings", "window-manager-gone"):
             path = os.path.join(work, name + ".stderr")
             if os.path.exists(path):
                 print(f"--- {name} stderr ---")
