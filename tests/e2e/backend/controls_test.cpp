@@ -145,6 +145,17 @@ TEST_F(SdlControls, TheSettingsFoldersPadMappingsComeFirst) {
     EXPECT_EQ(backend->translator().pads()[0].name, "Swapped Stick");
     button(pad, 1, true);
     EXPECT_EQ(keysOnly(), (std::vector<Message>{{WM_KEYDOWN, 'A'}}));
+    stop();
+    joysticks.clear();
+
+    // SDL's own variable, which SDL reads as its controllers start, wins.
+    setenv("SDL_GAMECONTROLLERCONFIG",
+           "ff0000005669727475616c204a007600,From The Environment,a:b0,leftx:a0,lefty:a1,", 1);
+    startWith(controls::defaultBindings(), file);
+    attach(false);
+    unsetenv("SDL_GAMECONTROLLERCONFIG");
+    ASSERT_EQ(backend->translator().pads().size(), 1u);
+    EXPECT_EQ(backend->translator().pads()[0].name, "From The Environment");
 }
 
 TEST_F(SdlControls, TheControlsScreenHasTheKeysUntilItIsSaved) {
