@@ -1,0 +1,164 @@
+#include "computer/lattice.h"
+
+#include "game/tanks.h"
+
+namespace computer {
+namespace {
+
+struct Macro {
+    uint8_t first;
+    uint8_t second;
+};
+
+// The eight headings along the axes and diagonals, two steps each: what
+// joins the nodes inside the field.
+constexpr Macro STRAIGHT_MACROS[] = {{0, 0},  {2, 2},   {4, 4},   {6, 6},
+                                     {8, 8}, {10, 10}, {12, 12}, {14, 14}};
+// At the top and left edges: an in-between heading and one beside it, in
+// either order; the ones that end on the lattice take a tank from x 1 to
+// x 0, or y 33 to y 32, and back.
+constexpr Macro EDGE_MACROS[] = {
+    {1, 0},   {0, 1},   {1, 2},   {2, 1},   {3, 2},   {2, 3},   {3, 4},   {4, 3},
+    {5, 4},   {4, 5},   {5, 6},   {6, 5},   {7, 6},   {6, 7},   {7, 8},   {8, 7},
+    {9, 8},   {8, 9},   {9, 10},  {10, 9},  {11, 10}, {10, 11}, {11, 12}, {12, 11},
+    {13, 12}, {12, 13}, {13, 14}, {14, 13}, {15, 14}, {14, 15}, {15, 0},  {0, 15},
+};
+constexpr int EDGE_NODES = 2 * LATTICE_COLUMNS + 2 * LATTICE_ROWS;
+constexpr int MAX_EDGES = LATTICE_NODES * 8 + EDGE_NODES * 32;
+
+// Every edge as "from" lists per node they lead to, so that a field is
+// filled from its goals outwards.
+uint32_t edgesInto[LATTICE_NODES + 1];
+uint16_t edgeFrom[MAX_EDGES];
+// The edges as they are found, row by row, and how far the building got.
+uint16_t outTarget[MAX_EDGES];
+uint16_t outSource[MAX_EDGES];
+uint32_t edgesFilled[LATTICE_NODES];
+int latticeEdges = 0;
+int latticeRows = 0;
+uint16_t fieldQueue[LATTICE_NODES];
+
+// The node at (x, y), or -1 when the place is not on the lattice.
+int nodeAt(int32_t x, int32_t y) {
+    int column;
+    if (x == 0) column = 0;
+    else if (x >= 1 && x <= 601 && (x - 1) % 4 == 0) column = (x + 3) / 4;
+    else return -1;
+    int row;
+    if (y == 32) row = 0;
+    else if (y >= 33 && y <= 441 && (y - 33) % 4 == 0) row = (y - 29) / 4;
+    else return -1;
+    return latticeNode(column, row);
+}
+
+// The node a macro from (x, y) ends on, or -1 when the rules stop it or it
+// ends off the lattice.
+int macroEnd(int32_t x, int32_t y, const Macro& macro) {
+    if (!stepClear(x, y, macro.first)) return -1;
+    x += TANK_STEPS[macro.first].dx;
+    y += TANK_STEPS[macro.first].dy;
+    if (!stepClear(x, y, macro.second)) return -1;
+    return nodeAt(x + TANK_STEPS[macro.second].dx, y + TANK_STEPS[macro.second].dy);
+}
+
+int32_t axisGap(int32_t a, int32_t b) { return a > b ? a - b : b - a; }
+
+}  // namespace
+
+void startLattice() {
+    latticeRows = 0;
+    latticeEdges = 0;
+}
+
+bool buildLattice(int rows) {
+    if (latticeRows == LATTICE_ROWS) return true;
+    auto add = [](int from, int to) {
+        outSource[latticeEdges] = static_cast<uint16_t>(from);
+        outTarget[latticeEdges] = static_cast<uint16_t>(to);
+        ++latticeEdges;
+    };
+    const int last = latticeRows + rows < LATTICE_ROWS ? latticeRows + rows : LATTICE_ROWS;
+    for (int row = latticeRows; row < last; ++row) {
+        for (int column = 0; column < LATTICE_COLUMNS; ++column) {
+            const int node = latticeNode(column, row);
+            const int32_t x = latticeX(column);
+            const int32_t y = latticeY(row);
+            for (const Macro& macro : STRAIGHT_MACROS) {
+                const int end = macroEnd(x, y, macro);
+                if (end >= 0) add(node, end);
+            }
+            if (column > 1 && row > 1) continue;
+            for (const Macro& macro : EDGE_MACROS) {
+                const int end = macroEnd(x, y, macro);
+                if (end >= 0 && end != node) add(node, end);
+            }
+        }
+    }
+    latticeRows = last;
+    if (latticeRows < LATTICE_ROWS) return false;
+    for (uint32_t& count : edgesInto) count = 0;
+    for (int e = 0; e < latticeEdges; ++e) ++edgesInto[outTarget[e] + 1];
+    for (int n = 0; n < LATTICE_NODES; ++n) edgesInto[n + 1] += edgesInto[n];
+    for (int n = 0; n < LATTICE_NODES; ++n) edgesFilled[n] = edgesInto[n];
+    for (int e = 0; e < latticeEdges; ++e) edgeFrom[edgesFilled[outTarget[e]]++] = outSource[e];
+    return true;
+}
+
+bool latticeReady() { return latticeRows == LATTICE_ROWS; }
+
+void fillField(Field& field, const std::vector<int>& goals) {
+    for (uint16_t& ticks : field.ticks) ticks = UNREACHABLE;
+    int head = 0;
+    int tail = 0;
+    for (int goal : goals) {
+        if (goal < 0 || goal >= LATTICE_NODES || field.ticks[goal] == 0) continue;
+        field.ticks[goal] = 0;
+        fieldQueue[tail++] = static_cast<uint16_t>(goal);
+    }
+    // Every edge is two ticks, so a plain breadth-first fill is in order.
+    while (head < tail) {
+        const int node = fieldQueue[head++];
+        const uint16_t next = static_cast<uint16_t>(field.ticks[node] + 2);
+        for (uint32_t e = edgesInto[node]; e < edgesInto[node + 1]; ++e) {
+            const int from = edgeFrom[e];
+            if (field.ticks[from] != UNREACHABLE) continue;
+            field.ticks[from] = next;
+            fieldQueue[tail++] = static_cast<uint16_t>(from);
+        }
+    }
+}
+
+void nodesNear(int32_t x, int32_t y, int32_t reach, std::vector<int>& nodes) {
+    nodes.clear();
+    for (int row = 0; row < LATTICE_ROWS; ++row) {
+        if (axisGap(latticeY(row), y) > reach) continue;
+        for (int column = 0; column < LATTICE_COLUMNS; ++column)
+            if (axisGap(latticeX(column), x) <= reach) nodes.push_back(latticeNode(column, row));
+    }
+}
+
+uint32_t fieldAt(const Field& field, int32_t x, int32_t y) {
+    // The two lattice columns and rows about the place, and the edge ones
+    // when it is near them.
+    const int low = x <= 0 ? 0 : (x + 3) / 4;
+    const int columns[3] = {low, low + 1, x <= 4 ? 0 : -1};
+    const int top = y <= 32 ? 0 : (y - 29) / 4;
+    const int rows[3] = {top, top + 1, y <= 36 ? 0 : -1};
+    uint32_t best = UNREACHABLE;
+    for (int row : rows) {
+        if (row < 0 || row >= LATTICE_ROWS) continue;
+        for (int column : columns) {
+            if (column < 0 || column >= LATTICE_COLUMNS) continue;
+            const uint16_t ticks = field.ticks[latticeNode(column, row)];
+            if (ticks == UNREACHABLE) continue;
+            const int32_t gap = axisGap(latticeX(column), x) > axisGap(latticeY(row), y)
+                                    ? axisGap(latticeX(column), x)
+                                    : axisGap(latticeY(row), y);
+            const uint32_t through = ticks + static_cast<uint32_t>(gap + 1) / 2;
+            if (through < best) best = through;
+        }
+    }
+    return best;
+}
+
+}  // namespace computer
