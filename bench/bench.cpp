@@ -41,7 +41,7 @@
 #include <SDL.h>
 
 #include "platform/sdl/frame.h"
-#include "tools/replay/replay.h"
+#include "tools/replay/slots.h"
 #endif
 
 namespace {
@@ -494,55 +494,21 @@ private:
     bool fresh_ = false;
 };
 
-// The replay tool's way through a script: when the program finds its queue
-// empty the first time in a slot, a tick follows (when active); the second
-// time, the tick has run and the next slot's events are posted. A wait
-// ends the slot without a tick.
+// The replay tool's way through a script (tools/replay/slots.h), keeping
+// every frame the game shows on the way.
 class MatchDriver {
 public:
     MatchDriver(const std::vector<replay::Event>& events, uint64_t ticks, MatchRecorder& recorder)
-        : events_(events), ticks_(ticks), recorder_(recorder) {}
+        : slots_(events, ticks), recorder_(recorder) {}
 
     void poll(bool wait) {
         recorder_.keepFrame();
-        if (finished_) {
-            if (wait) plat::PostQuitMessage(0);
-            return;
-        }
-        if (!started_) {
-            started_ = true;
-        } else if (!wait) {
-            if (++emptyLooks_ < 2) return;
-            ++slot_;
-        } else {
-            ++slot_;
-        }
-        while (!beginSlot() && wait && !finished_) ++slot_;
+        slots_.poll(wait);
     }
 
 private:
-    bool beginSlot() {
-        if (slot_ >= ticks_) {
-            finished_ = true;
-            plat::PostMessageA(mainWindow, plat::WM_CLOSE, 0, 0);
-            return true;
-        }
-        bool posted = false;
-        for (; next_ < events_.size() && events_[next_].slot == slot_; ++next_)
-            posted = replay::postEvent(events_[next_], keysDown_) || posted;
-        emptyLooks_ = posted ? 0 : 1;
-        return posted;
-    }
-
-    const std::vector<replay::Event>& events_;
-    uint64_t ticks_;
+    replay::SlotDriver slots_;
     MatchRecorder& recorder_;
-    bool started_ = false;
-    bool finished_ = false;
-    int emptyLooks_ = 0;
-    uint64_t slot_ = 0;
-    size_t next_ = 0;
-    bool keysDown_[256] = {};
 };
 
 template <typename T>

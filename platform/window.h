@@ -27,6 +27,7 @@ constexpr UINT WM_SYSKEYUP = 0x0105;
 constexpr UINT VK_RETURN = 0x0D;
 constexpr UINT VK_ESCAPE = 0x1B;
 constexpr UINT VK_SPACE = 0x20;
+constexpr UINT VK_HOME = 0x24;
 constexpr UINT VK_LEFT = 0x25;
 constexpr UINT VK_UP = 0x26;
 constexpr UINT VK_RIGHT = 0x27;
@@ -34,6 +35,7 @@ constexpr UINT VK_DOWN = 0x28;
 constexpr UINT VK_F1 = 0x70;
 constexpr UINT VK_F2 = 0x71;
 constexpr UINT VK_F3 = 0x72;
+constexpr UINT VK_F4 = 0x73;
 
 // Window class and window styles.
 constexpr UINT CS_VREDRAW = 0x1;

@@ -57,7 +57,7 @@ void HeadlessBackend::pollEvents(bool wait) {
 
 void HeadlessBackend::soundCalled(const SoundCall& call) { soundCalls.push_back(call); }
 
-bool HeadlessBackend::windowShown(HWND) { return true; }
+bool HeadlessBackend::windowShown(HWND) { return activeWhenShown; }
 void HeadlessBackend::windowDestroyed(HWND) {}
 bool HeadlessBackend::openDisplay() { return true; }
 bool HeadlessBackend::setDisplayMode(uint32_t, uint32_t, uint32_t) { return true; }

@@ -56,6 +56,9 @@ public:
     // true). A driver posts messages from it. Without a driver, a wait
     // posts WM_QUIT so that nothing hangs.
     std::function<void(bool wait)> onPoll;
+    // Whether the window is active as soon as it is shown, as the replay
+    // tool has it; a real desktop gives the focus (WM_ACTIVATEAPP) later.
+    bool activeWhenShown = true;
 
     // Every Play and Stop since the owner last cleared the record.
     std::vector<SoundCall> soundCalls;

@@ -77,8 +77,13 @@ void AudioOutput::unlock() {
     // first change, so the mixer is never read before it is set up.
     if (!running_) {
         running_ = true;
-        SDL_PauseAudioDevice(device_, 0);
+        if (!held_) SDL_PauseAudioDevice(device_, 0);
     }
+}
+
+void AudioOutput::hold(bool held) {
+    held_ = held;
+    if (device_ != 0 && running_) SDL_PauseAudioDevice(device_, held ? 1 : 0);
 }
 
 void AudioOutput::pull(void* /*self*/, Uint8* stream, int length) {

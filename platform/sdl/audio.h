@@ -21,12 +21,15 @@ public:
     // Around every change the sound service makes to what the mixer reads.
     void lock();
     void unlock();
+    // Stops the card pulling (silence) or lets it go on where it was.
+    void hold(bool held);
 
 private:
     static void pull(void* self, Uint8* stream, int length);
 
     SDL_AudioDeviceID device_ = 0;
     bool running_ = false;  // pulling has begun
+    bool held_ = false;
 };
 
 }  // namespace plat::sdl

@@ -1,28 +1,117 @@
-// The game's entry on Linux: the SDL backend under the game's own start-up.
+// The game's entry on Linux: the SDL backend under the game's own start-up,
+// every run recorded as a demo unless told otherwise, or a demo watched.
 #define SDL_MAIN_HANDLED
 
 #include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <string>
 
+#include "app/snapshot.h"
 #include "app/startup.h"
+#include "demo/playback.h"
+#include "demo/recorder.h"
 #include "platform/kernel.h"
+#include "platform/sdl/command_line.h"
 #include "platform/sdl/sdl_backend.h"
+#include "platform/soft/faults.h"
 
-int main() {
+namespace {
+
+void say(const std::string& line) {
+    std::fprintf(stderr, "Grindlor: %s\n", line.c_str());
+    std::fflush(stderr);
+}
+
+// Starts recording this run as `options` say; a demo that cannot be made
+// costs one line, and the game is played unrecorded.
+void startRecording(const plat::sdl::GameOptions& options, uint32_t seed, demo::Recorder& recorder) {
+    if (options.noRecord) return;
+    std::string why;
+    std::string path = options.record;
+    std::string folder;
+    if (path.empty()) {
+        folder = demo::defaultDemoFolder(why);
+        if (folder.empty() || !demo::makeFolder(folder, why)) {
+            say("not recording this run: " + why);
+            return;
+        }
+        path = demo::demoPathFor(folder, static_cast<std::time_t>(seed));
+    }
+    if (!recorder.start(path, seed)) {
+        say("not recording this run: " + recorder.message());
+        return;
+    }
+    if (!folder.empty() && !demo::pruneDemos(folder, demo::DEMOS_KEPT, why)) say(why);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    plat::sdl::GameOptions options;
+    std::string why;
+    if (!plat::sdl::parseGameOptions(argc, argv, options, why)) {
+        std::fprintf(stderr, "grindlor: %s\n%s", why.c_str(), plat::sdl::GAME_USAGE);
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(plat::sdl::GAME_USAGE, stdout);
+        return 0;
+    }
+    std::unique_ptr<demo::Playback> playback;
+    if (options.playNewest) {
+        const std::string folder = demo::defaultDemoFolder(why);
+        if (!folder.empty()) options.play = demo::newestDemo(folder, why);
+        if (options.play.empty()) {
+            std::fprintf(stderr, "grindlor: nothing to watch: %s\n", why.c_str());
+            return 2;
+        }
+    }
+    if (!options.play.empty()) {
+        playback = std::make_unique<demo::Playback>();
+        std::string warning;
+        if (!playback->load(options.play, why, warning)) {
+            std::fprintf(stderr, "grindlor: %s\n", why.c_str());
+            return 2;
+        }
+        if (!warning.empty()) say("warning: " + warning);
+    }
+
     SDL_SetMainReady();
     // A display connection that breaks under a write (the X server killed)
     // must reach the game as a lost display and end it in order, not kill
     // the process with SIGPIPE half-way; the game writes no other pipe but
     // standard error, whose loss it can live with.
     std::signal(SIGPIPE, SIG_IGN);
+    // A demo past `ulimit -f` fails to be written and says so; the game goes on.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Never freed: the platform core may still reach its backend while the
     // program's statics go away; shutdown() leaves it harmless by then.
     auto* backend = new plat::sdl::SdlBackend();
     plat::setBackend(backend);
+    // The state hash of a demo's checks reads a display lost by focus.
+    loseDisplaySurfaces = plat::loseAllSurfaces;
+
+    // Never freed either, for the same reason: the backend asks it to the end.
+    auto* recorder = new demo::Recorder();
+    if (playback) {
+        backend->fixCalendar(playback->seed());
+        backend->setDriver(playback.release());
+    } else {
+        const uint32_t seed = backend->calendarSeconds();
+        backend->fixCalendar(seed);
+        startRecording(options, seed, *recorder);
+        if (recorder->recording()) backend->setDriver(recorder);
+    }
+
     const int exitCode =
         winMain(plat::GetModuleHandleA(nullptr), nullptr, "", plat::SW_SHOWNORMAL);
     // The sound card stops before anything it reads is freed, whichever way
     // the game ended.
     backend->shutdown();
+    if (recorder->recording() && !recorder->finish())
+        say("the demo of this run could not be finished: " + recorder->message());
     // A window or display that went away from outside is not taken down
     // through SDL (see SdlBackend): the process ending lets go of it.
     if (!backend->displayAbandoned()) SDL_Quit();

@@ -75,6 +75,7 @@ void Presenter::abandon() {
 bool Presenter::setFrameSize(uint32_t width, uint32_t height) {
     if (window_ == nullptr || width == 0 || height == 0) return false;
     modeSet_ = false;
+    overlayBox_ = overlayBox(overlay_, width, height);
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     texture_ = nullptr;
     if (staging_ != nullptr) SDL_FreeSurface(staging_);
@@ -143,6 +144,32 @@ void Presenter::flush() {
     draw(changed_, count);
 }
 
+void Presenter::setOverlay(const std::string& text) {
+    if (text == overlay_) return;
+    const OverlayBox before = overlayBox_;
+    overlay_ = text;
+    overlayBox_ = overlayBox(text, frameWidth_, frameHeight_);
+    // The frame comes back where the old line was; the new one goes over it.
+    const OverlayBox area = overlayUnion(before, overlayBox_);
+    if (!modeSet_ || !haveFrame_ || area.empty()) return;
+    const FrameRect rect{area.left, area.top, std::min(area.right, frameWidth_),
+                         std::min(area.bottom, frameHeight_)};
+    draw(&rect, 1);
+}
+
+void Presenter::paintOverlayInto(uint32_t* frameOrigin, int32_t pitch, uint32_t scale,
+                                 const SDL_PixelFormat* format) {
+    if (overlayBox_.empty() || overlayBox_.right > frameWidth_ || overlayBox_.bottom > frameHeight_)
+        return;
+    // Near-black under a gold rim, light gold letters: the title's colours.
+    const auto colour = [format](uint8_t r, uint8_t g, uint8_t b) -> uint32_t {
+        if (format != nullptr) return SDL_MapRGB(format, r, g, b);
+        return 0xFF000000u | (uint32_t{r} << 16) | (uint32_t{g} << 8) | b;
+    };
+    const OverlayColours colours{colour(12, 10, 8), colour(176, 132, 40), colour(255, 226, 140)};
+    paintOverlay(overlay_, overlayBox_, frameOrigin, pitch, scale, colours);
+}
+
 void Presenter::windowChanged() {
     windowStale_ = true;
     updateScaling();
@@ -188,6 +215,21 @@ void Presenter::drawTexture(const FrameRect* rects, size_t count) {
         }
         textureStale_ = false;
     }
+    if (haveFrame_ && !overlayBox_.empty()) {
+        // Drawn again every time, over whatever the frame's rectangles took.
+        const SDL_Rect area{static_cast<int>(overlayBox_.left), static_cast<int>(overlayBox_.top),
+                            static_cast<int>(overlayBox_.right - overlayBox_.left),
+                            static_cast<int>(overlayBox_.bottom - overlayBox_.top)};
+        void* target = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(texture_, &area, &target, &pitch) == 0) {
+            // The locked pixels start at the box's corner.
+            auto* origin = static_cast<uint32_t*>(target) -
+                           static_cast<intptr_t>(overlayBox_.top) * (pitch / 4) - overlayBox_.left;
+            paintOverlayInto(origin, pitch / 4, 1, nullptr);
+            SDL_UnlockTexture(texture_);
+        }
+    }
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     if (haveFrame_) SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
@@ -212,7 +254,7 @@ void Presenter::drawWindowPixels(const FrameRect* rects, size_t count) {
         rects = &whole;
         count = 1;
     }
-    SDL_Rect sent[MAX_CHANGED_RECTS];
+    SDL_Rect sent[MAX_CHANGED_RECTS + 1];  // the overlay's box besides
     int sentCount = 0;
     if (haveFrame_) {
         const uint32_t* table = colourTable(surface->format);
@@ -235,6 +277,14 @@ void Presenter::drawWindowPixels(const FrameRect* rects, size_t count) {
                                  top + static_cast<int>(rect.top) * scale,
                                  static_cast<int>(rect.right - rect.left) * scale,
                                  static_cast<int>(rect.bottom - rect.top) * scale};
+        }
+        if (!overlayBox_.empty()) {
+            paintOverlayInto(first, pitch, static_cast<uint32_t>(scale), surface->format);
+            if (sentCount < static_cast<int>(MAX_CHANGED_RECTS) + 1)
+                sent[sentCount++] = {left + static_cast<int>(overlayBox_.left) * scale,
+                                     top + static_cast<int>(overlayBox_.top) * scale,
+                                     static_cast<int>(overlayBox_.right - overlayBox_.left) * scale,
+                                     static_cast<int>(overlayBox_.bottom - overlayBox_.top) * scale};
         }
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
         stagingStale_ = true;  // the staging copy missed this frame
@@ -269,7 +319,10 @@ void Presenter::drawShrunk(SDL_Surface* surface, const FrameRect* rects, size_t 
                          pixels + static_cast<intptr_t>(rect.top) * pitch + rect.left, pitch,
                          rect.right - rect.left, rect.bottom - rect.top, 1, table);
         }
-        stagingStale_ = false;
+        // The line goes into the staging copy, and out again with the next
+        // frame's rectangles: the copy is whole only without it.
+        paintOverlayInto(pixels, pitch, 1, nullptr);
+        stagingStale_ = !overlayBox_.empty();
         const int frameWidth = static_cast<int>(frameWidth_);
         const int frameHeight = static_cast<int>(frameHeight_);
         SDL_Rect fit{0, 0, surface->w, surface->w * frameHeight / frameWidth};

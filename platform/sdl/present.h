@@ -15,11 +15,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <SDL.h>
 
 #include "platform/sdl/frame.h"
+#include "platform/soft/overlay.h"
 #include "platform/types.h"
 
 namespace plat::sdl {
@@ -54,6 +56,10 @@ public:
     // Shows the held frame, if it differs from the one shown.
     void flush();
 
+    // A line over the picture (platform/soft/overlay.h), empty for none;
+    // shown at once when it changes, and over every frame after.
+    void setOverlay(const std::string& text);
+
     // The window changed size, was uncovered or went to or from full
     // screen: the picture is fitted and drawn again.
     void windowChanged();
@@ -70,6 +76,9 @@ private:
     void drawWindowPixels(const FrameRect* rects, size_t count);
     void drawShrunk(SDL_Surface* surface, const FrameRect* rects, size_t count);
     void updateScaling();
+    // Paints the overlay into pixels laid out as the frame.
+    void paintOverlayInto(uint32_t* frameOrigin, int32_t pitch, uint32_t scale,
+                          const SDL_PixelFormat* format);
     // The shown frame's colours as pixels of the window's format, or
     // ARGB8888 (the texture's and the staging copy's) for none; made again
     // only when the palette or the format changes.
@@ -113,6 +122,9 @@ private:
         bool operator==(const DrawnSurface&) const = default;
     };
     DrawnSurface drawnSurface_ = {};
+
+    std::string overlay_;
+    OverlayBox overlayBox_;
 
     uint32_t table_[256] = {};
     uint32_t tableFormat_ = SDL_PIXELFORMAT_UNKNOWN;  // UNKNOWN: to be made again

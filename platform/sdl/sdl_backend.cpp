@@ -61,11 +61,20 @@ void SdlBackend::shutdown() {
     closeDisplay();
 }
 
-uint32_t SdlBackend::tickCount() { return static_cast<uint32_t>(SDL_GetTicks64()); }
+uint32_t SdlBackend::hostMilliseconds() { return static_cast<uint32_t>(SDL_GetTicks64()); }
 
-void SdlBackend::idle() { SDL_Delay(1); }
+uint32_t SdlBackend::tickCount() {
+    const uint32_t now = hostMilliseconds();
+    return driver_ != nullptr ? driver_->clock(now) : now;
+}
 
-uint32_t SdlBackend::calendarSeconds() { return static_cast<uint32_t>(std::time(nullptr)); }
+void SdlBackend::idle() {
+    if (driver_ == nullptr || !driver_->idle()) SDL_Delay(1);
+}
+
+uint32_t SdlBackend::calendarSeconds() {
+    return calendarFixed_ ? calendarSeconds_ : static_cast<uint32_t>(std::time(nullptr));
+}
 
 void SdlBackend::pollEvents(bool wait) {
     if (abandoned_) {
@@ -73,6 +82,17 @@ void SdlBackend::pollEvents(bool wait) {
         if (wait) SDL_Delay(10);
         return;
     }
+    // What the driver posted is waited for no longer.
+    if (driver_ != nullptr && driver_->look(wait, *this)) wait = false;
+    if (driver_ != nullptr && driver_->fast()) {
+        // Running ahead: the host's events still count (the keys that
+        // steer a playback), the frames do not.
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) handleEvent(event);
+        checkDisplayLost();
+        return;
+    }
+    if (driver_ != nullptr) presenter_.setOverlay(driver_->overlay());
     presenter_.flush();
     if (checkDisplayLost() || !videoStarted_) return;  // no window, so nothing can ever arrive
     SDL_Event event;
@@ -293,8 +313,32 @@ void SdlBackend::toggleFullscreen() {
 
 void SdlBackend::post(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     if (window_ == nullptr) return;
-    if (PostMessageA(window_, message, wParam, lParam) != 0) ++posted_;
+    if (driver_ != nullptr && !driver_->hostMessage(message, wParam)) return;
+    if (PostMessageA(window_, message, wParam, lParam) == 0) return;
+    ++posted_;
+    if (driver_ != nullptr) driver_->hostPosted(message, wParam);
 }
+
+void SdlBackend::pump(uint32_t milliseconds) {
+    if (checkDisplayLost() || !videoStarted_) {
+        SDL_Delay(milliseconds);
+        return;
+    }
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, static_cast<int>(milliseconds)) != 0) {
+        handleEvent(event);
+        while (SDL_PollEvent(&event)) handleEvent(event);
+    }
+    checkDisplayLost();
+}
+
+void SdlBackend::show() {
+    if (abandoned_) return;
+    presenter_.setOverlay(driver_ != nullptr ? driver_->overlay() : std::string());
+    presenter_.flush();
+}
+
+void SdlBackend::holdSound(bool held) { audio_.hold(held); }
 
 void SdlBackend::handleEvent(const SDL_Event& event) {
     // Nothing that was still queued is acted on once the window is gone.
@@ -336,7 +380,10 @@ void SdlBackend::handleWindowEvent(const SDL_WindowEvent& event) {
             // Another program has the screen now: as with a real display
             // handed over, what lived in display memory (the screen and its
             // back buffer) is gone when the game comes back.
-            if (fullscreen_) loseAllSurfaces();
+            if (fullscreen_ && (driver_ == nullptr || driver_->hostLosesSurfaces())) {
+                loseAllSurfaces();
+                if (driver_ != nullptr) driver_->hostLostSurfaces();
+            }
             post(WM_ACTIVATEAPP, 0, 0);
         }
         break;

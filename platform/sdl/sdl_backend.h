@@ -20,10 +20,11 @@
 #include "platform/sdl/audio.h"
 #include "platform/sdl/present.h"
 #include "platform/soft/backend.h"
+#include "platform/soft/driver.h"
 
 namespace plat::sdl {
 
-class SdlBackend : public Backend {
+class SdlBackend : public Backend, private HostDriver::Host {
 public:
     SdlBackend();
     ~SdlBackend() override;
@@ -34,6 +35,15 @@ public:
     // must be left as it is (SDL_Quit would try to take the window down).
     bool displayAbandoned() const { return abandoned_; }
     SDL_Window* sdlWindow() const { return sdlWindow_; }
+    // What stands between the host's input and the game, if anything
+    // (platform/soft/driver.h); it must outlive the game's run.
+    void setDriver(HostDriver* driver) { driver_ = driver; }
+    // The calendar's seconds the game reads (and seeds its mazes from),
+    // fixed instead of the clock's: a run recorded or played back.
+    void fixCalendar(uint32_t seconds) {
+        calendarFixed_ = true;
+        calendarSeconds_ = seconds;
+    }
 
     uint32_t tickCount() override;
     void idle() override;
@@ -54,6 +64,12 @@ public:
     void debugOutput(const char* text) override;
 
 private:
+    // What the driver may ask while it holds the game.
+    void pump(uint32_t milliseconds) override;
+    void show() override;
+    void holdSound(bool held) override;
+    uint32_t hostMilliseconds() override;
+
     void handleEvent(const SDL_Event& event);
     void handleWindowEvent(const SDL_WindowEvent& event);
     void handleKey(const SDL_KeyboardEvent& event);
@@ -68,6 +84,9 @@ private:
     static void noDisplay(const char* reason);
 
     HWND window_ = nullptr;
+    HostDriver* driver_ = nullptr;
+    bool calendarFixed_ = false;
+    uint32_t calendarSeconds_ = 0;
     uint64_t posted_ = 0;  // messages posted so far, so a wait knows when to stop
 
     SDL_Window* sdlWindow_ = nullptr;

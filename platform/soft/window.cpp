@@ -162,7 +162,6 @@ void PostQuitMessage(int exitCode) {
 }
 
 LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM) {
-    constexpr WPARAM VK_F4 = 0x73;
     switch (message) {
         case WM_CLOSE: DestroyWindow(window); return 0;
         case WM_SYSKEYDOWN:

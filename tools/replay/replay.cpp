@@ -31,6 +31,7 @@
 #include "tools/replay/demo.h"
 #include "tools/replay/output.h"
 #include "tools/replay/script.h"
+#include "tools/replay/slots.h"
 
 namespace replay {
 namespace {
@@ -225,43 +226,19 @@ std::string stateLine(uint64_t slot, bool ran, bool mazeChanged, const Options& 
     return s.str();
 }
 
-// Drives the main loop slot by slot. The program asks for messages when its
-// queue is empty: the first empty look in a slot is followed by a tick (when
-// active) or a wait (when not); a second empty look means the tick ran.
-// An output that fails ends the run at the next slot, as a close would.
-class SlotDriver {
+// The replay tool's run: the script's slots, and after each the outputs
+// asked for. An output that fails ends the run at the next slot, as a close
+// would.
+class ReplayRun : public SlotDriver {
 public:
-    SlotDriver(const Options& options, const std::vector<Event>& events,
-               plat::headless::HeadlessBackend& headless, Output& stateOut, WavWriter* audio,
-               DemoWriter* demo)
-        : options_(options), events_(events), headless_(headless), stateOut_(stateOut),
-          audio_(audio), demo_(demo) {}
-
-    void poll(bool wait) {
-        if (finished_) {
-            // Past the last slot only shutdown remains; never hang.
-            if (wait) plat::PostQuitMessage(0);
-            return;
-        }
-        if (!started_) {
-            started_ = true;
-        } else if (!wait) {
-            if (++emptyLooks_ < 2) return;
-            endSlot(true);
-        } else {
-            endSlot(false);
-        }
-        // Inactive: slots pass without ticks until one posts something.
-        while (!beginSlot() && wait && !finished_) endSlot(false);
-    }
+    ReplayRun(const Options& options, const std::vector<Event>& events,
+              plat::headless::HeadlessBackend& headless, Output& stateOut, WavWriter* audio,
+              DemoWriter* demo)
+        : SlotDriver(events, options.ticks), options_(options), headless_(headless),
+          stateOut_(stateOut), audio_(audio), demo_(demo) {}
 
     // The message of the output that ended the run early, if one did.
     const std::string& failure() const { return failure_; }
-    // The first check that did not hold, if one did not.
-    const std::string& outOfStep() const { return outOfStep_; }
-    // The slots begun: a demo of this many plays the run again, the slot
-    // whose close ended it included.
-    uint64_t slotsBegun() const { return begun_; }
 
     // The sound mixed since the last slot went to the file; false when it
     // could not be written.
@@ -274,119 +251,67 @@ public:
     }
 
 private:
-    // Posts the slot's events; says whether any message was posted. When none
-    // was, the program's look that brought us here already counts as the
-    // slot's first empty look.
-    bool beginSlot() {
-        if (slot_ >= options_.ticks || !failure_.empty() || !outOfStep_.empty()) {
-            recordLastCheck();
-            finished_ = true;
-            plat::PostMessageA(mainWindow, plat::WM_CLOSE, 0, 0);
-            return true;
-        }
-        ++begun_;
-        size_t end = next_;
-        while (end < events_.size() && events_[end].slot == slot_) ++end;
-        // A slot that closes the window ends the run before it ends itself:
-        // the last check is of the slot before.
-        for (size_t i = next_; i < end; ++i)
-            if (closes(events_[i])) recordLastCheck();
-        bool posted = false;
-        for (; next_ < end; ++next_) {
-            const Event& e = events_[next_];
-            if (e.kind == EventKind::Check) {
-                checks_.push_back(e.hash);
-                continue;
-            }
-            if (demo_ && !demo_->failed() && !demo_->event(e)) stop(demo_->message());
-            posted = postEvent(e, keysDown_) || posted;
-        }
-        emptyLooks_ = posted ? 0 : 1;
-        return posted;
+    void posted(const Event& e) override {
+        if (demo_ && !demo_->failed() && !demo_->event(e)) fail(demo_->message());
     }
 
-    static bool closes(const Event& e) {
-        return e.kind == EventKind::Close ||
-               (e.kind == EventKind::KeyDown && e.key == plat::VK_ESCAPE);
-    }
-
-    // The check after the last slot, when the recording has none for it yet.
-    void recordLastCheck() {
-        if (demo_ && slot_ > 0 && !lastSlotChecked_ && failure_.empty() && outOfStep_.empty()) {
-            if (!demo_->check(slot_ - 1, stateHash())) stop(demo_->message());
+    // A run that ends in this slot ends before the slot does: the last check
+    // of the recording is of the slot before, when it has none for it yet.
+    void slotBegins(uint64_t slot, bool closing) override {
+        if (closing && demo_ && slot > 0 && !lastSlotChecked_ && failure_.empty() &&
+            outOfStep().empty()) {
+            if (!demo_->check(slot - 1, hashNow())) fail(demo_->message());
             lastSlotChecked_ = true;
         }
     }
 
-    // The state hash after this slot, against the script's checks, and into
-    // the recording every DEMO_CHECK_EVERY slots.
-    void checkSlot() {
-        const bool recordIt = demo_ && demoCheckDue(slot_);
-        lastSlotChecked_ = false;
-        if (checks_.empty() && !recordIt) return;
-        const uint64_t hash = stateHash();
-        for (uint64_t expected : checks_) {
-            if (expected != hash && outOfStep_.empty())
-                outOfStep_ = "out of step at slot " + std::to_string(slot_) + ": the demo says " +
-                             stateHashText(expected) + ", this build gives " + stateHashText(hash);
-        }
-        checks_.clear();
-        if (recordIt && !demo_->failed()) {
-            if (!demo_->check(slot_, hash)) stop(demo_->message());
-            lastSlotChecked_ = true;
-        }
-    }
+    // The recording has a check every DEMO_CHECK_EVERY slots.
+    bool wantsHash(uint64_t slot) const override { return demo_ && demoCheckDue(slot); }
 
-    bool wanted(const std::vector<SlotRange>& ranges) const {
-        if (ranges.empty()) return true;
-        for (const SlotRange& r : ranges)
-            if (slot_ >= r.first && slot_ <= r.last) return true;
-        return false;
-    }
-
-    void stop(const std::string& message) {
-        if (failure_.empty()) failure_ = message;
-    }
-
-    void endSlot(bool ran) {
+    void slotEnded(uint64_t slot, bool ran, const uint64_t* hash) override {
         bool mazeChanged = mazesBuilt != mazesSeen_;
         mazesSeen_ = mazesBuilt;
         if (options_.state &&
-            !stateOut_.write(stateLine(slot_, ran, mazeChanged, options_, headless_) + '\n'))
-            stop(stateOut_.message());
+            !stateOut_.write(stateLine(slot, ran, mazeChanged, options_, headless_) + '\n'))
+            fail(stateOut_.message());
         plat::headless::current().soundCalls.clear();
-        checkSlot();
+        lastSlotChecked_ = false;
+        if (wantsHash(slot) && !demo_->failed()) {
+            if (!demo_->check(slot, *hash)) fail(demo_->message());
+            lastSlotChecked_ = true;
+        }
         // The sound goes to its file as it is mixed, so that a run of any
         // length holds no more than a slot of it.
-        if (audio_ && !drainAudio()) stop(audio_->message());
-        if (!options_.framesDir.empty() && wanted(options_.framesAt)) {
+        if (audio_ && !drainAudio()) fail(audio_->message());
+        if (!options_.framesDir.empty() && wanted(slot, options_.framesAt)) {
             char name[32];
-            std::snprintf(name, sizeof name, "/%06llu.png", static_cast<unsigned long long>(slot_));
+            std::snprintf(name, sizeof name, "/%06llu.png", static_cast<unsigned long long>(slot));
             Output frame;
             if (!writePng(frame, options_.framesDir + name, headless_.shownFrame()))
-                stop(frame.message());
+                fail(frame.message());
         }
-        ++slot_;
+    }
+
+    static bool wanted(uint64_t slot, const std::vector<SlotRange>& ranges) {
+        if (ranges.empty()) return true;
+        for (const SlotRange& r : ranges)
+            if (slot >= r.first && slot <= r.last) return true;
+        return false;
+    }
+
+    void fail(const std::string& message) {
+        if (failure_.empty()) failure_ = message;
+        stop();
     }
 
     const Options& options_;
-    const std::vector<Event>& events_;
     plat::headless::HeadlessBackend& headless_;
     Output& stateOut_;
     WavWriter* audio_;
     DemoWriter* demo_;
     std::string failure_;
-    std::string outOfStep_;
-    std::vector<uint64_t> checks_;  // the script's checks of this slot
     bool lastSlotChecked_ = false;
-    uint64_t begun_ = 0;
-    bool started_ = false;
-    bool finished_ = false;
-    int emptyLooks_ = 0;
-    uint64_t slot_ = 0;
-    size_t next_ = 0;
     uint32_t mazesSeen_ = 0;
-    bool keysDown_[256] = {};
 };
 
 // A standard descriptor the tool was started without gets /dev/null, opened
@@ -550,7 +475,7 @@ int run(int argc, char** argv) {
     headless.captureAudio = audio != nullptr;
 
     Output stateOut(STDOUT_FILENO, "standard output");
-    SlotDriver driver(options, events, headless, stateOut, audio.get(), demo.get());
+    ReplayRun driver(options, events, headless, stateOut, audio.get(), demo.get());
     headless.onPoll = [&](bool wait) { driver.poll(wait); };
     int exitCode = winMain(plat::GetModuleHandleA(nullptr), nullptr, "", plat::SW_SHOWNORMAL);
 
@@ -577,28 +502,6 @@ int run(int argc, char** argv) {
         return EXIT_OUT_OF_STEP;
     }
     return failures.empty() ? exitCode : EXIT_OUTPUT_FAILED;
-}
-
-bool postEvent(const Event& e, bool (&keysDown)[256]) {
-    using namespace plat;
-    switch (e.kind) {
-        case EventKind::KeyDown: {
-            const bool repeat = keysDown[e.key & 0xFF];
-            keysDown[e.key & 0xFF] = true;
-            PostMessageA(mainWindow, WM_KEYDOWN, e.key, repeat ? 0x40000001 : 1);
-            break;
-        }
-        case EventKind::KeyUp:
-            keysDown[e.key & 0xFF] = false;
-            PostMessageA(mainWindow, WM_KEYUP, e.key, static_cast<LPARAM>(0xC0000001u));
-            break;
-        case EventKind::Activate: PostMessageA(mainWindow, WM_ACTIVATEAPP, 1, 0); break;
-        case EventKind::Deactivate: PostMessageA(mainWindow, WM_ACTIVATEAPP, 0, 0); break;
-        case EventKind::Close: PostMessageA(mainWindow, WM_CLOSE, 0, 0); break;
-        case EventKind::LoseSurfaces: loseAllSurfaces(); return false;
-        case EventKind::Check: return false;
-    }
-    return true;
 }
 
 }  // namespace replay

@@ -1,0 +1,312 @@
+#include "demo/playback.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "app/startup.h"
+#include "platform/sound.h"
+#include "platform/window.h"
+#include "sound/effects.h"
+#include "tools/replay/demo.h"
+#include "tools/replay/slots.h"
+
+namespace demo {
+namespace {
+
+constexpr int SLOWEST = -2;  // 1/4x
+constexpr int FASTEST = 3;   // 8x
+// How long a held playback waits for the keyboard at a time.
+constexpr uint32_t HOLD_MILLISECONDS = 20;
+
+const char* const SPEED_TEXT[] = {"1/4x", "1/2x", "1x", "2x", "4x", "8x"};
+
+// Every buffer of every sound object, with its place.
+template <typename F>
+void forEachSoundBuffer(F&& f) {
+    for (size_t i = 0; i < std::size(SOUND_SLOTS); ++i) {
+        const SoundObject* object = *SOUND_SLOTS[i].object;
+        if (object == nullptr) continue;
+        for (int32_t j = 0; j < object->bufferCount; ++j)
+            if (object->buffers[j] != nullptr) f(i, j, *object->buffers[j]);
+    }
+}
+
+bool playing(plat::SoundBuffer& buffer, bool looping) {
+    plat::DWORD status = 0;
+    if (buffer.GetStatus(&status) != plat::DS_OK) return false;
+    return (status & plat::DSBSTATUS_PLAYING) != 0 &&
+           ((status & plat::DSBSTATUS_LOOPING) != 0) == looping;
+}
+
+}  // namespace
+
+std::string slotTime(uint64_t slot) {
+    const uint64_t seconds = slot * TICK_MILLISECONDS / 1000;
+    char text[32];
+    if (seconds >= 3600)
+        std::snprintf(text, sizeof text, "%llu:%02llu:%02llu",
+                      static_cast<unsigned long long>(seconds / 3600),
+                      static_cast<unsigned long long>(seconds / 60 % 60),
+                      static_cast<unsigned long long>(seconds % 60));
+    else
+        std::snprintf(text, sizeof text, "%02llu:%02llu",
+                      static_cast<unsigned long long>(seconds / 60),
+                      static_cast<unsigned long long>(seconds % 60));
+    return text;
+}
+
+// The demo's slots into the game; at their end the game is held, not closed.
+class Playback::Slots : public replay::SlotDriver {
+public:
+    Slots(Playback& playback, const std::vector<replay::Event>& events, uint64_t ticks)
+        : SlotDriver(events, ticks), playback_(playback) {}
+    using SlotDriver::keysDown;
+    using SlotDriver::restartAt;
+
+private:
+    void slotBegins(uint64_t slot, bool /*closing*/) override { playback_.keep(slot); }
+    bool atEnd() override { return false; }
+    Playback& playback_;
+};
+
+// The whole game at a slot's start, with what the slot driver and the
+// sound card had then.
+struct Playback::Kept {
+    uint64_t slot = 0;
+    Snapshot snapshot;
+    bool keysDown[256] = {};
+    std::vector<std::pair<size_t, int32_t>> loops;  // sound object, buffer
+};
+
+Playback::Playback() = default;
+Playback::~Playback() = default;
+
+bool Playback::load(const std::string& path, std::string& why, std::string& warning) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        why = "cannot read " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    replay::DemoHeader header;
+    std::string error;
+    int readErrno = 0;
+    const bool read = replay::readScript(fd, events_, error, readErrno, &header);
+    ::close(fd);
+    if (!read) {
+        why = readErrno != 0 ? "cannot read " + path + ": " + std::strerror(readErrno)
+                             : path + ": " + error;
+        return false;
+    }
+    if (!header.present) {
+        why = path + ": not a demo: it does not open with '# grindlor demo 1'";
+        return false;
+    }
+    seed_ = header.seed;
+    ticks_ = header.ticks;
+    // The window stays open: the playback ends where the run was closed.
+    for (const replay::Event& e : events_) {
+        if (e.slot >= ticks_) break;
+        if (replay::SlotDriver::closes(e)) {
+            ticks_ = e.slot;
+            break;
+        }
+    }
+    if (header.version != replay::buildVersion())
+        warning = path + " was recorded by version " + replay::printable(header.version) +
+                  ", this is " + replay::buildVersion() + ": it may go out of step";
+    slots_ = std::make_unique<Slots>(*this, events_, ticks_);
+    return true;
+}
+
+uint64_t Playback::slot() const { return slots_ ? slots_->slot() : 0; }
+
+const std::string& Playback::outOfStep() const {
+    static const std::string none;
+    return slots_ ? slots_->outOfStep() : none;
+}
+
+uint64_t Playback::keptBytes() const {
+    uint64_t bytes = 0;
+    for (const auto& k : kept_) bytes += sizeof(Kept) + snapshotSize(k->snapshot);
+    return bytes;
+}
+
+bool Playback::atEnd() const { return slots_ && slots_->finished(); }
+
+bool Playback::fast() const { return slots_ && slots_->slot() < fastUntil_; }
+
+void Playback::togglePause() { paused_ = !paused_; }
+
+void Playback::faster() { speedLevel_ = std::min(speedLevel_ + 1, FASTEST); }
+
+void Playback::slower() { speedLevel_ = std::max(speedLevel_ - 1, SLOWEST); }
+
+void Playback::seekTo(uint64_t slot) {
+    seekTarget_ = std::min(slot, ticks_ > 0 ? ticks_ - 1 : 0);
+    seekPending_ = true;
+}
+
+void Playback::seekBy(int64_t slots) {
+    const uint64_t from = seekPending_ ? seekTarget_ : slot();
+    if (slots < 0) seekTo(from > static_cast<uint64_t>(-slots) ? from + slots : 0);
+    else seekTo(from + static_cast<uint64_t>(slots));
+}
+
+void Playback::quit() {
+    if (quitting_) return;
+    quitting_ = true;
+    plat::PostMessageA(mainWindow, plat::WM_CLOSE, 0, 0);
+}
+
+void Playback::keep(uint64_t slot) {
+    if (slot % KEEP_EVERY != 0 || (!kept_.empty() && kept_.back()->slot >= slot)) return;
+    auto kept = std::make_unique<Kept>();
+    kept->slot = slot;
+    if (!saveSnapshot(kept->snapshot)) return;
+    std::memcpy(kept->keysDown, slots_->keysDown(), sizeof kept->keysDown);
+    forEachSoundBuffer([&](size_t object, int32_t buffer, plat::SoundBuffer& b) {
+        if (playing(b, true)) kept->loops.emplace_back(object, buffer);
+    });
+    kept_.push_back(std::move(kept));
+}
+
+bool Playback::seekBack(bool wait) {
+    seekPending_ = false;
+    const uint64_t now = slots_->slot();
+    if (seekTarget_ >= now && !atEnd()) {
+        fastUntil_ = seekTarget_;  // on from here
+        return false;
+    }
+    // The last state kept at or before the point.
+    auto found = std::upper_bound(kept_.begin(), kept_.end(), seekTarget_,
+                                  [](uint64_t s, const std::unique_ptr<Kept>& k) { return s < k->slot; });
+    if (found == kept_.begin()) return false;
+    const Kept& kept = **(found - 1);
+    if (!restoreSnapshot(kept.snapshot)) return false;
+    // The sounds of the moment left are not those of the moment come back to.
+    stopAllSounds();
+    for (const auto& [object, buffer] : kept.loops) {
+        plat::SoundBuffer* b = (*SOUND_SLOTS[object].object)->buffers[buffer];
+        b->SetCurrentPosition(0);
+        b->Play(0, 0, plat::DSBPLAY_LOOPING);
+    }
+    slots_->restartAt(kept.slot, kept.keysDown, wait);
+    fastUntil_ = seekTarget_;
+    outOfStepSaid_ = false;
+    host_->holdSound(true);
+    return true;
+}
+
+void Playback::seekDone() {
+    // What started while running ahead would all sound at once now.
+    forEachSoundBuffer([](size_t, int32_t, plat::SoundBuffer& b) {
+        if (playing(b, false)) b.Stop();
+    });
+}
+
+void Playback::hold(Host& host) {
+    host.holdSound(true);
+    host.show();
+    host.pump(HOLD_MILLISECONDS);
+    // Time held is no time of the demo's.
+    lastHost_ = host.hostMilliseconds();
+}
+
+bool Playback::look(bool wait, Host& host) {
+    host_ = &host;
+    if (quitting_ || !slots_) return false;
+    bool polled = false;
+    for (;;) {
+        // A seek back puts the game at a slot's start: it goes on from there.
+        if (seekPending_ && seekBack(wait)) break;
+        if (quitting_) return true;
+        if (paused_ && !fast() && !seekPending_) {
+            hold(host);
+            continue;
+        }
+        if (!polled) {
+            slots_->poll(wait);
+            polled = true;
+        }
+        if (!atEnd()) break;
+        // The end, or a check this build does not meet: the last frame stays.
+        if (!outOfStep().empty() && !outOfStepSaid_) {
+            outOfStepSaid_ = true;
+            std::fprintf(stderr, "Grindlor: %s\n", outOfStep().c_str());
+            std::fflush(stderr);
+        }
+        if (!seekPending_) hold(host);
+    }
+    if (fast()) {
+        wasFast_ = true;
+    } else if (wasFast_) {
+        wasFast_ = false;
+        seekDone();
+    }
+    host.holdSound(paused_ || fast());
+    return true;
+}
+
+bool Playback::hostMessage(plat::UINT message, plat::WPARAM wParam) {
+    switch (message) {
+        case plat::WM_KEYDOWN:
+            switch (wParam) {
+                case plat::VK_SPACE: togglePause(); break;
+                case plat::VK_RIGHT: seekBy(static_cast<int64_t>(SEEK_SLOTS)); break;
+                case plat::VK_LEFT: seekBy(-static_cast<int64_t>(SEEK_SLOTS)); break;
+                case plat::VK_UP: faster(); break;
+                case plat::VK_DOWN: slower(); break;
+                case plat::VK_HOME: seekTo(0); break;
+                case plat::VK_ESCAPE: quit(); break;
+                default: break;
+            }
+            return false;
+        case plat::WM_CLOSE:
+            quitting_ = true;
+            return true;
+        case plat::WM_SYSKEYDOWN:
+            // Alt+F4 closes the window as ever.
+            if (wParam != plat::VK_F4) return false;
+            quitting_ = true;
+            return true;
+        case plat::WM_SETCURSOR:
+            return true;
+        default:
+            // Keys going up, the focus: the demo has its own.
+            return false;
+    }
+}
+
+uint32_t Playback::clock(uint32_t hostMilliseconds) {
+    if (!clockStarted_) {
+        clockStarted_ = true;
+        lastHost_ = hostMilliseconds;
+        quarters_ = uint64_t{hostMilliseconds} * 4;
+    }
+    const uint32_t delta = hostMilliseconds - lastHost_;
+    lastHost_ = hostMilliseconds;
+    if (!paused_ && !fast()) quarters_ += uint64_t{delta} << (speedLevel_ - SLOWEST);
+    return static_cast<uint32_t>(quarters_ / 4);
+}
+
+bool Playback::idle() {
+    if (!fast()) return false;
+    quarters_ += 4;
+    return true;
+}
+
+std::string Playback::overlay() const {
+    if (!outOfStep().empty()) return "out of step at " + slotTime(slots_->outOfStepSlot());
+    std::string line = slotTime(std::min(slot(), ticks_)) + " / " + slotTime(ticks_) + "  " +
+                       SPEED_TEXT[speedLevel_ - SLOWEST];
+    if (paused_) line += "  paused";
+    else if (atEnd()) line += "  end";
+    return line;
+}
+
+}  // namespace demo

@@ -1,0 +1,88 @@
+// Recording the real game as it is played: every message the host hands it
+// (keys, focus, close) and every loss of the display, by slot, in the
+// replay tool's format with its checks (tools/replay/demo.h), so that
+// `grindlor-replay --input DEMO` plays the same game again.
+//
+// The slots are counted from the program's looks for messages exactly as the
+// replay tool's driver makes them (tools/replay/slots.h): a look that finds
+// nothing is followed by a tick when the game is active, by a wait when it
+// is not, and either ends the slot at the next look. The game starts active
+// in the replay tool but only with its window's first focus here, so the
+// slots start counting with the first activation.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+#include "platform/soft/driver.h"
+#include "platform/window.h"
+#include "tools/replay/demo.h"
+
+namespace demo {
+
+// The newest demos kept in the default folder.
+constexpr size_t DEMOS_KEPT = 20;
+constexpr const char* DEMO_EXTENSION = ".demo";
+
+// $XDG_STATE_HOME/grindlor/demos, or ~/.local/state/grindlor/demos when that
+// is unset (or not an absolute path); empty with `why` when there is no home.
+std::string defaultDemoFolder(std::string& why);
+// Makes the folder with its parents; false with `why`.
+bool makeFolder(const std::string& folder, std::string& why);
+// A name for a demo started at `start`, local time, in `folder`: one that no
+// demo (finished or still partial) has yet, e.g. 2026-12-19_20-15-07.demo,
+// then 2026-12-19_20-15-07-2.demo.
+std::string demoPathFor(const std::string& folder, std::time_t start);
+// Removes the oldest demos of the folder (by name, which is by start time)
+// beyond the newest `keep`, partial ones counted; false with `why` when one
+// could not be removed. Other files are left alone.
+bool pruneDemos(const std::string& folder, size_t keep, std::string& why);
+
+// Standing between the host and the game (platform/soft/driver.h), it sees
+// everything and keeps nothing back. A demo that cannot be written any more
+// is given up with one line on standard error; the game plays on.
+// The newest finished demo of the folder; empty with `why` when there is none.
+std::string newestDemo(const std::string& folder, std::string& why);
+
+class Recorder : public plat::HostDriver {
+public:
+    // Starts writing the demo into PATH.partial. False with message() when
+    // it cannot be made.
+    bool start(const std::string& path, uint32_t seed);
+    bool recording() const { return recording_; }
+    // The line that says why recording stopped or could not start.
+    const std::string& message() const { return message_; }
+
+    // Each of the program's looks for messages, before the host's events are
+    // read; `wait` when the program is about to wait for one.
+    void look(bool wait);
+    // A message the host posted to the game's window.
+    void hostPosted(plat::UINT message, plat::WPARAM wParam) override;
+    // The host took the display's surfaces.
+    void hostLostSurfaces() override;
+    bool look(bool wait, Host&) override {
+        look(wait);
+        return false;
+    }
+    // The game has ended: the demo gets its length and its name. False with
+    // message() when it could not be finished.
+    bool finish();
+    // The slot under way.
+    uint64_t slot() const { return slot_; }
+
+private:
+    void record(const replay::Event& event);
+    void fail();
+
+    replay::DemoWriter writer_;
+    bool recording_ = false;
+    std::string message_;
+    bool started_ = false;       // the first activation came
+    bool lookEmpty_ = false;     // the last look found nothing, and was no wait
+    bool postedInSlot_ = false;  // the game has had a message of this slot
+    bool lastSlotChecked_ = false;
+    uint64_t slot_ = 0;
+};
+
+}  // namespace demo

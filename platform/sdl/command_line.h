@@ -1,0 +1,31 @@
+// The game's command line:
+//
+//     grindlor [--no-record | --record FILE] [--play FILE | --play-newest] [--help]
+#pragma once
+
+#include <string>
+
+namespace plat::sdl {
+
+constexpr const char* GAME_USAGE =
+    "usage: grindlor [--no-record | --record FILE] [--play FILE | --play-newest] [--help]\n"
+    "  every run is recorded as a demo into the demos folder\n"
+    "  ($XDG_STATE_HOME/grindlor/demos, or ~/.local/state/grindlor/demos), the newest 20 kept\n"
+    "  --no-record     this run is not recorded\n"
+    "  --record FILE   this run is recorded into FILE instead\n"
+    "  --play FILE     watch a demo: Space pause, Right/Left 5 s on/back, Up/Down faster/slower,\n"
+    "                  Home the start, Esc the end\n"
+    "  --play-newest   watch the newest demo of the demos folder\n";
+
+struct GameOptions {
+    bool help = false;
+    bool noRecord = false;
+    std::string record;  // empty: the demos folder
+    std::string play;    // empty: play the game
+    bool playNewest = false;
+};
+
+// False with what was wrong in `why`.
+bool parseGameOptions(int argc, const char* const* argv, GameOptions& options, std::string& why);
+
+}  // namespace plat::sdl

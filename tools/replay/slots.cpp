@@ -1,0 +1,134 @@
+#include "tools/replay/slots.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/snapshot.h"
+#include "app/startup.h"
+#include "platform/soft/faults.h"
+#include "platform/window.h"
+
+namespace replay {
+
+SlotDriver::SlotDriver(const std::vector<Event>& events, uint64_t ticks)
+    : events_(events), ticks_(ticks) {}
+
+uint64_t SlotDriver::hashNow() { return stateHash(); }
+
+bool SlotDriver::closes(const Event& e) {
+    return e.kind == EventKind::Close ||
+           (e.kind == EventKind::KeyDown && e.key == plat::VK_ESCAPE);
+}
+
+void SlotDriver::poll(bool wait) {
+    if (finished_) {
+        // Past the last slot only shutdown remains; never hang.
+        if (wait && closed_) plat::PostQuitMessage(0);
+        return;
+    }
+    if (!started_) {
+        started_ = true;
+    } else if (!wait) {
+        if (++emptyLooks_ < 2) return;
+        endSlot(true);
+    } else {
+        endSlot(false);
+    }
+    // Inactive: slots pass without ticks until one posts something.
+    while (!beginSlot() && wait && !finished_) endSlot(false);
+}
+
+// Posts the slot's events; says whether any message was posted. When none
+// was, the program's look that brought us here already counts as the slot's
+// first empty look.
+bool SlotDriver::beginSlot() {
+    if (slot_ >= ticks_ || stopped_ || !outOfStep_.empty()) {
+        slotBegins(slot_, true);
+        finished_ = true;
+        closed_ = atEnd();
+        return closed_;
+    }
+    ++begun_;
+    size_t end = next_;
+    while (end < events_.size() && events_[end].slot == slot_) ++end;
+    // A slot that closes the window ends the run before it ends itself.
+    const bool closing = std::any_of(events_.begin() + static_cast<ptrdiff_t>(next_),
+                                     events_.begin() + static_cast<ptrdiff_t>(end), closes);
+    slotBegins(slot_, closing);
+    bool posted = false;
+    for (; next_ < end; ++next_) {
+        const Event& e = events_[next_];
+        if (e.kind == EventKind::Check) {
+            checks_.push_back(e.hash);
+            continue;
+        }
+        this->posted(e);
+        posted = postEvent(e, keysDown_) || posted;
+    }
+    posted = postOwn(slot_) || posted;
+    emptyLooks_ = posted ? 0 : 1;
+    return posted;
+}
+
+bool SlotDriver::atEnd() {
+    plat::PostMessageA(mainWindow, plat::WM_CLOSE, 0, 0);
+    return true;
+}
+
+void SlotDriver::endSlot(bool ran) {
+    uint64_t hash = 0;
+    const bool hashed = !checks_.empty() || wantsHash(slot_);
+    if (hashed) hash = hashNow();
+    for (uint64_t expected : checks_) {
+        if (expected != hash && outOfStep_.empty()) {
+            outOfStepSlot_ = slot_;
+            outOfStep_ = "out of step at slot " + std::to_string(slot_) + ": the demo says " +
+                         stateHashText(expected) + ", this build gives " + stateHashText(hash);
+        }
+    }
+    checks_.clear();
+    ++slot_;
+    slotEnded(slot_ - 1, ran, hashed ? &hash : nullptr);
+}
+
+void SlotDriver::restartAt(uint64_t slot, const bool (&keysDown)[256], bool waiting) {
+    slot_ = slot;
+    next_ = static_cast<size_t>(
+        std::lower_bound(events_.begin(), events_.end(), slot,
+                         [](const Event& e, uint64_t s) { return e.slot < s; }) -
+        events_.begin());
+    std::memcpy(keysDown_, keysDown, sizeof keysDown_);
+    checks_.clear();
+    outOfStep_.clear();
+    started_ = true;
+    finished_ = false;
+    closed_ = false;
+    stopped_ = false;
+    begun_ = slot;
+    // Before a wait the next look is the slot's first empty one, not its second.
+    if (!beginSlot() && waiting) emptyLooks_ = 0;
+}
+
+bool postEvent(const Event& e, bool (&keysDown)[256]) {
+    using namespace plat;
+    switch (e.kind) {
+        case EventKind::KeyDown: {
+            const bool repeat = keysDown[e.key & 0xFF];
+            keysDown[e.key & 0xFF] = true;
+            PostMessageA(mainWindow, WM_KEYDOWN, e.key, repeat ? 0x40000001 : 1);
+            break;
+        }
+        case EventKind::KeyUp:
+            keysDown[e.key & 0xFF] = false;
+            PostMessageA(mainWindow, WM_KEYUP, e.key, static_cast<LPARAM>(0xC0000001u));
+            break;
+        case EventKind::Activate: PostMessageA(mainWindow, WM_ACTIVATEAPP, 1, 0); break;
+        case EventKind::Deactivate: PostMessageA(mainWindow, WM_ACTIVATEAPP, 0, 0); break;
+        case EventKind::Close: PostMessageA(mainWindow, WM_CLOSE, 0, 0); break;
+        case EventKind::LoseSurfaces: loseAllSurfaces(); return false;
+        case EventKind::Check: return false;
+    }
+    return true;
+}
+
+}  // namespace replay

@@ -1,0 +1,105 @@
+// Plays a script's events into the game slot by slot, from the program's own
+// looks for messages. The program asks for messages when its queue is empty:
+// the first empty look in a slot is followed by a tick (when active) or a
+// wait (when not); a second empty look means the tick ran. So a slot is:
+// its events posted, handled by the window procedure, then one tick, or none
+// when the game is not active. Inactive, slots pass without ticks until one
+// posts something.
+//
+// The replay tool, the game's own demo playback and the web page all drive
+// the game with it; what each does around a slot is theirs (the hooks).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/replay/script.h"
+
+namespace replay {
+
+class SlotDriver {
+public:
+    // `ticks`: the slots to play; at the end the window is closed (atEnd).
+    SlotDriver(const std::vector<Event>& events, uint64_t ticks);
+    virtual ~SlotDriver() = default;
+    SlotDriver(const SlotDriver&) = delete;
+    SlotDriver& operator=(const SlotDriver&) = delete;
+
+    // Called at each of the program's looks for messages, with `wait` when it
+    // is about to wait for one.
+    void poll(bool wait);
+
+    // The first check that did not hold, if one did not.
+    const std::string& outOfStep() const { return outOfStep_; }
+    uint64_t outOfStepSlot() const { return outOfStepSlot_; }
+    // The slots begun: a demo of this many plays the run again, the slot
+    // whose close ended it included.
+    uint64_t slotsBegun() const { return begun_; }
+    // The slot under way, or the next to begin between two.
+    uint64_t slot() const { return slot_; }
+    uint64_t ticks() const { return ticks_; }
+    bool finished() const { return finished_; }
+
+    // Ends the run at the next slot (an output failed, say).
+    void stop() { stopped_ = true; }
+
+    // The state hash of a check: the game's own, unless a test says otherwise.
+    virtual uint64_t hashNow();
+
+    // Whether the event closes the window, and so ends the run in its slot.
+    static bool closes(const Event& e);
+
+protected:
+    // After each slot, its checks verified (`hash` is the state hash when
+    // anything wanted it, else null).
+    virtual void slotEnded(uint64_t /*slot*/, bool /*ran*/, const uint64_t* /*hash*/) {}
+    // Whether the hook wants the state hash after `slot` without a check.
+    virtual bool wantsHash(uint64_t /*slot*/) const { return false; }
+    // Before the slot's first event is posted; the run ends in this slot
+    // when `closing` (its events close the window, or it is the last).
+    virtual void slotBegins(uint64_t /*slot*/, bool /*closing*/) {}
+    // Each event as it is handed to the game.
+    virtual void posted(const Event& /*event*/) {}
+    // Keys and messages of the slot that are not the script's, posted after
+    // its events; true when anything was posted.
+    virtual bool postOwn(uint64_t /*slot*/) { return false; }
+    // The run is over (its ticks played, stopped, or out of step). The
+    // default closes the window; returning false holds the game where it is,
+    // for as long as it returns false.
+    virtual bool atEnd();
+
+    // Goes on from the boundary before `slot`, with the keys that were down
+    // there, as if the run had just come to it: the slot's events are posted
+    // at once. For a driver that seeks, which has put the game back to that
+    // boundary itself, during any of the program's looks (`waiting`: a look
+    // the program makes before it waits, which no tick follows).
+    void restartAt(uint64_t slot, const bool (&keysDown)[256], bool waiting);
+    const bool (&keysDown() const)[256] { return keysDown_; }
+
+private:
+    bool beginSlot();
+    void endSlot(bool ran);
+
+    const std::vector<Event>& events_;
+    uint64_t ticks_;
+    std::string outOfStep_;
+    uint64_t outOfStepSlot_ = 0;
+    std::vector<uint64_t> checks_;  // the script's checks of this slot
+    uint64_t begun_ = 0;
+    bool started_ = false;
+    bool finished_ = false;
+    bool closed_ = false;  // atEnd() closed the window
+    bool stopped_ = false;
+    int emptyLooks_ = 0;
+    uint64_t slot_ = 0;
+    size_t next_ = 0;
+    bool keysDown_[256] = {};
+};
+
+// Hands one script event to the game as the keyboard and the window would:
+// a key already down (as `keysDown` keeps them, by virtual key) comes again
+// as an auto-repeat. False when nothing was posted (a lost display, a check).
+bool postEvent(const Event& event, bool (&keysDown)[256]);
+
+}  // namespace replay
