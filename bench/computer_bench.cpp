@@ -2,7 +2,7 @@
 // seeds between two levels, or a level and a wandering driver that fires at
 // random, the sides swapped for every other seed. Each match is the whole
 // game on the headless backend, in a process of its own, the computer's
-// keys posted to the window as the replay tool posts a script's.
+// keys posted to the window through the replay tool's slot driver.
 //
 //     grindlor-computer-bench [--seeds N] [--first-seed N] [--ticks N] [--jobs N] [MATCHUP]...
 //
@@ -32,7 +32,7 @@
 #include "platform/headless/headless.h"
 #include "platform/kernel.h"
 #include "platform/window.h"
-#include "tools/replay/replay.h"
+#include "tools/replay/slots.h"
 
 namespace {
 
@@ -101,54 +101,35 @@ private:
     int32_t stuckTicks_ = 0;
 };
 
-// The replay tool's way through the slots: the program finds its queue
-// empty once before a tick, twice after it; a wait passes a slot.
-class MatchDriver {
+// One match through the replay tool's slot driver: at each slot the
+// computers' keys and the wanderer's are posted after the (empty) script's,
+// and the run stops once the match is over or has gone on too long.
+class MatchRun : public replay::SlotDriver {
 public:
-    MatchDriver(int wandererTank, uint32_t seed, int32_t limit)
-        : wanderer_(wandererTank < 0 ? 0 : wandererTank, seed), wandererTank_(wandererTank),
-          limit_(limit) {}
-
-    void poll(bool wait) {
-        if (finished_) {
-            if (wait) plat::PostQuitMessage(0);
-            return;
-        }
-        if (!started_) {
-            started_ = true;
-        } else if (!wait) {
-            if (++emptyLooks_ < 2) return;
-        }
-        while (!beginSlot() && wait && !finished_) {
-        }
-    }
+    MatchRun(int wandererTank, uint32_t seed, int32_t limit)
+        : SlotDriver(NO_EVENTS, UINT64_MAX), wanderer_(wandererTank < 0 ? 0 : wandererTank, seed),
+          wandererTank_(wandererTank), limit_(limit) {}
 
     Outcome outcome{-1, 0, 0};
     std::vector<uint32_t> nanoseconds;  // the computer's, each tick of play
 
 private:
-    bool beginSlot() {
-        if (gameState == STATE_GAME_OVER || (playing_ && ticks_ >= limit_) || slots_ > limit_ + 10000) {
-            if (gameState == STATE_GAME_OVER) {
-                outcome.winner = winner;
-                outcome.ownShell = selfHitLoser_ == 1 - winner ? 1 : 0;
-            }
-            outcome.ticks = ticks_;
-            finished_ = true;
-            plat::PostMessageA(mainWindow, plat::WM_CLOSE, 0, 0);
-            return true;
-        }
-        ++slots_;
+    bool postOwn(uint64_t) override {
+        bool posted = false;
+        auto post = [&](uint32_t key, bool down) {
+            const replay::Event e{0, down ? replay::EventKind::KeyDown : replay::EventKind::KeyUp,
+                                  key, 0};
+            posted = replay::postEvent(e, keysDown_) || posted;
+        };
+        // Against the wanderer, someone is at the keyboard: a key leaves the
+        // title (down on one tick and up on a later one, since an up before
+        // the tick takes the key back).
+        if (wandererTank_ >= 0 && gameState == STATE_TITLE && frameCounter == 10)
+            post(plat::VK_SPACE, true);
         if (gameState == STATE_PLAYING) {
-            playing_ = true;
             ++ticks_;
             noteLastPoint();
         }
-        bool posted = false;
-        auto post = [&](uint32_t key, bool down) {
-            replay::Event e{0, down ? replay::EventKind::KeyDown : replay::EventKind::KeyUp, key, 0};
-            posted = replay::postEvent(e, keysDown_) || posted;
-        };
         const auto start = std::chrono::steady_clock::now();
         computer::beginSlot(post);
         const auto took = std::chrono::steady_clock::now() - start;
@@ -165,12 +146,22 @@ private:
                 if (down != ((inputMask & bits[i]) != 0)) post(keys[i], down);
             }
         }
-        emptyLooks_ = posted ? 0 : 1;
         return posted;
     }
 
-    // The owner of the shell that takes a tank's last point on this tick,
-    // if one does: the hits come first in the tick, tank 0 first.
+    void slotEnded(uint64_t slot, bool, const uint64_t*) override {
+        const bool over = gameState == STATE_GAME_OVER;
+        if (!over && ticks_ < limit_ && slot < static_cast<uint64_t>(limit_) + 10000) return;
+        if (over) {
+            outcome.winner = winner;
+            outcome.ownShell = selfHitLoser_ == 1 - winner ? 1 : 0;
+        }
+        outcome.ticks = ticks_;
+        stop();
+    }
+
+    // Whether a tank's own shell is over it on its last point: the hits
+    // come first in the tick, tank 0 first, and end the match.
     void noteLastPoint() {
         selfHitLoser_ = -1;
         for (int tank = 0; tank < TANK_COUNT; ++tank) {
@@ -183,16 +174,11 @@ private:
         }
     }
 
+    static inline const std::vector<replay::Event> NO_EVENTS{};
     Wanderer wanderer_;
     int wandererTank_;
     int32_t limit_;
-    bool started_ = false;
-    bool finished_ = false;
-    bool playing_ = false;
-    int emptyLooks_ = 0;
     int32_t ticks_ = 0;
-    int32_t slots_ = 0;
-    // The tank whose own shell is over it on its last point, if one is.
     int32_t selfHitLoser_ = -1;
     bool keysDown_[256] = {};
 };
@@ -220,19 +206,9 @@ Played playMatch(const Matchup& matchup, uint32_t seed, int32_t limit) {
         if (sides[side] == WANDERER) wandererTank = tank;
         else seats.push_back({tank + 1, sides[side]});
     }
-    MatchDriver driver(wandererTank, seed, limit);
+    MatchRun driver(wandererTank, seed, limit);
     computer::startComputers(seats, seed);
-    // Against the wanderer, a person at the keyboard: a key leaves the title.
-    // (down on one tick, up on a later one: an up before the tick would
-    // take the key back).
-    bool titleKey = wandererTank >= 0;
-    backend.onPoll = [&](bool wait) {
-        if (titleKey && gameState == STATE_TITLE && frameCounter > 10) {
-            titleKey = false;
-            plat::PostMessageA(mainWindow, plat::WM_KEYDOWN, plat::VK_SPACE, 1);
-        }
-        driver.poll(wait);
-    };
+    backend.onPoll = [&](bool wait) { driver.poll(wait); };
     winMain(plat::GetModuleHandleA(nullptr), nullptr, "", plat::SW_SHOWNORMAL);
     played.outcome = driver.outcome;
     played.nanoseconds = std::move(driver.nanoseconds);
@@ -304,8 +280,9 @@ int main(int argc, char** argv) {
 
     std::printf("%ld seeds from %ld, first matches, sides swapped on even seeds, %ld ticks at most\n",
                 seeds, firstSeed, ticks);
-    std::printf("%-10s %7s %8s %9s %9s %8s %10s %10s %10s\n", "matchup", "matches", "1st wins",
-                "1st self", "2nd self", "unended", "med ticks", "median us", "max us");
+    std::printf("%-10s %7s %8s %9s %9s %8s %10s %10s %10s %10s %10s\n", "matchup", "matches",
+                "1st wins", "1st self", "2nd self", "unended", "med ticks", "max ticks", "median us",
+                "99.9% us", "max us");
     for (const Matchup& matchup : matchups) {
         std::vector<Played> results(static_cast<size_t>(seeds));
         std::vector<bool> ok(static_cast<size_t>(seeds), false);
@@ -367,6 +344,7 @@ int main(int argc, char** argv) {
              secondSelf = 0, unended = 0;
         std::vector<uint32_t> times;
         std::vector<int32_t> lengths;
+        std::string unendedSeeds;
         for (size_t i = 0; i < results.size(); ++i) {
             if (!ok[i]) {
                 std::fprintf(stderr, "grindlor-computer-bench: seed %ld failed\n", firstSeed + static_cast<long>(i));
@@ -377,6 +355,7 @@ int main(int argc, char** argv) {
             times.insert(times.end(), p.nanoseconds.begin(), p.nanoseconds.end());
             if (p.outcome.winner < 0) {
                 ++unended;
+                unendedSeeds += " " + std::to_string(firstSeed + static_cast<long>(i));
                 continue;
             }
             lengths.push_back(p.outcome.ticks);
@@ -393,6 +372,7 @@ int main(int argc, char** argv) {
         std::sort(lengths.begin(), lengths.end());
         const double median = times.empty() ? 0 : times[times.size() / 2] / 1000.0;
         const double most = times.empty() ? 0 : times.back() / 1000.0;
+        const double nearlyMost = times.empty() ? 0 : times[times.size() * 999 / 1000] / 1000.0;
         auto share = [](long part, long whole) {
             char text[32];
             if (whole == 0) std::snprintf(text, sizeof text, "-");
@@ -400,10 +380,12 @@ int main(int argc, char** argv) {
             return std::string(text);
         };
         const std::string name = sideName(matchup.first) + "-" + sideName(matchup.second);
-        std::printf("%-10s %7ld %7.1f%% %9s %9s %8ld %10d %10.1f %10.1f\n", name.c_str(), matches,
-                    matches ? 100.0 * firstWins / matches : 0.0, share(firstSelf, firstLosses).c_str(),
-                    share(secondSelf, secondLosses).c_str(), unended,
-                    lengths.empty() ? 0 : lengths[lengths.size() / 2], median, most);
+        std::printf("%-10s %7ld %7.1f%% %9s %9s %8ld %10d %10d %10.1f %10.1f %10.1f\n", name.c_str(),
+                    matches, matches ? 100.0 * firstWins / matches : 0.0,
+                    share(firstSelf, firstLosses).c_str(), share(secondSelf, secondLosses).c_str(),
+                    unended, lengths.empty() ? 0 : lengths[lengths.size() / 2],
+                    lengths.empty() ? 0 : lengths.back(), median, nearlyMost, most);
+        if (!unendedSeeds.empty()) std::printf("  unended, seeds:%s\n", unendedSeeds.c_str());
         std::fflush(stdout);
     }
     return 0;

@@ -10,8 +10,8 @@ namespace computer {
 namespace {
 
 // The lattice of a new maze is built over its first ticks, this many rows
-// each (a quarter of a millisecond or so).
-constexpr int LATTICE_ROWS_A_TICK = 8;
+// each (a tenth of a millisecond or so).
+constexpr int LATTICE_ROWS_A_TICK = 4;
 
 // A player's five keys in the order of the KEY_ bits: forward, backward,
 // left, right, fire; each with its bit of the game's inputMask.

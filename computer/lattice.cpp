@@ -1,5 +1,7 @@
 #include "computer/lattice.h"
 
+#include <algorithm>
+
 #include "game/tanks.h"
 
 namespace computer {
@@ -36,7 +38,6 @@ uint16_t outSource[MAX_EDGES];
 uint32_t edgesFilled[LATTICE_NODES];
 int latticeEdges = 0;
 int latticeRows = 0;
-uint16_t fieldQueue[LATTICE_NODES];
 
 // The node at (x, y), or -1 when the place is not on the lattice.
 int nodeAt(int32_t x, int32_t y) {
@@ -62,6 +63,10 @@ int macroEnd(int32_t x, int32_t y, const Macro& macro) {
 }
 
 int32_t axisGap(int32_t a, int32_t b) { return a > b ? a - b : b - a; }
+
+// Quarters rounded down and up, for either sign.
+int floorQuarter(int32_t value) { return value >= 0 ? value / 4 : -((-value + 3) / 4); }
+int ceilQuarter(int32_t value) { return value >= 0 ? (value + 3) / 4 : -(-value / 4); }
 
 }  // namespace
 
@@ -106,35 +111,60 @@ bool buildLattice(int rows) {
 
 bool latticeReady() { return latticeRows == LATTICE_ROWS; }
 
-void fillField(Field& field, const std::vector<int>& goals) {
+void startFill(FieldFill& fill, const std::vector<int>& goals, bool keep) {
+    if (!keep) fill.whole = -1;
+    Field& field = fill.fields[fill.whole == 0 ? 1 : 0];
     for (uint16_t& ticks : field.ticks) ticks = UNREACHABLE;
-    int head = 0;
-    int tail = 0;
+    fill.head = 0;
+    fill.tail = 0;
     for (int goal : goals) {
         if (goal < 0 || goal >= LATTICE_NODES || field.ticks[goal] == 0) continue;
         field.ticks[goal] = 0;
-        fieldQueue[tail++] = static_cast<uint16_t>(goal);
+        fill.queue[fill.tail++] = static_cast<uint16_t>(goal);
     }
+    fill.filling = true;
+}
+
+bool continueFill(FieldFill& fill, int nodes) {
+    if (!fill.filling) return true;
+    const int into = fill.whole == 0 ? 1 : 0;
+    Field& field = fill.fields[into];
     // Every edge is two ticks, so a plain breadth-first fill is in order.
-    while (head < tail) {
-        const int node = fieldQueue[head++];
+    for (; fill.head < fill.tail && nodes > 0; --nodes) {
+        const int node = fill.queue[fill.head++];
         const uint16_t next = static_cast<uint16_t>(field.ticks[node] + 2);
         for (uint32_t e = edgesInto[node]; e < edgesInto[node + 1]; ++e) {
             const int from = edgeFrom[e];
             if (field.ticks[from] != UNREACHABLE) continue;
             field.ticks[from] = next;
-            fieldQueue[tail++] = static_cast<uint16_t>(from);
+            fill.queue[fill.tail++] = static_cast<uint16_t>(from);
         }
     }
+    if (fill.head < fill.tail) return false;
+    fill.filling = false;
+    fill.whole = into;
+    return true;
+}
+
+const Field* wholeField(const FieldFill& fill) {
+    return fill.whole < 0 ? nullptr : &fill.fields[fill.whole];
 }
 
 void nodesNear(int32_t x, int32_t y, int32_t reach, std::vector<int>& nodes) {
-    nodes.clear();
-    for (int row = 0; row < LATTICE_ROWS; ++row) {
-        if (axisGap(latticeY(row), y) > reach) continue;
-        for (int column = 0; column < LATTICE_COLUMNS; ++column)
-            if (axisGap(latticeX(column), x) <= reach) nodes.push_back(latticeNode(column, row));
-    }
+    int columns[LATTICE_COLUMNS];
+    int columnCount = 0;
+    if (axisGap(latticeX(0), x) <= reach) columns[columnCount++] = 0;
+    // Past the edge column, x is 4c - 3; past the edge row, y is 4r + 29.
+    for (int c = std::max(1, ceilQuarter(x - reach + 3));
+         c <= std::min(LATTICE_COLUMNS - 1, floorQuarter(x + reach + 3)); ++c)
+        columns[columnCount++] = c;
+    auto addRow = [&](int row) {
+        for (int i = 0; i < columnCount; ++i) nodes.push_back(latticeNode(columns[i], row));
+    };
+    if (axisGap(latticeY(0), y) <= reach) addRow(0);
+    for (int r = std::max(1, ceilQuarter(y - reach - 29));
+         r <= std::min(LATTICE_ROWS - 1, floorQuarter(y + reach - 29)); ++r)
+        addRow(r);
 }
 
 uint32_t fieldAt(const Field& field, int32_t x, int32_t y) {

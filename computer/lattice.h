@@ -35,6 +35,16 @@ struct Field {
     uint16_t ticks[LATTICE_NODES];
 };
 
+// A field filled a part at a time, nodes nearest the goals first, so that
+// no tick takes all of it; the last whole one stays in use meanwhile.
+struct FieldFill {
+    Field fields[2];
+    int whole;      // the index of the last whole field, -1 for none
+    bool filling;   // the other one is being filled
+    int head, tail;
+    uint16_t queue[LATTICE_NODES];
+};
+
 // Starts the lattice of the maze now in mazeGrid, which buildLattice then
 // builds `rows` lattice rows at a time, so that no tick takes all of it:
 // true once it is whole, and from then on.
@@ -42,11 +52,16 @@ void startLattice();
 bool buildLattice(int rows);
 bool latticeReady();
 
-// Fills `field` with every node's driving time to the nearest of `goals`
-// (the lattice whole).
-void fillField(Field& field, const std::vector<int>& goals);
+// Starts filling a field with every node's driving time to the nearest of
+// `goals` (the lattice whole); `keep` keeps the last whole field in use
+// until this one is whole, otherwise there is none till then.
+void startFill(FieldFill& fill, const std::vector<int>& goals, bool keep);
+// Fills up to `nodes` more nodes; true once the fill is whole.
+bool continueFill(FieldFill& fill, int nodes);
+// The last whole field, or null.
+const Field* wholeField(const FieldFill& fill);
 
-// The nodes within `reach` pixels of (x, y) on both axes.
+// Adds the nodes within `reach` pixels of (x, y) on both axes to `nodes`.
 void nodesNear(int32_t x, int32_t y, int32_t reach, std::vector<int>& nodes);
 
 // The driving time from a tank at (x, y), anywhere, to the field's goal:

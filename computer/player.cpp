@@ -1,5 +1,7 @@
 #include "computer/player.h"
 
+#include <array>
+#include <cstddef>
 #include <vector>
 
 #include "game/bonus.h"
@@ -54,6 +56,12 @@ constexpr uint32_t RETREAT_FAR = 90;
 constexpr int32_t FOE_FIELD_SHIFT = 16;
 constexpr int32_t FOE_FIELD_AGE = 48;
 constexpr int32_t FOE_GOAL_REACH = 6;
+// Nodes of a field filled each tick (a field has some ten thousand).
+constexpr int FIELD_NODES_A_TICK = 1500;
+// A place to fire from is at most this many ticks of a shell's flight
+// from the other tank, and at least this many (the tanks keep apart).
+constexpr int32_t FIRING_PLACE_TICKS = 12;
+constexpr int32_t FIRING_PLACE_NEAREST = 6;
 // The bonus item's life, and the margin kept on it and on the other tank's
 // way there.
 constexpr int32_t BONUS_LIFE = 350;
@@ -247,19 +255,81 @@ bool behind(const Tank& tank, const Shell& shell) {
     return dx * facing.dx + dy * facing.dy < 0;
 }
 
-void refreshFoeField(Player& player, const Tank& foe, int32_t now) {
+// Where a shell fired in each heading starts, from the tank's corner, and
+// how it flies: the game's muzzles, as shellFiredBy has them.
+struct Muzzle {
+    int32_t x, y, dx, dy;
+};
+
+const Muzzle& muzzle(int heading) {
+    static const auto muzzles = [] {
+        std::array<Muzzle, 16> all{};
+        for (int h = 0; h < 16; ++h) {
+            const Tank tank{100, 100, static_cast<uint8_t>(h), 0, 0, 0, 0, 0};
+            const Shell shell = shellFiredBy(tank, 0);
+            all[static_cast<size_t>(h)] = {shell.x - tank.x, shell.y - tank.y, shell.dx, shell.dy};
+        }
+        return all;
+    }();
+    return muzzles[static_cast<size_t>(heading)];
+}
+
+// The heading whose shells fly (dx, dy), or -1.
+int headingFlying(int32_t dx, int32_t dy) {
+    for (int h = 0; h < 16; ++h)
+        if (muzzle(h).dx == dx && muzzle(h).dy == dy) return h;
+    return -1;
+}
+
+// The places a shell could be fired from at the other tank: a shell's way
+// traced back from the tank in each heading, through up to the level's
+// bounces, and at each point of it the place a tank would fire from to
+// send a shell back along it.
+void firingPlaces(const Tank& foe, const Level& level, std::vector<int>& goals) {
+    const int32_t reach = level.maxShotTicks < FIRING_PLACE_TICKS ? level.maxShotTicks : FIRING_PLACE_TICKS;
+    for (int h = 0; h < 16; ++h) {
+        Shell back{};
+        back.x = foe.x + 14;
+        back.y = foe.y + 14;
+        back.dx = -muzzle(h).dx;
+        back.dy = -muzzle(h).dy;
+        int32_t bounces = 0;
+        for (int32_t t = 1; t <= reach; ++t) {
+            bounces += moveShell(back);
+            if (bounces > level.maxBounces) break;
+            if (t < FIRING_PLACE_NEAREST) continue;
+            const int heading = headingFlying(-back.dx, -back.dy);
+            if (heading < 0) break;
+            const int32_t x = back.x - muzzle(heading).x;
+            const int32_t y = back.y - muzzle(heading).y;
+            if (x < 0 || x > 601 || y < 32 || y > 441) continue;
+            nodesNear(x, y, 2, goals);
+        }
+    }
+}
+
+// Starts fresh fields to the other tank and to the places to fire at it
+// from when it has gone far from where the last ones were started, or
+// they are old; every tick fills a part of each.
+void fillFoeFields(Player& player, const Tank& foe, int32_t now) {
     if (!latticeReady()) return;
-    if (player.foeFieldReady && now - player.foeFieldMade < FOE_FIELD_AGE &&
-        axisDistance(foe.x, player.foeFieldX) < FOE_FIELD_SHIFT &&
-        axisDistance(foe.y, player.foeFieldY) < FOE_FIELD_SHIFT)
-        return;
-    std::vector<int> goals;
-    nodesNear(foe.x, foe.y, FOE_GOAL_REACH, goals);
-    fillField(player.foeField, goals);
-    player.foeFieldX = foe.x;
-    player.foeFieldY = foe.y;
-    player.foeFieldMade = now;
-    player.foeFieldReady = true;
+    const bool fresh = player.foeField.filling || player.firingField.filling ||
+                       (player.foeField.whole >= 0 && now - player.foeFieldMade < FOE_FIELD_AGE &&
+                        axisDistance(foe.x, player.foeFieldX) < FOE_FIELD_SHIFT &&
+                        axisDistance(foe.y, player.foeFieldY) < FOE_FIELD_SHIFT);
+    if (!fresh) {
+        std::vector<int> goals;
+        nodesNear(foe.x, foe.y, FOE_GOAL_REACH, goals);
+        startFill(player.foeField, goals, true);
+        goals.clear();
+        firingPlaces(foe, *player.level, goals);
+        startFill(player.firingField, goals, true);
+        player.foeFieldX = foe.x;
+        player.foeFieldY = foe.y;
+        player.foeFieldMade = now;
+    }
+    continueFill(player.foeField, FIELD_NODES_A_TICK);
+    continueFill(player.firingField, FIELD_NODES_A_TICK);
 }
 
 void watch(Player& player, int32_t now) {
@@ -284,18 +354,20 @@ void watch(Player& player, int32_t now) {
     } else if (!player.bonusSeen) {
         player.bonusSeen = true;
         player.bonusAppeared = now;
-        player.bonusFieldReady = false;
+        player.bonusFieldStarted = false;
     }
-    if (player.bonusSeen && !player.bonusFieldReady && latticeReady()) {
-        player.bonusFieldReady = true;
+    if (player.bonusSeen && !player.bonusFieldStarted && latticeReady()) {
+        player.bonusFieldStarted = true;
         std::vector<int> near;
         std::vector<int> goals;
         nodesNear(32 * bonus.column - 4, 32 * (bonus.row + 1) - 4, 16, near);
         for (int node : near)
             if (tankOverBonus(latticeX(node % LATTICE_COLUMNS), latticeY(node / LATTICE_COLUMNS)))
                 goals.push_back(node);
-        fillField(player.bonusField, goals);
+        startFill(player.bonusField, goals, false);
     }
+    if (player.bonusSeen) continueFill(player.bonusField, FIELD_NODES_A_TICK);
+    fillFoeFields(player, foe, now);
 }
 
 void think(Player& player, int32_t now) {
@@ -366,10 +438,12 @@ void think(Player& player, int32_t now) {
 
     // Where it wants to go.
     Goal goal = Goal::Attack;
-    refreshFoeField(player, foe, now);
-    if (player.bonusSeen && player.bonusFieldReady && self.capacity < MAX_CAPACITY) {
-        const uint32_t mine = fieldAt(player.bonusField, self.x, self.y);
-        const uint32_t theirs = fieldAt(player.bonusField, foe.x, foe.y);
+    const Field* toBonus = player.bonusSeen ? wholeField(player.bonusField) : nullptr;
+    const Field* toFoe = wholeField(player.foeField);
+    const Field* toFiring = wholeField(player.firingField);
+    if (toBonus && self.capacity < MAX_CAPACITY) {
+        const uint32_t mine = fieldAt(*toBonus, self.x, self.y);
+        const uint32_t theirs = fieldAt(*toBonus, foe.x, foe.y);
         const int32_t left = BONUS_LIFE - (now - player.bonusAppeared);
         if (mine != UNREACHABLE && static_cast<int32_t>(mine + BONUS_MARGIN) < left &&
             mine <= theirs + BONUS_MARGIN)
@@ -377,11 +451,15 @@ void think(Player& player, int32_t now) {
     }
     if (goal == Goal::Attack && liveShellsOf(1 - tank) > liveShellsOf(tank)) goal = Goal::Retreat;
     auto value = [&](Place at) -> int32_t {
-        if (goal == Goal::Bonus) return static_cast<int32_t>(fieldAt(player.bonusField, at.x, at.y));
-        uint32_t toFoe = player.foeFieldReady ? fieldAt(player.foeField, at.x, at.y) : UNREACHABLE;
-        if (toFoe == UNREACHABLE) toFoe = static_cast<uint32_t>(chebyshev(at, there) / 2);
-        if (goal == Goal::Retreat) return static_cast<int32_t>(RETREAT_FAR - (toFoe < RETREAT_FAR ? toFoe : RETREAT_FAR));
-        return static_cast<int32_t>(toFoe < ATTACK_NEAR ? ATTACK_NEAR : toFoe);
+        if (goal == Goal::Bonus) return static_cast<int32_t>(fieldAt(*toBonus, at.x, at.y));
+        uint32_t ticks = toFoe ? fieldAt(*toFoe, at.x, at.y) : UNREACHABLE;
+        if (ticks == UNREACHABLE) ticks = static_cast<uint32_t>(chebyshev(at, there) / 2);
+        if (goal == Goal::Retreat)
+            return static_cast<int32_t>(RETREAT_FAR - (ticks < RETREAT_FAR ? ticks : RETREAT_FAR));
+        // An attack goes for a place to fire from, else at the other tank.
+        const uint32_t firing = toFiring ? fieldAt(*toFiring, at.x, at.y) : UNREACHABLE;
+        if (firing != UNREACHABLE) return static_cast<int32_t>(firing);
+        return static_cast<int32_t>(ticks < ATTACK_NEAR ? ATTACK_NEAR : ticks);
     };
 
     const uint8_t held = planKeys(player.plan, player.planTurnsDone);
@@ -428,7 +506,12 @@ void newMatch(Player& player) {
     player.planTurnsDone = 0;
     player.fireNow = false;
     player.nextThought = frameCounter;
-    player.foeFieldReady = false;
+    player.foeField.whole = -1;
+    player.foeField.filling = false;
+    player.bonusField.whole = -1;
+    player.bonusField.filling = false;
+    player.firingField.whole = -1;
+    player.firingField.filling = false;
 }
 
 uint8_t playTick(Player& player) {

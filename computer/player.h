@@ -81,11 +81,14 @@ struct Player {
     bool fireNow;
     int32_t nextThought;
 
-    Field foeField;
+    // The driving time to the other tank and to the places it could be
+    // fired at from (where it was when the fields were started), and to the
+    // bonus item.
+    FieldFill foeField;
+    FieldFill firingField;
     int32_t foeFieldX, foeFieldY, foeFieldMade;
-    bool foeFieldReady;
-    Field bonusField;
-    bool bonusFieldReady;
+    FieldFill bonusField;
+    bool bonusFieldStarted;
 };
 
 // A player for tank 0 or 1 at level 1 to 3, its generator seeded with `seed`.
