@@ -42,12 +42,12 @@ int latticeRows = 0;
 // The node at (x, y), or -1 when the place is not on the lattice.
 int nodeAt(int32_t x, int32_t y) {
     int column;
-    if (x == 0) column = 0;
-    else if (x >= 1 && x <= 601 && (x - 1) % 4 == 0) column = (x + 3) / 4;
+    if (x == TANK_MIN_X) column = 0;
+    else if (x >= 1 && x <= TANK_MAX_X && (x - 1) % 4 == 0) column = (x + 3) / 4;
     else return -1;
     int row;
-    if (y == 32) row = 0;
-    else if (y >= 33 && y <= 441 && (y - 33) % 4 == 0) row = (y - 29) / 4;
+    if (y == TANK_MIN_Y) row = 0;
+    else if (y > TANK_MIN_Y && y <= TANK_MAX_Y && (y - 33) % 4 == 0) row = (y - 29) / 4;
     else return -1;
     return latticeNode(column, row);
 }

@@ -1,5 +1,6 @@
 #include "computer/player.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <vector>
@@ -32,12 +33,10 @@ struct Place {
     int32_t x, y;
 };
 
-// A shell lives 255 ticks; one fired now is over a tank at the earliest
-// one tick on, and for the last time 254 ticks on.
+// A shell's age counts to 255, its last tick; one fired now is over a tank
+// at the earliest one tick on, and for the last time 254 ticks on.
 constexpr int32_t SHELL_LIFE = 255;
 constexpr int32_t LAST_SHOT_TICK = 254;
-// The game's pause between two shots of a tank.
-constexpr int32_t FIRE_PAUSE = 20;
 // The longest wait before a shot: eight turn steps.
 constexpr int32_t MAX_AIM_DELAY = 32;
 constexpr int FOE_PATH_TICKS = MAX_AIM_DELAY + LAST_SHOT_TICK + 1;
@@ -60,13 +59,10 @@ constexpr int32_t FOE_GOAL_REACH = 6;
 constexpr int FIELD_NODES_A_TICK = 1500;
 // A place to fire from is at most this many ticks of a shell's flight
 // from the other tank, and at least this many (the tanks keep apart).
-constexpr int32_t FIRING_PLACE_TICKS = 12;
+constexpr int32_t FIRING_PLACE_TICKS = 8;
 constexpr int32_t FIRING_PLACE_NEAREST = 6;
-// The bonus item's life, and the margin kept on it and on the other tank's
-// way there.
-constexpr int32_t BONUS_LIFE = 350;
+// The margin kept on the bonus item's life and on the other tank's way there.
 constexpr uint32_t BONUS_MARGIN = 16;
-constexpr uint8_t MAX_CAPACITY = 5;
 
 struct Course {
     Place at[MAX_PLAN_TICKS + 1];  // after 1 to `last` ticks
@@ -166,17 +162,31 @@ void playOut(const Plan& plan, const Tank& tank, int32_t now, const Place* foe, 
     }
 }
 
-// A shell's course over the next `ticks` ticks.
-Course courseOf(Shell shell, int ticks, int32_t weight) {
+// Whether a tank now at `tank` could be under `shell` in `ticks` ticks:
+// it drives at most 2 pixels a tick along each axis.
+bool withinReach(const Shell& shell, Place tank, int32_t ticks) {
+    const int32_t reach = 2 * ticks;
+    // The place that far from `tank` nearest the shell's own (the hit test
+    // measures from 14 pixels inside the tank's corner).
+    const int32_t x = tank.x + std::clamp(shell.x - 14 - tank.x, -reach, reach);
+    const int32_t y = tank.y + std::clamp(shell.y - 14 - tank.y, -reach, reach);
+    return shellOverTank(shell, x, y);
+}
+
+// A shell's course over the next `ticks` ticks, kept only if a tank now at
+// `tank` could meet it on the way.
+void addCourse(std::vector<Course>& courses, Shell shell, int ticks, int32_t weight, Place tank) {
     Course course;
     course.weight = weight;
     course.last = SHELL_LIFE - shell.age;
     if (course.last > ticks) course.last = ticks;
+    bool near = false;
     for (int t = 1; t <= course.last; ++t) {
         moveShell(shell);
         course.at[t] = {shell.x, shell.y};
+        near = near || withinReach(shell, tank, t);
     }
-    return course;
+    if (near) courses.push_back(course);
 }
 
 // The weight of the shells a tank going this way would meet, sooner ones
@@ -241,7 +251,7 @@ int32_t liveShellsOf(int tank) {
 // and its shells in flight go (a shell that runs out of life by then frees
 // its place).
 bool mayFireIn(const Tank& tank, int tank_index, int32_t delay) {
-    if (tank.fireCooldown != 0 && delay < FIRE_PAUSE - tank.fireCooldown) return false;
+    if (tank.fireCooldown != 0 && delay < FIRE_COOLDOWN_TICKS - tank.fireCooldown) return false;
     int32_t flying = 0;
     for (const Shell& shell : shells)
         if (shell.age != 0 && shell.owner == tank_index && shell.age + delay <= SHELL_LIFE) ++flying;
@@ -302,7 +312,7 @@ void firingPlaces(const Tank& foe, const Level& level, std::vector<int>& goals) 
             if (heading < 0) break;
             const int32_t x = back.x - muzzle(heading).x;
             const int32_t y = back.y - muzzle(heading).y;
-            if (x < 0 || x > 601 || y < 32 || y > 441) continue;
+            if (x < TANK_MIN_X || x > TANK_MAX_X || y < TANK_MIN_Y || y > TANK_MAX_Y) continue;
             nodesNear(x, y, 2, goals);
         }
     }
@@ -398,13 +408,13 @@ void think(Player& player, int32_t now) {
         if (shell.age == 0) continue;
         if (shell.owner != tank && shell.age < level.noticeAge) continue;
         if (level.forgetsBehind && behind(self, shell)) continue;
-        courses.push_back(courseOf(shell, ticks, SHELL_WEIGHT));
+        addCourse(courses, shell, ticks, SHELL_WEIGHT, here);
     }
     const bool foeMayFire = liveShellsOf(1 - tank) < foe.capacity &&
-                            now - player.foeLastShot >= FIRE_PAUSE;
+                            now - player.foeLastShot >= FIRE_COOLDOWN_TICKS;
     if (level.lineOfFire > 0 && foeMayFire)
-        courses.push_back(courseOf(shellFiredBy(foe, static_cast<uint8_t>(1 - tank)), ticks,
-                                   8 * level.lineOfFire));
+        addCourse(courses, shellFiredBy(foe, static_cast<uint8_t>(1 - tank)), ticks,
+                  8 * level.lineOfFire, here);
 
     // A shot now, or the nearest heading with one.
     player.fireNow = false;
@@ -433,7 +443,7 @@ void think(Player& player, int32_t now) {
     if (aimSteps == 0) {
         player.fireNow = true;
         aimSteps = -1;
-        courses.push_back(courseOf(shellFiredBy(self, static_cast<uint8_t>(tank)), ticks, SHELL_WEIGHT));
+        addCourse(courses, shellFiredBy(self, static_cast<uint8_t>(tank)), ticks, SHELL_WEIGHT, here);
     }
 
     // Where it wants to go.
@@ -500,7 +510,7 @@ void startPlayer(Player& player, int tank, int level, uint32_t seed) {
 void newMatch(Player& player) {
     player.foeSeen = false;
     player.foeDrive = -1;
-    player.foeLastShot = frameCounter - FIRE_PAUSE;
+    player.foeLastShot = frameCounter - FIRE_COOLDOWN_TICKS;
     player.bonusSeen = false;
     player.plan = Plan{0, 0, 0, 0};
     player.planTurnsDone = 0;

@@ -10,8 +10,6 @@
 namespace {
 
 constexpr int32_t BONUS_SPAWN_PERIOD = 640;
-constexpr int32_t BONUS_LIFE = 350;
-constexpr uint8_t MAX_CAPACITY = 5;
 // From the point 4 pixels inside the tank's corner to the item's corner.
 constexpr int32_t PICK_UP_RANGE = 16;
 

@@ -4,6 +4,11 @@
 
 #include <cstdint>
 
+// Ticks an item stays on the field, and the most shells a tank may keep in
+// flight at once.
+constexpr int32_t BONUS_LIFE = 350;
+constexpr uint8_t MAX_CAPACITY = 5;
+
 // The last step of a play tick: a possible spawn, then, while the item is on
 // the field, its drawing and the pick-up test.
 void updateBonus();

@@ -23,7 +23,6 @@ constexpr Muzzle MUZZLES[16] = {
 };
 
 constexpr int32_t SHELL_SIZE = 12;
-constexpr uint8_t FIRE_COOLDOWN_TICKS = 20;
 // From the shell's corner to the point 14 pixels inside the tank's corner.
 constexpr int32_t HIT_RANGE = 19;
 

@@ -5,6 +5,9 @@
 
 #include "game/records.h"
 
+// After a shot the tank's fire key does nothing for this many ticks.
+constexpr uint8_t FIRE_COOLDOWN_TICKS = 20;
+
 // Shells over tanks cost them a point of health, the firing tank included.
 void checkHits();
 // Cooldowns, then each player's shot if the fire key is down.

@@ -6,11 +6,6 @@
 
 namespace {
 
-constexpr int32_t TANK_MIN_X = 0;
-constexpr int32_t TANK_MAX_X = 601;  // 601 + 39 = 640
-constexpr int32_t TANK_MIN_Y = 32;   // below the status strip
-constexpr int32_t TANK_MAX_Y = 441;  // 441 + 39 = 480
-
 // Only the axes the step moves along are tested, each against the limit it
 // moves towards.
 bool stepWithinBounds(int32_t x, int32_t y, const TankStep& step) {

@@ -16,6 +16,12 @@ constexpr TankStep TANK_STEPS[16] = {
     {0, 2},  {-1, 2}, {-2, 2}, {-2, 1}, {-2, 0}, {-2, -1}, {-2, -2}, {-1, -2},
 };
 
+// Where a tank's corner may be.
+constexpr int32_t TANK_MIN_X = 0;
+constexpr int32_t TANK_MAX_X = 601;  // 601 + 39 = 640
+constexpr int32_t TANK_MIN_Y = 32;   // below the status strip
+constexpr int32_t TANK_MAX_Y = 441;  // 441 + 39 = 480
+
 // Closer than this on both axes is too close: the 39-pixel images may
 // overlap by up to 14.
 constexpr int32_t TANK_SPACING = 25;
