@@ -541,6 +541,35 @@ def playback_run(args, display, art, work, demo):
     print("ok: the demo plays in the real window, pauses, seeks and ends")
 
 
+def killed_run(args, display, art, work):
+    """A run killed in its match leaves its partial demo, which plays up to
+    its last check; the demos folder keeps the newest 20 (old ones made up
+    here, named by times long past)."""
+    home = os.path.join(work, "killed-home")
+    folder = os.path.join(home, ".local", "state", "grindlor", "demos")
+    os.makedirs(folder)
+    for n in range(25):
+        open(os.path.join(folder, f"2020-01-01_00-00-{n:02}.demo"), "w").write("old\n")
+    game = Game(args.game, dict(display.env, SDL_AUDIODRIVER="dummy", HOME=home), work, "killed")
+    find_window(display, game)
+    time.sleep(1)
+    press(display, "space")
+    display.xdotool("keydown", "r", "Up")
+    time.sleep(2.5)
+    game.process.kill()
+    game.process.wait()
+    display.xdotool("keyup", "r", "Up")
+    names = sorted(os.listdir(folder))
+    check(len(names) == 20, f"the demos folder keeps the newest 20 ({len(names)} there)")
+    check(names[-1].endswith(".demo.partial") and names[0] == "2020-01-01_00-00-06.demo",
+          f"the oldest went, the killed run's partial demo stays ({names[0]}, {names[-1]})")
+    result = replay(args, "--input", os.path.join(folder, names[-1]))
+    check(result.returncode == 0 and result.stderr == "",
+          f"the killed run's partial demo plays up to its last check ({result.returncode}: "
+          f"{result.stderr.strip()})")
+    print("ok: a killed run leaves a demo that plays; the folder keeps the newest 20")
+
+
 def read_only_home_run(args, display, art, work):
     """No demos folder can be made: one line says so, and the game plays."""
     home = os.path.join(work, "read-only-home")
@@ -689,6 +718,7 @@ def main():
         demo = main_run(args, display, art, work)
         playback_run(args, display, art, work, demo)
         read_only_home_run(args, display, art, work)
+        killed_run(args, display, art, work)
         no_audio_run(args, display, art, work)
         if display.window_manager:
             window_manager_gone_run(args, display, art, work)
@@ -696,7 +726,7 @@ def main():
         print("FAILED:", failure)
         if display is not None:
             display.grab().save(os.path.join(args.out, "at-failure.png"))
-        for name in ("game", "playback", "read-only-home", "no-display", "no-audio",
+        for name in ("game", "playback", "read-only-home", "killed", "no-display", "no-audio",
                      "window-manager-gone"):
             path = os.path.join(work, name + ".stderr")
             if os.path.exists(path):
