@@ -487,6 +487,14 @@ def check_demo(args, work, focus_lost):
           f"{result.stderr.strip()})")
     print(f"ok: the recorded run ({len(events)} events, {len(checks)} checks) replays in step")
 
+    # The recorded keys give the same game in the independent model of the rules.
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "model"))
+    import compare  # noqa: E402
+    header = {w[1]: w[2] for w in (line.split() for line in lines[:4]) if len(w) == 3}
+    failure = compare.compare(args.replay, int(header["seed"]), int(header["ticks"]), text,
+                              label="the recorded demo: ")
+    check(failure is None, f"the recorded keys play the same game in the rules model ({failure})")
+
     # One check altered: out of step, at that check's slot.
     middle = checks[len(checks) // 2]
     altered = text.replace(f"\n{middle[0]} check {middle[2]}\n",
