@@ -23,17 +23,8 @@
 namespace {
 
 using namespace plat;
-
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeText(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
+using testing_support::readText;
+using testing_support::writeText;
 
 // A generated run of `ticks` slots: keys of both players, fire, the title
 // left by a key, F1 now and then, the focus lost (with the display) and
