@@ -10,6 +10,10 @@
 #   a 20,000-tick replay under memcheck, the 1,000,000-tick soak (SOAK_TICKS)
 # make windows - the native Windows program build-windows/grindlor.exe,
 #   cross-compiled with mingw-w64
+# make web - the game for web browsers in build-web/ (index.html, grindlor.js,
+#   grindlor.wasm), built with Debian's emscripten
+# make serve-web - serves build-web/ on 127.0.0.1 (WEB_PORT) with python3
+# make test-web - the page in headless Chromium against the replay tool
 # make rebaseline-demos - the golden demos' check lines (tests/demos) written
 #   anew by the replay tool of this tree, their events kept: after an intended
 #   change of the rules, review the diff and commit it
@@ -22,7 +26,8 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 INSTALL = ./scripts/install-packages.sh
 CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRINDLOR_BENCH=OFF
 
-.PHONY: run test replay clean windows fuzz bench sanitize valgrind soak rebaseline-demos
+.PHONY: run test replay clean windows fuzz bench sanitize valgrind soak rebaseline-demos \
+	web serve-web test-web
 
 run:
 	$(INSTALL) build
@@ -75,3 +80,25 @@ windows:
 	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 	@echo "Built $(WINDOWS_BUILD)/grindlor.exe"
+
+# The web build runs Debian's emscripten with the system's own Python, and
+# with Debian's JavaScript modules (acorn) where any node finds them.
+WEB_BUILD ?= build-web
+WEB_PORT ?= 8000
+EMSCRIPTEN_TOOLCHAIN = /usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake
+EMSCRIPTEN_ENV = env NODE_PATH=/usr/share/nodejs EMSDK_PYTHON=/usr/bin/python3
+
+web:
+	$(INSTALL) web
+	$(EMSCRIPTEN_ENV) cmake -S . -B $(WEB_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(EMSCRIPTEN_TOOLCHAIN) -DCMAKE_BUILD_TYPE=Release
+	$(EMSCRIPTEN_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+	@echo "Built $(WEB_BUILD)/index.html"
+
+serve-web: web
+	@echo "Grindlor: http://127.0.0.1:$(WEB_PORT)/"
+	/usr/bin/python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD)
+
+test-web:
+	$(INSTALL) web-test
+	$(MAKE) --no-print-directory web replay
+	/usr/bin/python3 tests/web/test_web.py --web $(WEB_BUILD) --replay $(BUILD)/grindlor-replay

@@ -111,6 +111,9 @@ def main():
     rows.append(("mix 1 s, seven sounds", mix, f"{100 * mix:.2f} % of real time"))
     for label, seconds, ratio in rows:
         print(f"{label:44} {us(seconds)}   {ratio}")
+    # Seeking in a 10-minute demo and recording's cost: a program of its own.
+    print(subprocess.run([os.path.join(build, "bench", "grindlor-bench-seek"), replay],
+                         check=True, capture_output=True, text=True).stdout, end="")
 
 
 if __name__ == "__main__":

@@ -74,11 +74,20 @@ private:
     Playback& playback_;
 };
 
+// The surfaces of a kept state. Most of them stay the same from one kept
+// state to the next (the title picture, the sprite sheet, a match's
+// background), and are then held once, by the first state that had them.
+constexpr SurfacePixels Snapshot::*PLANES[] = {&Snapshot::front, &Snapshot::back,
+                                               &Snapshot::background, &Snapshot::sprites,
+                                               &Snapshot::title};
+constexpr size_t PLANE_COUNT = std::size(PLANES);
+
 // The whole game at a slot's start, with what the slot driver and the
 // sound card had then.
 struct Playback::Kept {
     uint64_t slot = 0;
     Snapshot snapshot;
+    size_t holder[PLANE_COUNT] = {};  // the kept state whose pixels each surface has
     bool keysDown[256] = {};
     std::vector<std::pair<size_t, int32_t>> loops;  // sound object, buffer
 };
@@ -168,6 +177,18 @@ void Playback::keep(uint64_t slot) {
     auto kept = std::make_unique<Kept>();
     kept->slot = slot;
     if (!saveSnapshot(kept->snapshot)) return;
+    const size_t index = kept_.size();
+    for (size_t p = 0; p < PLANE_COUNT; ++p) {
+        kept->holder[p] = index;
+        if (index == 0) continue;
+        const size_t holder = kept_.back()->holder[p];
+        SurfacePixels& mine = kept->snapshot.*PLANES[p];
+        const SurfacePixels& held = kept_[holder]->snapshot.*PLANES[p];
+        if (mine.width == held.width && mine.height == held.height && mine.pixels == held.pixels) {
+            kept->holder[p] = holder;
+            std::vector<uint8_t>().swap(mine.pixels);
+        }
+    }
     std::memcpy(kept->keysDown, slots_->keysDown(), sizeof kept->keysDown);
     forEachSoundBuffer([&](size_t object, int32_t buffer, plat::SoundBuffer& b) {
         if (playing(b, true)) kept->loops.emplace_back(object, buffer);
@@ -178,16 +199,21 @@ void Playback::keep(uint64_t slot) {
 bool Playback::seekBack(bool wait) {
     seekPending_ = false;
     const uint64_t now = slots_->slot();
-    if (seekTarget_ >= now && !atEnd()) {
-        fastUntil_ = seekTarget_;  // on from here
-        return false;
-    }
-    // The last state kept at or before the point.
+    // The last state kept at or before the point, unless the game is
+    // nearer to it already.
     auto found = std::upper_bound(kept_.begin(), kept_.end(), seekTarget_,
                                   [](uint64_t s, const std::unique_ptr<Kept>& k) { return s < k->slot; });
     if (found == kept_.begin()) return false;
     const Kept& kept = **(found - 1);
-    if (!restoreSnapshot(kept.snapshot)) return false;
+    if (seekTarget_ >= now && kept.slot <= now && !atEnd()) {
+        fastUntil_ = seekTarget_;
+        return false;
+    }
+    whole_ = kept.snapshot;
+    for (size_t p = 0; p < PLANE_COUNT; ++p)
+        if (kept.holder[p] != static_cast<size_t>(found - 1 - kept_.begin()))
+            (whole_.*PLANES[p]).pixels = (kept_[kept.holder[p]]->snapshot.*PLANES[p]).pixels;
+    if (!restoreSnapshot(whole_)) return false;
     // The sounds of the moment left are not those of the moment come back to.
     stopAllSounds();
     for (const auto& [object, buffer] : kept.loops) {
@@ -220,6 +246,14 @@ void Playback::hold(Host& host) {
 bool Playback::look(bool wait, Host& host) {
     host_ = &host;
     if (quitting_ || !slots_) return false;
+    if (!activated_) {
+        // The replay tool's game is active from the start, before its first
+        // look; here the host's focus is not the demo's. This look only
+        // brings the activation: the slots start with the next.
+        activated_ = true;
+        plat::PostMessageA(mainWindow, plat::WM_ACTIVATEAPP, 1, 0);
+        return true;
+    }
     bool polled = false;
     for (;;) {
         // A seek back puts the game at a slot's start: it goes on from there.
@@ -290,7 +324,8 @@ uint32_t Playback::clock(uint32_t hostMilliseconds) {
     }
     const uint32_t delta = hostMilliseconds - lastHost_;
     lastHost_ = hostMilliseconds;
-    if (!paused_ && !fast()) quarters_ += uint64_t{delta} << (speedLevel_ - SLOWEST);
+    // A held playback does not ask, and comes back with lastHost_ brought up to date.
+    if (!fast()) quarters_ += uint64_t{delta} << (speedLevel_ - SLOWEST);
     return static_cast<uint32_t>(quarters_ / 4);
 }
 

@@ -82,7 +82,8 @@ private:
     struct Kept;
 
     void keep(uint64_t slot);
-    // Puts the game back for a seek; false when the seek only runs on.
+    // Puts the game back for a seek (to the kept state nearest before the
+    // point, unless the game is nearer); false when the seek only runs on.
     bool seekBack(bool wait);
     void hold(Host& host);
     // Running ahead is over: what it started is not heard.
@@ -92,9 +93,11 @@ private:
     std::vector<replay::Event> events_;
     std::unique_ptr<Slots> slots_;
     std::vector<std::unique_ptr<Kept>> kept_;  // by slot
+    Snapshot whole_;  // a kept state made whole again, to restore
     uint32_t seed_ = 0;
     uint64_t ticks_ = 0;
 
+    bool activated_ = false;
     bool paused_ = false;
     bool quitting_ = false;
     int speedLevel_ = 0;

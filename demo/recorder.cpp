@@ -99,7 +99,7 @@ std::string newestDemo(const std::string& folder, std::string& why) {
         if (endsWith(name, DEMO_EXTENSION) && it->is_regular_file(typeError) && name > newest)
             newest = name;
     }
-    if (error) {
+    if (error && error != std::errc::no_such_file_or_directory) {
         why = "cannot read the folder " + folder + ": " + error.message();
         return {};
     }
@@ -174,6 +174,12 @@ void Recorder::record(const replay::Event& event) {
 bool Recorder::finish() {
     if (!recording_) return false;
     recording_ = false;
+    // A game that never had its window's focus (no display, say) played
+    // nothing worth keeping.
+    if (!started_) {
+        writer_.abandon();
+        return true;
+    }
     if (writer_.finish(slot_ + 1)) return true;
     message_ = writer_.message();
     return false;

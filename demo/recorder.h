@@ -65,8 +65,9 @@ public:
         look(wait);
         return false;
     }
-    // The game has ended: the demo gets its length and its name. False with
-    // message() when it could not be finished.
+    // The game has ended: the demo gets its length and its name (none when
+    // the window never had the focus). False with message() when it could
+    // not be finished.
     bool finish();
     // The slot under way.
     uint64_t slot() const { return slot_; }

@@ -8,6 +8,10 @@
 # the texture way of presenting instead.
 set -eu
 cd "$(dirname "$0")/.."
+# The game's demos go into a home of the run's own (GRINDLOR_ARGS=--no-record
+# measures without them), removed at the end.
+home=$(mktemp -d -t grindlor-measure.XXXXXX)
+trap 'rm -rf "$home"' EXIT
 game=${1:-build/grindlor}; seconds=${2:-10}; size=${3:-1920x1080x24}
 display=:$((70 + $$ % 20))
 export DISPLAY=$display
@@ -15,7 +19,7 @@ Xvfb "$display" -screen 0 "$size" -nolisten tcp >/dev/null 2>&1 & xvfb=$!
 sleep 1
 openbox >/dev/null 2>&1 & wm=$!
 sleep 0.5
-SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null "$game" >/dev/null 2>&1 & pid=$!
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null HOME=$home "$game" ${GRINDLOR_ARGS:-} >/dev/null 2>&1 & pid=$!
 sleep 2
 xdotool key space; sleep 0.3
 xdotool keydown r keydown g keydown a keydown Up keydown Left keydown Return

@@ -21,6 +21,11 @@
 #   fuzz      build, clang and its libFuzzer runtime
 #   bench     build, Google Benchmark and Python for the report
 #   soak      Python for the soak driver
+#   web       Debian's emscripten (with its clang, binaryen and node), CMake
+#             and make: the game for web browsers (make web)
+#   web-test  web, build (the replay tool, whose frames the page must
+#             match), Chromium, Python with PIL and its websocket client,
+#             which drives Chromium (make test-web)
 # --print lists each package of the sets as installed or missing and
 # installs nothing.
 # GRINDLOR_TEST_MISSING_PACKAGE adds one package to the test set's own tools;
@@ -43,12 +48,14 @@ packages_of() {
     fuzz) packages_of build; echo clang libclang-rt-14-dev ;;
     bench) packages_of build; echo libbenchmark-dev python3 ;;
     soak) echo python3 ;;
+    web) echo emscripten nodejs cmake make ;;
+    web-test) packages_of web; packages_of build; echo chromium python3 python3-pil python3-websocket ;;
     *) return 1 ;;
   esac
 }
 
 usage() {
-  echo "usage: $0 [--print] SET...  (sets: build test windows wine sanitize valgrind fuzz bench soak)" >&2
+  echo "usage: $0 [--print] SET...  (sets: build test windows wine sanitize valgrind fuzz bench soak web web-test)" >&2
   exit 2
 }
 

@@ -8,6 +8,10 @@
 # Needs Xvfb, openbox, xdotool.
 set -eu
 cd "$(dirname "$0")/.."
+# The game's demos go into a home of the run's own (GRINDLOR_ARGS=--no-record
+# measures without them), removed at the end.
+home=$(mktemp -d -t grindlor-measure.XXXXXX)
+trap 'rm -rf "$home"' EXIT
 game=${1:-build/grindlor}; minutes=${2:-10}
 display=:$((50 + $$ % 20))
 export DISPLAY=$display
@@ -16,8 +20,8 @@ sleep 1
 openbox >/dev/null 2>&1 & wm=$!
 sleep 0.5
 # The dummy audio driver opens a device, so every sound is really played.
-SDL_AUDIODRIVER=dummy "$game" >/dev/null 2>&1 & pid=$!
-trap 'kill $pid $wm $xvfb 2>/dev/null || true' EXIT
+SDL_AUDIODRIVER=dummy HOME=$home "$game" ${GRINDLOR_ARGS:-} >/dev/null 2>&1 & pid=$!
+trap 'kill $pid $wm $xvfb 2>/dev/null || true; rm -rf "$home"' EXIT
 sleep 2
 xdotool key space; sleep 0.3
 xdotool keydown r keydown g keydown a keydown Up keydown Left keydown Return

@@ -220,10 +220,10 @@ class Display:
 
 
 class Game:
-    def __init__(self, binary, env, work, name):
+    def __init__(self, binary, env, work, name, args=()):
         self.stderr_path = os.path.join(work, name + ".stderr")
         self.stderr = open(self.stderr_path, "wb")
-        self.process = subprocess.Popen([binary], env=env, stdout=subprocess.DEVNULL,
+        self.process = subprocess.Popen([binary, *args], env=env, stdout=subprocess.DEVNULL,
                                         stderr=self.stderr, cwd=work)
 
     def wait(self, timeout):
@@ -439,12 +439,169 @@ def main_run(args, display, art, work):
              start[0][2:], 10)
     print("ok: a second Alt+Enter switches back")
 
+    # F2 and F3 (sound off and on, the sides swapped and back) are the demo's too.
+    press(display, "F2", hold=0.05)
+    press(display, "F2", hold=0.05)
+    press(display, "F3", hold=0.05)
+    press(display, "F3", hold=0.05)
+
     display.xdotool("key", "Escape")
     code = game.wait(15)
     check(code == 0, f"Esc ends the game with exit code 0 (got {code})")
 
     if art.sounds:
         check_audio(audio_path, audio_at_start, match_audio, fire_audio, after_fire)
+    return check_demo(args, work, display.window_manager)
+
+
+def demos_in(work):
+    folder = os.path.join(work, ".local", "state", "grindlor", "demos")
+    return sorted(os.path.join(folder, n) for n in os.listdir(folder)) if os.path.isdir(folder) else []
+
+
+def replay(args, *words):
+    return subprocess.run([args.replay, *words], capture_output=True, text=True, timeout=120)
+
+
+def check_demo(args, work, focus_lost):
+    """The run just played is a demo of the demos folder that the replay tool
+    plays again with every check holding; a check altered is found out, a
+    demo cut short refused."""
+    demos = demos_in(work)
+    check(len(demos) == 1 and demos[0].endswith(".demo"),
+          f"the run was recorded into the XDG state folder ({[os.path.basename(d) for d in demos]})")
+    text = open(demos[0]).read()
+    lines = text.splitlines()
+    events = [line.split() for line in lines if not line.startswith("#")]
+    kinds = {e[1] + (" " + e[2] if len(e) > 2 and e[1] in ("down", "up") else "") for e in events}
+    wanted_events = ["activate", "down SPACE", "down A", "down RETURN", "down F1", "down F2",
+                     "down F3", "down ESCAPE", "check"]
+    if focus_lost:  # only a window manager takes the focus away
+        wanted_events += ["deactivate", "lose-surfaces"]
+    for wanted in wanted_events:
+        check(wanted in kinds, f"the demo holds '{wanted}'")
+    checks = [e for e in events if e[1] == "check"]
+    result = replay(args, "--input", demos[0])
+    check(result.returncode == 0 and result.stderr == "",
+          f"the demo replays with all {len(checks)} checks holding (exit {result.returncode}: "
+          f"{result.stderr.strip()})")
+    print(f"ok: the recorded run ({len(events)} events, {len(checks)} checks) replays in step")
+
+    # The recorded keys give the same game in the independent model of the rules.
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "model"))
+    import compare  # noqa: E402
+    header = {w[1]: w[2] for w in (line.split() for line in lines[:4]) if len(w) == 3}
+    failure = compare.compare(args.replay, int(header["seed"]), int(header["ticks"]), text,
+                              label="the recorded demo: ")
+    check(failure is None, f"the recorded keys play the same game in the rules model ({failure})")
+
+    # One check altered: out of step, at that check's slot.
+    middle = checks[len(checks) // 2]
+    altered = text.replace(f"\n{middle[0]} check {middle[2]}\n",
+                           f"\n{middle[0]} check {middle[2][:-1]}{'0' if middle[2][-1] != '0' else '1'}\n")
+    bad = os.path.join(work, "altered.demo")
+    open(bad, "w").write(altered)
+    result = replay(args, "--input", bad)
+    check(result.returncode == 3 and f"out of step at slot {middle[0]}:" in result.stderr,
+          f"an altered check gives exit 3 naming slot {middle[0]} ({result.returncode}: "
+          f"{result.stderr.strip()})")
+    # Cut in the middle of its last line, and garbled.
+    for what, damaged in (("truncated", text[:-3]), ("garbled", text.replace(" check ", " chek ", 1))):
+        open(bad, "w").write(damaged)
+        result = replay(args, "--input", bad)
+        check(result.returncode == 2 and "line " in result.stderr,
+              f"a {what} demo gives exit 2 naming its line ({result.returncode}: "
+              f"{result.stderr.strip()})")
+    print("ok: an altered check gives exit 3, a truncated or garbled demo exit 2")
+    return demos[0]
+
+
+def playback_run(args, display, art, work, demo):
+    """The demo watched in the real window: the line over the picture, Space
+    pausing it, Right running on, Esc ending."""
+    game = Game(args.game, dict(display.env, SDL_AUDIODRIVER="dummy", HOME=work), work,
+                "playback", ["--play", demo])
+    window = find_window(display, game)
+    geometry = frame_geometry(display, window)
+    rim = (176, 132, 40)
+
+    def line_shown():
+        frame = frame_of(display.grab(), geometry)[0]
+        return colour_pixels(frame, {rim}, (200, 440, 440, 480))[0] > 100
+
+    wait_for("the playback's line over the picture", line_shown, 15)
+    press(display, "space", hold=0.05)
+    time.sleep(0.5)
+    before = frame_of(display.grab(), geometry)[0]
+    time.sleep(0.6)
+    after = frame_of(display.grab(), geometry)[0]
+    check(ImageChops.difference(before.convert("RGB"), after.convert("RGB")).getbbox() is None,
+          "Space pauses the playback: the picture stands still")
+    press(display, "space", hold=0.05)
+    press(display, "Right", hold=0.05)
+    time.sleep(0.5)
+    check(game.process.poll() is None, "the playback runs on after a seek")
+    display.xdotool("key", "Escape")
+    check(game.wait(15) == 0, "Esc ends the playback with exit code 0")
+    errors = game.errors()
+    check("out of step" not in errors, f"the playback stays in step ({errors.strip()})")
+    check(len(demos_in(work)) == 1, "a demo watched is not recorded again")
+    print("ok: the demo plays in the real window, pauses, seeks and ends")
+
+
+def killed_run(args, display, art, work):
+    """A run killed in its match leaves its partial demo, which plays up to
+    its last check; the demos folder keeps the newest 20 (old ones made up
+    here, named by times long past)."""
+    home = os.path.join(work, "killed-home")
+    folder = os.path.join(home, ".local", "state", "grindlor", "demos")
+    os.makedirs(folder)
+    for n in range(25):
+        open(os.path.join(folder, f"2020-01-01_00-00-{n:02}.demo"), "w").write("old\n")
+    game = Game(args.game, dict(display.env, SDL_AUDIODRIVER="dummy", HOME=home), work, "killed")
+    find_window(display, game)
+    time.sleep(1)
+    press(display, "space")
+    display.xdotool("keydown", "r", "Up")
+    time.sleep(2.5)
+    game.process.kill()
+    game.process.wait()
+    display.xdotool("keyup", "r", "Up")
+    names = sorted(os.listdir(folder))
+    check(len(names) == 20, f"the demos folder keeps the newest 20 ({len(names)} there)")
+    check(names[-1].endswith(".demo.partial") and names[0] == "2020-01-01_00-00-06.demo",
+          f"the oldest went, the killed run's partial demo stays ({names[0]}, {names[-1]})")
+    result = replay(args, "--input", os.path.join(folder, names[-1]))
+    check(result.returncode == 0 and result.stderr == "",
+          f"the killed run's partial demo plays up to its last check ({result.returncode}: "
+          f"{result.stderr.strip()})")
+    print("ok: a killed run leaves a demo that plays; the folder keeps the newest 20")
+
+
+def read_only_home_run(args, display, art, work):
+    """No demos folder can be made: one line says so, and the game plays."""
+    home = os.path.join(work, "read-only-home")
+    os.makedirs(home)
+    if os.geteuid() == 0:
+        # Root writes past permissions: a home that is a plain file instead.
+        os.rmdir(home)
+        open(home, "w").close()
+    else:
+        os.chmod(home, 0o555)
+    env = dict(display.env, SDL_AUDIODRIVER="dummy", HOME=home)
+    env.pop("XDG_STATE_HOME", None)
+    game = Game(args.game, env, work, "read-only-home")
+    find_window(display, game)
+    time.sleep(1)
+    press(display, "space")
+    time.sleep(0.5)
+    check(game.process.poll() is None, "with a home nothing can be written to, the game plays")
+    display.xdotool("key", "Escape")
+    check(game.wait(15) == 0, "and ends with exit code 0")
+    lines = game.errors().splitlines()
+    check(len(lines) == 1 and lines[0].startswith("Grindlor: not recording this run: cannot make"),
+          f"one line says why nothing is recorded ({lines})")
+    print("ok: with a read-only home the game plays, unrecorded, and says so once")
 
 
 def check_audio(path, title_end, match_start, fire_start, fire_end):
@@ -541,6 +698,7 @@ def main():
     parser.add_argument("--game", required=True)
     parser.add_argument("--resources", required=True)
     parser.add_argument("--out", required=True)
+    parser.add_argument("--replay", required=True, help="the replay tool, to play the demo again")
     parser.add_argument("--no-window-manager", action="store_true",
                         help="run on the bare X server, as without a desktop")
     args = parser.parse_args()
@@ -559,11 +717,16 @@ def main():
     os.environ.update(HOME=work, XDG_CACHE_HOME=os.path.join(work, ".cache"),
                       XDG_CONFIG_HOME=os.path.join(work, ".config"),
                       XDG_DATA_HOME=os.path.join(work, ".local", "share"))
+    # Demos go into HOME's own state folder (.local/state/grindlor/demos).
+    os.environ.pop("XDG_STATE_HOME", None)
     display = None
     try:
         no_display_run(args, work)
         display = Display(work, not args.no_window_manager)
-        main_run(args, display, art, work)
+        demo = main_run(args, display, art, work)
+        playback_run(args, display, art, work, demo)
+        read_only_home_run(args, display, art, work)
+        killed_run(args, display, art, work)
         no_audio_run(args, display, art, work)
         if display.window_manager:
             window_manager_gone_run(args, display, art, work)
@@ -571,7 +734,8 @@ def main():
         print("FAILED:", failure)
         if display is not None:
             display.grab().save(os.path.join(args.out, "at-failure.png"))
-        for name in ("game", "no-display", "no-audio", "window-manager-gone"):
+        for name in ("game", "playback", "read-only-home", "killed", "no-display", "no-audio",
+                     "window-manager-gone"):
             path = os.path.join(work, name + ".stderr")
             if os.path.exists(path):
                 print(f"--- {name} stderr ---")

@@ -12,7 +12,9 @@
 // - inside platform/, only the program entries include the game, the
 //   services' headers include nothing of ours beneath them, and the Windows
 //   pass-through uses nothing of the software implementation;
-// - only the SDL backend (and the benchmarks) include SDL.
+// - only the SDL backend (and the benchmarks) include SDL, and only the web
+//   backend includes emscripten's headers; the web backend uses none of
+//   the other backends.
 // Every stray include is reported as FILE:LINE with the rule it breaks.
 
 #include <gtest/gtest.h>
@@ -116,6 +118,31 @@ std::vector<std::string> findCycle(const std::map<std::string, std::set<std::str
     return {};
 }
 
+// Folders of platform/ that may not use some of their neighbours, and why.
+struct PlatformFence {
+    const char* folder;
+    std::vector<const char*> forbidden;
+    const char* why;
+};
+
+const PlatformFence PLATFORM_FENCES[] = {
+    {"platform/win32/", {"platform/soft/", "platform/sdl/", "platform/headless/", "platform/web/"},
+     "the Windows build passes calls to the system and uses nothing of our software "
+     "implementation"},
+    {"platform/web/", {"platform/sdl/", "platform/headless/", "platform/win32/"},
+     "the web backend stands beside the other backends and uses none of them"},
+};
+
+// Why an include inside platform/ crosses a fence, or null when it does not.
+const char* foreignPlatformInclude(const Include& i) {
+    for (const PlatformFence& fence : PLATFORM_FENCES) {
+        if (i.file.rfind(fence.folder, 0) != 0) continue;
+        for (const char* forbidden : fence.forbidden)
+            if (i.header.rfind(forbidden, 0) == 0) return fence.why;
+    }
+    return nullptr;
+}
+
 // Every include under `root` that breaks the tree's order, one line each.
 std::vector<std::string> layerViolations(const fs::path& root) {
     std::vector<std::string> out;
@@ -174,13 +201,8 @@ std::vector<std::string> layerViolations(const fs::path& root) {
         } else if (api && !std::regex_match(i.header, apiHeader)) {
             out.push_back(where(i) + "includes " + i.header +
                           ": the platform services' headers include only each other");
-        } else if (i.file.rfind("platform/win32/", 0) == 0 &&
-                   (i.header.rfind("platform/soft/", 0) == 0 ||
-                    i.header.rfind("platform/sdl/", 0) == 0 ||
-                    i.header.rfind("platform/headless/", 0) == 0)) {
-            out.push_back(where(i) + "includes " + i.header +
-                          ": the Windows build passes calls to the system and uses nothing of "
-                          "our software implementation");
+        } else if (const char* why = foreignPlatformInclude(i)) {
+            out.push_back(where(i) + "includes " + i.header + ": " + why);
         } else if (i.file.rfind("platform/soft/", 0) == 0 &&
                    i.header.rfind("platform/soft/", 0) != 0 &&
                    !std::regex_match(i.header, apiHeader)) {
@@ -196,6 +218,9 @@ std::vector<std::string> layerViolations(const fs::path& root) {
             if (i.header.rfind("SDL", 0) == 0 && i.file.rfind("platform/sdl/", 0) != 0)
                 out.push_back(where(i) + "includes " + i.header +
                               ": only platform/sdl/ includes SDL");
+            if (i.header.rfind("emscripten", 0) == 0 && i.file.rfind("platform/web/", 0) != 0)
+                out.push_back(where(i) + "includes " + i.header +
+                              ": only platform/web/ includes emscripten's headers");
         }
     }
     return out;
@@ -239,6 +264,9 @@ TEST_F(TreeOrderFaults, EachKindOfStrayIncludeIsNamedByFileAndLine) {
     write("platform/window.h", "#include \"platform/soft/backend.h\"\n");
     write("platform/win32/kernel.cpp", "#include \"platform/soft/faults.h\"\n");
     write("tools/replay/replay.cpp", "#include <SDL.h>\n");
+    write("platform/web/web_backend.cpp", "#include <emscripten.h>\n"
+                                          "#include \"platform/sdl/keys.h\"\n");
+    write("platform/soft/sound.cpp", "#include <emscripten/html5.h>\n");
 
     const std::vector<std::string> found = layerViolations(root);
     const std::vector<std::string> expected = {
@@ -258,10 +286,14 @@ TEST_F(TreeOrderFaults, EachKindOfStrayIncludeIsNamedByFileAndLine) {
         "may include the game",
         "platform/soft/display.cpp:2: includes platform/sdl/frame.h: the software "
         "implementation stands below its backends",
+        "platform/web/web_backend.cpp:2: includes platform/sdl/keys.h: the web backend stands "
+        "beside the other backends and uses none of them",
         "platform/win32/kernel.cpp:1: includes platform/soft/faults.h: the Windows build passes "
         "calls to the system and uses nothing of our software implementation",
         "platform/window.h:1: includes platform/soft/backend.h: the platform services' headers "
         "include only each other",
+        "platform/soft/sound.cpp:1: includes emscripten/html5.h: only platform/web/ includes "
+        "emscripten's headers",
         "tools/replay/replay.cpp:1: includes SDL.h: only platform/sdl/ includes SDL",
     };
     EXPECT_EQ(joined(found), joined(expected));

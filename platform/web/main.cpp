@@ -1,0 +1,145 @@
+// The game's entry in the browser. The page (platform/web/index.html) makes a
+// fresh instance of the module for every run and calls grindlor_run, which
+// returns when the game ends; everything of a run lives in that instance.
+//
+// The page's address may say:
+//   ?seed=N            the seed, 0 to 4294967295 (default: the calendar
+//                      clock, as on the desktop)
+//   ?script=URL&stop=N plays a replay script slot by slot, as the replay
+//                      tool does, and stops after slot N (default: a demo's
+//                      last slot, or a plain script's last event's); the
+//                      page's title then says `stopped N`
+// The page fetches the script; what it holds, and every parameter, is
+// checked here, and a bad one is refused with a message naming it.
+#include <emscripten.h>
+
+#include <cstdint>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/startup.h"
+#include "game/records.h"
+#include "platform/kernel.h"
+#include "platform/soft/backend.h"
+#include "platform/web/web_backend.h"
+#include "tools/replay/script.h"
+#include "tools/replay/slots.h"
+
+extern "C" {
+// A parameter of the page's address: its length, or -1 when it is not
+// given; at most `size` bytes of it are copied.
+int32_t web_param(const char* name, char* buffer, int32_t size);
+// The text of the script the page fetched, the same way.
+int32_t web_script(char* buffer, int32_t size);
+// The page shows why the run cannot start.
+void web_refuse(const char* text);
+}
+
+namespace {
+
+constexpr int EXIT_REFUSED = 2;
+
+bool pageText(int32_t (*read)(char*, int32_t), std::string& text) {
+    const int32_t size = read(nullptr, 0);
+    if (size < 0) return false;
+    text.assign(static_cast<size_t>(size), '\0');
+    read(text.data(), size);
+    return true;
+}
+
+bool param(const char* name, std::string& value) {
+    const int32_t size = web_param(name, nullptr, 0);
+    if (size < 0) return false;
+    value.assign(static_cast<size_t>(size), '\0');
+    web_param(name, value.data(), size);
+    return true;
+}
+
+int refuse(const std::string& text) {
+    web_refuse(text.c_str());
+    return EXIT_REFUSED;
+}
+
+// A scripted run that ends held where it is: after its last slot the game
+// gets no turn again, and the title says so.
+class PageSlots : public replay::SlotDriver {
+public:
+    PageSlots(const std::vector<replay::Event>& events, uint64_t ticks,
+              plat::web::WebBackend& backend)
+        : SlotDriver(events, ticks), backend_(backend) {}
+
+protected:
+    bool atEnd() override {
+        // A run cut short by the script's own close never comes here: the
+        // game has ended by then.
+        backend_.halt("stopped " + std::to_string(slot() - 1));
+    }
+
+private:
+    plat::web::WebBackend& backend_;
+};
+
+}  // namespace
+
+// The tick counter of the game, for the page's tests of pacing and focus.
+extern "C" EMSCRIPTEN_KEEPALIVE uint32_t grindlor_ticks() { return frameCounter; }
+
+extern "C" EMSCRIPTEN_KEEPALIVE int grindlor_run() {
+    std::string text;
+    uint32_t seed = static_cast<uint32_t>(std::time(nullptr));
+    bool hasSeed = false;
+    if (param("seed", text)) {
+        uint64_t value = 0;
+        if (!replay::parseDecimal(text, UINT32_MAX, value))
+            return refuse("?seed=" + replay::printable(text) +
+                          ": the seed is a whole number from 0 to 4294967295");
+        seed = static_cast<uint32_t>(value);
+        hasSeed = true;
+    }
+    // The computer opponent is not in this build: its switch is refused by
+    // name rather than ignored, so that nobody thinks they are playing it.
+    if (param("computer", text))
+        return refuse("?computer=" + replay::printable(text) +
+                      ": this build has no computer opponent");
+
+    std::vector<replay::Event> events;
+    replay::DemoHeader header;
+    const bool scripted = pageText(web_script, text);
+    uint64_t stop = 0;
+    if (scripted) {
+        std::string error;
+        if (!replay::parseScript(text, events, error, &header)) {
+            std::string url;
+            param("script", url);
+            return refuse("?script=" + replay::printable(url) + ": " + error);
+        }
+        if (header.present) {
+            if (!hasSeed) seed = header.seed;
+            stop = header.ticks > 0 ? header.ticks - 1 : 0;
+        } else {
+            stop = events.empty() ? 0 : events.back().slot;
+        }
+        if (param("stop", text) &&
+            !replay::parseDecimal(text, UINT64_MAX - 1, stop))
+            return refuse("?stop=" + replay::printable(text) +
+                          ": the slot to stop after is a whole number from 0");
+    } else if (param("stop", text)) {
+        return refuse("?stop= wants ?script=: it says where to stop playing one");
+    }
+
+    // Never freed: the platform core may still reach its backend while the
+    // instance goes away, and the page drops the whole instance anyway.
+    auto* backend = new plat::web::WebBackend(seed, scripted);
+    plat::setBackend(backend);
+    std::unique_ptr<PageSlots> slots;
+    if (scripted) {
+        slots = std::make_unique<PageSlots>(events, stop + 1, *backend);
+        backend->onPoll = [&](bool wait) { slots->poll(wait); };
+    }
+    const int exitCode =
+        winMain(plat::GetModuleHandleA(nullptr), nullptr, "", plat::SW_SHOWNORMAL);
+    backend->shutdown();
+    return exitCode;
+}

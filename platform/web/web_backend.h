@@ -1,0 +1,137 @@
+// The browser backend: the game's one window is the page's canvas, the
+// page's keyboard, focus and visibility are turned into window messages as
+// the SDL backend turns SDL's, the frame is shown through the palette on the
+// canvas, the mixer feeds Web Audio, and the clock is performance.now().
+//
+// The game's main loop blocks as it always did: the two places where it
+// waits (idle() between two reads of the clock, and pollEvents(true) while
+// there is no message) hand the page back to the browser and are resumed
+// later (emscripten's ASYNCIFY unwinds and rewinds the game's stack there).
+// Nowhere else does the game give the browser a turn.
+//
+// The page's side of every call is in platform/web/library.js.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/soft/backend.h"
+
+namespace plat::web {
+
+// One event of the page, as the page's script queues it.
+enum PageEventKind : int32_t {
+    PAGE_KEY_DOWN = 1,
+    PAGE_KEY_UP = 2,
+    PAGE_FOCUS = 3,          // the page's focus or visibility changed
+    PAGE_POINTER_ENTER = 4,  // the pointer came over the canvas
+    PAGE_FULLSCREEN = 5,     // the page entered or left full screen
+};
+
+// PAGE_FOCUS's state: whether the game has the focus (the tab shown and
+// the page focused), and whether the tab is hidden.
+constexpr int32_t PAGE_ACTIVE = 1;
+constexpr int32_t PAGE_HIDDEN = 2;
+
+struct PageEvent {
+    int32_t kind;
+    int32_t repeat;  // a key held down, coming again
+    int32_t alt;     // Alt was held
+    int32_t state;   // PAGE_FOCUS: the flags above; PAGE_FULLSCREEN: 1 in full screen
+    char key[32];    // KeyboardEvent.key and .code, cut to fit, NUL-ended
+    char code[32];
+};
+
+class WebBackend : public Backend {
+public:
+    // `seconds` is what the calendar clock gives: the page's seed. A scripted
+    // run has a virtual clock, moved a millisecond at each idle() as the
+    // replay tool's is, and ignores the page's own keyboard and focus:
+    // onPoll feeds the game instead.
+    WebBackend(uint32_t seconds, bool scripted);
+
+    // Called whenever the game looks for a message and the queue is empty
+    // (wait false), or waits for one (wait true), in a scripted run.
+    std::function<void(bool wait)> onPoll;
+
+    // Shows the last frame, sets the page's title and gives the game no
+    // turn again: a stopped run keeps its frame on the canvas.
+    [[noreturn]] void halt(const std::string& title);
+
+    // Stops the sound: the run is over.
+    void shutdown();
+
+    uint32_t tickCount() override;
+    void idle() override;
+    uint32_t calendarSeconds() override;
+    void pollEvents(bool wait) override;
+    bool windowShown(HWND window) override;
+    void windowDestroyed(HWND window) override;
+    bool openDisplay() override;
+    bool setDisplayMode(uint32_t width, uint32_t height, uint32_t bitsPerPixel) override;
+    void closeDisplay() override;
+    void present(const uint8_t* pixels, int32_t pitch, uint32_t width, uint32_t height,
+                 const PALETTEENTRY* palette) override;
+    uint32_t openAudio() override;
+    void closeAudio() override;
+    void lockAudio() override;
+    void unlockAudio() override;
+    void messageBox(const char* caption, const char* text) override;
+    void debugOutput(const char* text) override;
+
+private:
+    // Turns the page's queued events into messages; true when one was posted.
+    bool takePageEvents();
+    void handle(const PageEvent& event);
+    void handleKey(const PageEvent& event);
+    void handleFocus(int32_t state);
+    void post(uint32_t message, uintptr_t wParam, intptr_t lParam);
+    // Draws the held frame on the canvas, when it changed.
+    void flush();
+    // The game went on after a run of idle()s.
+    void waitEnded();
+
+    const uint32_t seconds_;
+    const bool scripted_;
+    uint32_t virtualClock_ = 0;
+    uint32_t idlesSinceYield_ = 0;
+    // The pace of the game's waits: when the last one ended, the interval
+    // between the last two, and the idle()s of the one under way.
+    double lastTickAt_ = 0;
+    double tickPeriod_ = 0;
+    uint32_t idlesInWait_ = 0;
+    bool waitingFinely_ = false;
+
+    HWND window_ = nullptr;
+    uint64_t posted_ = 0;
+    bool displayOpen_ = false;
+    bool active_ = false;
+    bool fullscreen_ = false;
+
+    bool hidden_ = false;
+
+    // The keys held down, by where they sit: the code each went down with,
+    // and whether its press went out as a system key or not at all
+    // (Alt+Enter), so that its release goes the same way.
+    struct HeldKey {
+        std::string code;
+        uint32_t virtualKey;
+        bool system;
+        bool swallowed;
+    };
+    std::vector<HeldKey> held_;
+
+    // The last frame shown, and whether the canvas has it yet.
+    std::vector<uint8_t> frameIndices_;
+    PALETTEENTRY framePalette_[256] = {};
+    std::vector<uint32_t> frameRgba_;
+    uint32_t frameWidth_ = 0;
+    uint32_t frameHeight_ = 0;
+    bool frameDirty_ = false;
+
+    uint32_t audioRate_ = 0;  // 0 while no audio output is open
+};
+
+}  // namespace plat::web

@@ -1,0 +1,371 @@
+#!/usr/bin/python3
+"""The web build in a real browser: build-web/ served from 127.0.0.1 and
+opened in the system's headless Chromium, driven over its DevTools protocol
+(cdp.py).
+
+    test_web.py --web build-web --replay build/grindlor-replay [--shots DIR]
+
+- a scripted run (?seed=7&script=...&stop=N) shows exactly the replay tool's
+  frame N of the same seed and script, on the title, in a match and in the
+  game over;
+- real key presses leave the title and drive the yellow tank;
+- the browser's own meanings of F1, F3 and F5 do not fire;
+- Web Audio gets sound after a shot, and silence before it;
+- a hidden tab stops the ticks, and showing it again resumes them;
+- Alt+Enter goes to the browser's full screen and back;
+- Esc ends the game and any key starts it again;
+- a bad address is refused with a message naming what was wrong.
+
+The canvases of the title, a match and the game over are kept in --shots
+(default: WEB/test-shots) to be looked at.
+"""
+
+import argparse
+import base64
+import functools
+import http.server
+import io
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import traceback
+import urllib.parse
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import cdp  # noqa: E402
+from PIL import Image  # noqa: E402
+
+SEED = 7
+# The title for 30 slots, then player 1 turns left a little and fires into
+# the maze until its own shells have knocked it out (slot 267); the banner
+# shows from slot 368.
+RUN_SCRIPT = """\
+# seed 7: the title, a match, player 1 knocked out by its own shells
+30 down SPACE
+31 up SPACE
+31 down D
+45 up D
+45 down A
+"""
+# A frame of each screen, and the first of the game over.
+FRAME_SLOTS = {10: "title", 150: "match", 267: "game-over", 420: "game-over-banner"}
+
+# Player 1's tank at the start of a seed-7 match (the replay tool's state
+# line: its sprite's top left corner on the screen), and the sprite's size.
+TANK_SIZE = 39
+
+
+class Server:
+    """The web build at /, the tests' own files at /scripts/, on 127.0.0.1."""
+
+    def __init__(self, web, scripts):
+        web = os.path.abspath(web)
+        scripts = os.path.abspath(scripts)
+
+        class Handler(http.server.SimpleHTTPRequestHandler):
+            def translate_path(self, path):
+                clean = urllib.parse.urlsplit(path).path
+                if clean.startswith("/scripts/"):
+                    return os.path.join(scripts, os.path.basename(clean))
+                return super().translate_path(path)
+
+            def log_message(self, *args):
+                pass
+
+        handler = functools.partial(Handler, directory=web)
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.url = "http://127.0.0.1:%d/" % self.httpd.server_address[1]
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+        self.thread.start()
+
+    def close(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+
+
+def canvas_image(page):
+    """The canvas's own pixels, as the page holds them, as an RGB image."""
+    url = page.evaluate("document.getElementById('screen').toDataURL('image/png')")
+    data = base64.b64decode(url.split(",", 1)[1])
+    return Image.open(io.BytesIO(data)).convert("RGB")
+
+
+def changed_box(a, b):
+    """The bounding box (left, top, right, bottom) of the pixels that differ."""
+    from PIL import ImageChops
+    return ImageChops.difference(a, b).getbbox()
+
+
+def different_pixels(a, b):
+    pa, pb = a.tobytes(), b.tobytes()
+    return sum(1 for i in range(0, len(pa), 3) if pa[i:i + 3] != pb[i:i + 3])
+
+
+class Suite:
+    def __init__(self, args):
+        self.args = args
+        self.work = tempfile.mkdtemp(prefix="grindlor-web-test.")
+        self.scripts = os.path.join(self.work, "scripts")
+        os.mkdir(self.scripts)
+        self.shots = args.shots or os.path.join(args.web, "test-shots")
+        os.makedirs(self.shots, exist_ok=True)
+        self.server = Server(args.web, self.scripts)
+        self.browser = cdp.Browser()
+        self.passed = 0
+        self.failed = 0
+
+    def close(self):
+        self.browser.close()
+        self.server.close()
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    def write_script(self, name, text):
+        with open(os.path.join(self.scripts, name), "w") as f:
+            f.write(text)
+        return "/scripts/" + name
+
+    def open(self, query):
+        page = self.browser.new_page()
+        page.navigate(self.server.url + "index.html" + query)
+        return page
+
+    def run(self, name, test):
+        page = None
+        try:
+            page = test()
+            print("ok     %s" % name)
+            self.passed += 1
+        except Exception as error:  # one failing case does not stop the others
+            print("FAILED %s: %s" % (name, error))
+            if not isinstance(error, AssertionError):
+                traceback.print_exc()
+            self.failed += 1
+        finally:
+            if page is not None:
+                errors = page.console_errors()
+                page.close()
+                if errors and name != "bad addresses are refused by name":
+                    print("       (the page said: %s)" % "; ".join(errors))
+
+    # --- the cases ---------------------------------------------------------
+
+    def replay_frames(self, script):
+        frames = os.path.join(self.work, "frames")
+        subprocess.run([self.args.replay, "--seed", str(SEED), "--ticks", str(max(FRAME_SLOTS) + 1),
+                        "--input", script, "--frames", frames, "--frames-at",
+                        ",".join(str(n) for n in sorted(FRAME_SLOTS))], check=True)
+        return {n: Image.open(os.path.join(frames, "%06d.png" % n)).convert("RGB")
+                for n in FRAME_SLOTS}
+
+    def test_frames(self):
+        url = self.write_script("run.txt", RUN_SCRIPT)
+        expected = self.replay_frames(os.path.join(self.scripts, "run.txt"))
+        page = None
+        for slot, screen in sorted(FRAME_SLOTS.items()):
+            if page is not None:
+                page.close()
+            page = self.open("?seed=%d&script=%s&stop=%d" % (SEED, url, slot))
+            page.wait_for("document.title === 'stopped %d'" % slot, timeout=60)
+            size = page.evaluate("[document.getElementById('screen').width,"
+                                 " document.getElementById('screen').height]")
+            assert size == [640, 480], "the canvas is %r, not the frame's own 640 x 480" % size
+            shown = canvas_image(page)
+            shown.save(os.path.join(self.shots, "%s.png" % screen))
+            if shown.tobytes() != expected[slot].tobytes():
+                expected[slot].save(os.path.join(self.shots, "%s-expected.png" % screen))
+                raise AssertionError("slot %d (%s): %d pixels differ from the replay tool's frame"
+                                     % (slot, screen, different_pixels(shown, expected[slot])))
+        # The page's view of it: a screenshot of the page itself, for eyes.
+        with open(os.path.join(self.shots, "page-game-over.png"), "wb") as f:
+            f.write(page.screenshot())
+        return page
+
+    def started(self, query="?seed=%d" % SEED):
+        page = self.open(query)
+        page.wait_for("grindlor.shown() > 0 && grindlor.ticks() > 5")
+        return page
+
+    def press(self, page, key, code, vk, hold=0.05):
+        page.key("keyDown", key, code, vk)
+        time.sleep(hold)
+        page.key("keyUp", key, code, vk)
+
+    def wait_ticks(self, page, count):
+        start = page.evaluate("grindlor.ticks()")
+        page.wait_for("grindlor.ticks() >= %d" % (start + count))
+
+    def test_keys_drive_the_tank(self):
+        page = self.started()
+        title = canvas_image(page)
+        self.press(page, " ", "Space", 32)
+        self.wait_ticks(page, 5)
+        match = canvas_image(page)
+        box = changed_box(title, match)
+        assert box is not None and box[2] - box[0] > 600, \
+            "a key on the title did not start the match (changed: %r)" % (box,)
+        # Player 1 drives forward for a while.
+        state = self.replay_state("0 down SPACE\n1 up SPACE\n", 3)
+        x, y = state["tanks"][0]["x"], state["tanks"][0]["y"]
+        self.press(page, "r", "KeyR", 82, hold=0.4)
+        self.wait_ticks(page, 3)
+        driven = canvas_image(page)
+        with open(os.path.join(self.shots, "page-match.png"), "wb") as f:
+            f.write(page.screenshot())
+        box = changed_box(match, driven)
+        assert box is not None, "holding R changed nothing on the screen"
+        reach = 80  # the tank's 0.4 s of driving, and its sprite
+        assert box[0] <= x + TANK_SIZE and box[2] >= x and box[1] <= y + TANK_SIZE and box[3] >= y, \
+            "what changed (%r) is not where the yellow tank stood (%d, %d)" % (box, x, y)
+        assert box[0] >= x - reach and box[2] <= x + TANK_SIZE + reach and \
+            box[1] >= y - reach and box[3] <= y + TANK_SIZE + reach, \
+            "more changed (%r) than the yellow tank around (%d, %d)" % (box, x, y)
+        return page
+
+    def replay_state(self, script, ticks):
+        import json
+        path = os.path.join(self.work, "state.txt")
+        with open(path, "w") as f:
+            f.write(script)
+        out = subprocess.run([self.args.replay, "--seed", str(SEED), "--ticks", str(ticks),
+                              "--input", path, "--state", "--no-sound"], check=True,
+                             stdout=subprocess.PIPE, text=True).stdout
+        return json.loads(out.splitlines()[-1])
+
+    def test_browser_keys_are_the_games(self):
+        page = self.started()
+        page.evaluate("window.seen = []; window.addEventListener('keydown', function (e) {"
+                      " seen.push(e.key + ':' + e.defaultPrevented); });")
+        for key, vk in (("F1", 0x70), ("F3", 0x72), ("F5", 0x74)):
+            self.press(page, key, key, vk)
+        seen = page.evaluate("seen")
+        assert seen == ["F1:true", "F3:true", "F5:true"], \
+            "the browser's own meaning was left to: %r" % seen
+        page.wait_for("grindlor.ticks() > 0")  # F1 started a match; the page lives on
+        return page
+
+    def test_sound_after_a_shot(self):
+        page = self.started()
+        assert page.evaluate("grindlor.audioState()") == "suspended", \
+            "sound started before any key or click"
+        self.press(page, " ", "Space", 32)  # the first key: sound may start; the match starts
+        page.wait_for("grindlor.audioState() === 'running'")
+        time.sleep(0.5)
+        page.evaluate("grindlor.resetAudioPeak()")
+        time.sleep(0.4)
+        quiet = page.evaluate("grindlor.audioPeak()")
+        assert quiet == 0, "a match nobody plays is not silent (peak %d)" % quiet
+        self.press(page, "a", "KeyA", 65)
+        page.wait_for("grindlor.audioPeak() > 1000", timeout=5)
+        return page
+
+    def test_hidden_tab_stops_ticks(self):
+        page = self.started()
+        window = self.browser.call("Browser.getWindowForTarget", {"targetId": page.target})
+        set_state = lambda state: self.browser.call(  # noqa: E731
+            "Browser.setWindowBounds",
+            {"windowId": window["windowId"], "bounds": {"windowState": state}})
+        set_state("minimized")
+        page.wait_for("document.visibilityState === 'hidden'")
+        # The tick under way when the tab went ends first; a hidden tab's
+        # timers run at most once a second.
+        time.sleep(1.5)
+        held = page.evaluate("grindlor.ticks()")
+        time.sleep(1.5)
+        assert page.evaluate("grindlor.ticks()") == held, "the game ticked in a hidden tab"
+        set_state("normal")
+        page.wait_for("grindlor.ticks() > %d + 20" % held, timeout=10)
+        return page
+
+    def alt_enter(self, page):
+        page.key("keyDown", "Alt", "AltLeft", 18, modifiers=1)
+        page.key("keyDown", "Enter", "Enter", 13, modifiers=1)
+        page.key("keyUp", "Enter", "Enter", 13, modifiers=1)
+        page.key("keyUp", "Alt", "AltLeft", 18)
+
+    def test_alt_enter_is_full_screen(self):
+        page = self.started()
+        self.alt_enter(page)
+        page.wait_for("document.fullscreenElement !== null")
+        self.alt_enter(page)
+        page.wait_for("document.fullscreenElement === null")
+        self.wait_ticks(page, 5)  # and the game goes on
+        return page
+
+    def test_escape_ends_and_a_key_restarts(self):
+        page = self.started()
+        self.press(page, "Escape", "Escape", 27)
+        page.wait_for("!grindlor.running()")
+        line = page.evaluate("document.getElementById('line').textContent")
+        assert "ended" in line, "the page says %r when the game has ended" % line
+        self.press(page, "x", "KeyX", 88)
+        page.wait_for("grindlor.running() && grindlor.ticks() > 5")
+        # A fresh game: the title again, not the match the key might have started.
+        assert page.evaluate("grindlor.ticks()") < 200
+        return page
+
+    def test_bad_addresses(self):
+        bad = self.write_script("bad.txt", "0 down SPACE\n5 down NOPE\n")
+        cases = [
+            ("?seed=abc", "?seed=abc: the seed is a whole number from 0 to 4294967295"),
+            ("?seed=4294967296", "?seed=4294967296: the seed is a whole number"),
+            ("?seed=-1", "?seed=-1: the seed is a whole number"),
+            ("?script=/scripts/missing.txt", "?script=/scripts/missing.txt: the server answered 404"),
+            ("?script=http://elsewhere.invalid/run.txt", "the script must come from this site"),
+            ("?script=%s" % bad, "?script=%s: line 2: unknown key" % bad),
+            ("?script=%s&stop=x" % bad, "line 2: unknown key"),
+            ("?stop=5", "?stop= wants ?script="),
+            ("?computer=2", "?computer=2: this build has no computer opponent"),
+        ]
+        wrong = []
+        for query, message in cases:
+            page = self.open(query)
+            try:
+                page.wait_for("document.getElementById('line').textContent.indexOf(%r) >= 0"
+                              % message, timeout=10)
+                if page.evaluate("grindlor.running() || grindlor.shown() > 0"):
+                    wrong.append("%s ran the game anyway" % query)
+            except cdp.CdpError:
+                wrong.append("%s: the page says %r" % (
+                    query, page.evaluate("document.getElementById('line').textContent")))
+            finally:
+                page.close()
+        assert not wrong, "; ".join(wrong)
+        return None
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--web", required=True, help="the web build's folder")
+    parser.add_argument("--replay", required=True, help="the replay tool")
+    parser.add_argument("--shots", help="where the canvases are kept")
+    args = parser.parse_args()
+    for needed in ("index.html", "grindlor.js", "grindlor.wasm"):
+        if not os.path.isfile(os.path.join(args.web, needed)):
+            sys.exit("test_web.py: %s has no %s (make web)" % (args.web, needed))
+    suite = Suite(args)
+    try:
+        suite.run("a scripted run shows the replay tool's frames", suite.test_frames)
+        suite.run("real keys leave the title and drive the yellow tank",
+                  suite.test_keys_drive_the_tank)
+        suite.run("F1, F3 and F5 are the game's, not the browser's",
+                  suite.test_browser_keys_are_the_games)
+        suite.run("Web Audio gets sound after a shot", suite.test_sound_after_a_shot)
+        suite.run("a hidden tab stops the ticks", suite.test_hidden_tab_stops_ticks)
+        suite.run("Alt+Enter is the browser's full screen", suite.test_alt_enter_is_full_screen)
+        suite.run("Esc ends the game and a key starts it again",
+                  suite.test_escape_ends_and_a_key_restarts)
+        suite.run("bad addresses are refused by name", suite.test_bad_addresses)
+    finally:
+        suite.close()
+    print("web: %d passed, %d failed" % (suite.passed, suite.failed))
+    return 1 if suite.failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
