@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/distance.h"
 #include "game/tanks.h"
 
 namespace computer {
@@ -61,8 +62,6 @@ int macroEnd(int32_t x, int32_t y, const Macro& macro) {
     if (!stepClear(x, y, macro.second)) return -1;
     return nodeAt(x + TANK_STEPS[macro.second].dx, y + TANK_STEPS[macro.second].dy);
 }
-
-int32_t axisGap(int32_t a, int32_t b) { return a > b ? a - b : b - a; }
 
 // Quarters rounded down and up, for either sign.
 int floorQuarter(int32_t value) { return value >= 0 ? value / 4 : -((-value + 3) / 4); }
@@ -153,7 +152,7 @@ const Field* wholeField(const FieldFill& fill) {
 void nodesNear(int32_t x, int32_t y, int32_t reach, std::vector<int>& nodes) {
     int columns[LATTICE_COLUMNS];
     int columnCount = 0;
-    if (axisGap(latticeX(0), x) <= reach) columns[columnCount++] = 0;
+    if (axisDistance(latticeX(0), x) <= reach) columns[columnCount++] = 0;
     // Past the edge column, x is 4c - 3; past the edge row, y is 4r + 29.
     for (int c = std::max(1, ceilQuarter(x - reach + 3));
          c <= std::min(LATTICE_COLUMNS - 1, floorQuarter(x + reach + 3)); ++c)
@@ -161,7 +160,7 @@ void nodesNear(int32_t x, int32_t y, int32_t reach, std::vector<int>& nodes) {
     auto addRow = [&](int row) {
         for (int i = 0; i < columnCount; ++i) nodes.push_back(latticeNode(columns[i], row));
     };
-    if (axisGap(latticeY(0), y) <= reach) addRow(0);
+    if (axisDistance(latticeY(0), y) <= reach) addRow(0);
     for (int r = std::max(1, ceilQuarter(y - reach - 29));
          r <= std::min(LATTICE_ROWS - 1, floorQuarter(y + reach - 29)); ++r)
         addRow(r);
@@ -181,9 +180,8 @@ uint32_t fieldAt(const Field& field, int32_t x, int32_t y) {
             if (column < 0 || column >= LATTICE_COLUMNS) continue;
             const uint16_t ticks = field.ticks[latticeNode(column, row)];
             if (ticks == UNREACHABLE) continue;
-            const int32_t gap = axisGap(latticeX(column), x) > axisGap(latticeY(row), y)
-                                    ? axisGap(latticeX(column), x)
-                                    : axisGap(latticeY(row), y);
+            const int32_t gap =
+                std::max(axisDistance(latticeX(column), x), axisDistance(latticeY(row), y));
             const uint32_t through = ticks + static_cast<uint32_t>(gap + 1) / 2;
             if (through < best) best = through;
         }

@@ -65,9 +65,16 @@ constexpr int32_t FIRING_PLACE_NEAREST = 6;
 constexpr uint32_t BONUS_MARGIN = 16;
 
 struct Course {
-    Place at[MAX_PLAN_TICKS + 1];  // after 1 to `last` ticks
+    Shell at[MAX_PLAN_TICKS + 1];  // after 1 to `last` ticks
     int32_t last;
     int32_t weight;
+};
+
+// The shells a thought weighs: those in flight, the one the other tank
+// could fire, and its own about to be fired.
+struct Courses {
+    Course course[SHELL_COUNT + 2];
+    int count = 0;
 };
 
 struct PlayedOut {
@@ -144,10 +151,10 @@ bool stepTank(int32_t& x, int32_t& y, uint8_t heading, Place other) {
 // The plan played out with the game's steering: the turns on the ticks the
 // game turns, each step as the probes and the other tank allow it.
 void playOut(const Plan& plan, const Tank& tank, int32_t now, const Place* foe, int ticks,
-             PlayedOut& out, uint8_t& heading) {
+             PlayedOut& out) {
     int32_t x = tank.x;
     int32_t y = tank.y;
-    heading = tank.heading & 15;
+    uint8_t heading = tank.heading & 15;
     uint8_t turnsDone = 0;
     out.at[0] = {x, y};
     for (int t = 0; t < ticks; ++t) {
@@ -175,30 +182,29 @@ bool withinReach(const Shell& shell, Place tank, int32_t ticks) {
 
 // A shell's course over the next `ticks` ticks, kept only if a tank now at
 // `tank` could meet it on the way.
-void addCourse(std::vector<Course>& courses, Shell shell, int ticks, int32_t weight, Place tank) {
-    Course course;
+void addCourse(Courses& courses, Shell shell, int ticks, int32_t weight, Place tank) {
+    if (courses.count == SHELL_COUNT + 2) return;
+    Course& course = courses.course[courses.count];
     course.weight = weight;
     course.last = SHELL_LIFE - shell.age;
     if (course.last > ticks) course.last = ticks;
     bool near = false;
     for (int t = 1; t <= course.last; ++t) {
         moveShell(shell);
-        course.at[t] = {shell.x, shell.y};
+        course.at[t] = shell;
         near = near || withinReach(shell, tank, t);
     }
-    if (near) courses.push_back(course);
+    if (near) ++courses.count;
 }
 
 // The weight of the shells a tank going this way would meet, sooner ones
 // counting more.
-int32_t dangerOf(const PlayedOut& way, const std::vector<Course>& courses, int ticks) {
+int32_t dangerOf(const PlayedOut& way, const Courses& courses, int ticks) {
     int32_t danger = 0;
-    for (const Course& course : courses) {
+    for (int c = 0; c < courses.count; ++c) {
+        const Course& course = courses.course[c];
         for (int t = 1; t <= course.last; ++t) {
-            Shell probe{};
-            probe.x = course.at[t].x;
-            probe.y = course.at[t].y;
-            if (!shellOverTank(probe, way.at[t].x, way.at[t].y)) continue;
+            if (!shellOverTank(course.at[t], way.at[t].x, way.at[t].y)) continue;
             danger += course.weight * (3 * ticks - t) / (3 * ticks);
             break;
         }
@@ -250,11 +256,11 @@ int32_t liveShellsOf(int tank) {
 // Whether the tank may fire `delay` ticks from now, as far as its pause
 // and its shells in flight go (a shell that runs out of life by then frees
 // its place).
-bool mayFireIn(const Tank& tank, int tank_index, int32_t delay) {
+bool mayFireIn(const Tank& tank, int owner, int32_t delay) {
     if (tank.fireCooldown != 0 && delay < FIRE_COOLDOWN_TICKS - tank.fireCooldown) return false;
     int32_t flying = 0;
     for (const Shell& shell : shells)
-        if (shell.age != 0 && shell.owner == tank_index && shell.age + delay <= SHELL_LIFE) ++flying;
+        if (shell.age != 0 && shell.owner == owner && shell.age + delay <= SHELL_LIFE) ++flying;
     return flying < tank.capacity;
 }
 
@@ -402,8 +408,8 @@ void think(Player& player, int32_t now) {
     }
 
     // The shells it sees, and the one the other tank could fire now.
-    std::vector<Course> courses;
-    courses.reserve(SHELL_COUNT + 2);
+    static Courses courses;
+    courses.count = 0;
     for (const Shell& shell : shells) {
         if (shell.age == 0) continue;
         if (shell.owner != tank && shell.age < level.noticeAge) continue;
@@ -462,14 +468,14 @@ void think(Player& player, int32_t now) {
     if (goal == Goal::Attack && liveShellsOf(1 - tank) > liveShellsOf(tank)) goal = Goal::Retreat;
     auto value = [&](Place at) -> int32_t {
         if (goal == Goal::Bonus) return static_cast<int32_t>(fieldAt(*toBonus, at.x, at.y));
-        uint32_t ticks = toFoe ? fieldAt(*toFoe, at.x, at.y) : UNREACHABLE;
-        if (ticks == UNREACHABLE) ticks = static_cast<uint32_t>(chebyshev(at, there) / 2);
+        uint32_t away = toFoe ? fieldAt(*toFoe, at.x, at.y) : UNREACHABLE;
+        if (away == UNREACHABLE) away = static_cast<uint32_t>(chebyshev(at, there) / 2);
         if (goal == Goal::Retreat)
-            return static_cast<int32_t>(RETREAT_FAR - (ticks < RETREAT_FAR ? ticks : RETREAT_FAR));
+            return static_cast<int32_t>(RETREAT_FAR - std::min(away, RETREAT_FAR));
         // An attack goes for a place to fire from, else at the other tank.
         const uint32_t firing = toFiring ? fieldAt(*toFiring, at.x, at.y) : UNREACHABLE;
         if (firing != UNREACHABLE) return static_cast<int32_t>(firing);
-        return static_cast<int32_t>(ticks < ATTACK_NEAR ? ATTACK_NEAR : ticks);
+        return static_cast<int32_t>(std::max(away, ATTACK_NEAR));
     };
 
     const uint8_t held = planKeys(player.plan, player.planTurnsDone);
@@ -478,8 +484,7 @@ void think(Player& player, int32_t now) {
     PlayedOut way;
     for (int i = 0; i < PLAN_SET.count; ++i) {
         const Plan& plan = PLAN_SET.plans[i];
-        uint8_t heading;
-        playOut(plan, self, now, expected, ticks, way, heading);
+        playOut(plan, self, now, expected, ticks, way);
         int32_t rating = 8 * value(way.at[ticks]) + dangerOf(way, courses, ticks) +
                          TURN_COST * plan.turnSteps;
         if (level.scoreNoise > 0)
@@ -500,7 +505,6 @@ void think(Player& player, int32_t now) {
 }  // namespace
 
 void startPlayer(Player& player, int tank, int level, uint32_t seed) {
-    player = Player{};
     player.tank = tank;
     player.level = &LEVELS[level - 1];
     player.generator.state = (uint64_t{seed} << 1 | static_cast<uint64_t>(tank)) * 0xD1B54A32D192ED03ull;
