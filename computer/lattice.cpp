@@ -29,15 +29,12 @@ constexpr Macro EDGE_MACROS[] = {
 constexpr int EDGE_NODES = 2 * LATTICE_COLUMNS + 2 * LATTICE_ROWS;
 constexpr int MAX_EDGES = LATTICE_NODES * 8 + EDGE_NODES * 32;
 
-// Every edge as "from" lists per node they lead to, so that a field is
-// filled from its goals outwards.
+// Every edge, as the nodes it comes from, listed node by node of where it
+// leads (edgeFrom[edgesInto[n]] to edgeFrom[edgesInto[n + 1] - 1] lead into
+// n), so that a field is filled from its goals outwards; and the rows of
+// nodes built so far.
 uint32_t edgesInto[LATTICE_NODES + 1];
 uint16_t edgeFrom[MAX_EDGES];
-// The edges as they are found, row by row, and how far the building got.
-uint16_t outTarget[MAX_EDGES];
-uint16_t outSource[MAX_EDGES];
-uint32_t edgesFilled[LATTICE_NODES];
-int latticeEdges = 0;
 int latticeRows = 0;
 
 // The node at (x, y), or -1 when the place is not on the lattice.
@@ -71,41 +68,37 @@ int ceilQuarter(int32_t value) { return value >= 0 ? (value + 3) / 4 : -(-value 
 
 void startLattice() {
     latticeRows = 0;
-    latticeEdges = 0;
+    edgesInto[0] = 0;
 }
 
 bool buildLattice(int rows) {
-    if (latticeRows == LATTICE_ROWS) return true;
-    auto add = [](int from, int to) {
-        outSource[latticeEdges] = static_cast<uint16_t>(from);
-        outTarget[latticeEdges] = static_cast<uint16_t>(to);
-        ++latticeEdges;
-    };
-    const int last = latticeRows + rows < LATTICE_ROWS ? latticeRows + rows : LATTICE_ROWS;
+    const int last = std::min(latticeRows + rows, LATTICE_ROWS);
+    // Node by node in order, every edge that leads into it: the nodes it
+    // could come from are those a macro's two steps away.
+    uint32_t edges = edgesInto[latticeNode(0, latticeRows)];
     for (int row = latticeRows; row < last; ++row) {
         for (int column = 0; column < LATTICE_COLUMNS; ++column) {
             const int node = latticeNode(column, row);
             const int32_t x = latticeX(column);
             const int32_t y = latticeY(row);
-            for (const Macro& macro : STRAIGHT_MACROS) {
-                const int end = macroEnd(x, y, macro);
-                if (end >= 0) add(node, end);
-            }
-            if (column > 1 && row > 1) continue;
-            for (const Macro& macro : EDGE_MACROS) {
-                const int end = macroEnd(x, y, macro);
-                if (end >= 0 && end != node) add(node, end);
-            }
+            auto from = [&](const Macro& macro, bool edgeOnly) {
+                const int32_t fromX = x - TANK_STEPS[macro.first].dx - TANK_STEPS[macro.second].dx;
+                const int32_t fromY = y - TANK_STEPS[macro.first].dy - TANK_STEPS[macro.second].dy;
+                const int source = nodeAt(fromX, fromY);
+                if (source < 0 || source == node) return;
+                if (edgeOnly && source % LATTICE_COLUMNS > 1 && source / LATTICE_COLUMNS > 1) return;
+                if (macroEnd(fromX, fromY, macro) == node) edgeFrom[edges++] = static_cast<uint16_t>(source);
+            };
+            for (const Macro& macro : STRAIGHT_MACROS) from(macro, false);
+            // Edge macros start in the first two columns or rows, and end
+            // at most a column or row further.
+            if (column <= 2 || row <= 2)
+                for (const Macro& macro : EDGE_MACROS) from(macro, true);
+            edgesInto[node + 1] = edges;
         }
     }
     latticeRows = last;
-    if (latticeRows < LATTICE_ROWS) return false;
-    for (uint32_t& count : edgesInto) count = 0;
-    for (int e = 0; e < latticeEdges; ++e) ++edgesInto[outTarget[e] + 1];
-    for (int n = 0; n < LATTICE_NODES; ++n) edgesInto[n + 1] += edgesInto[n];
-    for (int n = 0; n < LATTICE_NODES; ++n) edgesFilled[n] = edgesInto[n];
-    for (int e = 0; e < latticeEdges; ++e) edgeFrom[edgesFilled[outTarget[e]]++] = outSource[e];
-    return true;
+    return latticeRows == LATTICE_ROWS;
 }
 
 bool latticeReady() { return latticeRows == LATTICE_ROWS; }
