@@ -50,18 +50,6 @@ struct Outcome {
     int32_t ownShell;    // 1 when the loser's last point came from its own shell
 };
 
-// The wandering driver's five keys of either player, with their inputMask bits.
-struct WandererKeys {
-    uint32_t forward, backward, left, right, fire;
-    uint32_t forwardBit, backwardBit, leftBit, rightBit, fireBit;
-};
-constexpr WandererKeys WANDERER_KEYS[TANK_COUNT] = {
-    {0x52, 0x43, 0x44, 0x47, 0x41, INPUT_P1_FORWARD, INPUT_P1_BACKWARD, INPUT_P1_TURN_LEFT,
-     INPUT_P1_TURN_RIGHT, INPUT_P1_FIRE},
-    {plat::VK_UP, plat::VK_DOWN, plat::VK_LEFT, plat::VK_RIGHT, plat::VK_RETURN, INPUT_P2_FORWARD,
-     INPUT_P2_BACKWARD, INPUT_P2_TURN_LEFT, INPUT_P2_TURN_RIGHT, INPUT_P2_FIRE},
-};
-
 uint32_t nextDraw(uint64_t& state) {
     uint64_t z = (state += 0x9E3779B97F4A7C15ull);
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
@@ -75,9 +63,10 @@ class Wanderer {
 public:
     Wanderer(int tank, uint32_t seed) : tank_(tank), state_(seed * 0x2545F4914F6CDD1Dull + 7) {}
 
-    uint32_t wanted() {
+    // The keys it holds now, as the computer's KEY_ bits.
+    uint8_t wanted() {
         const Tank& me = tanks[tank_];
-        const bool stuck = (held_ & 1) && me.x == lastX_ && me.y == lastY_;
+        const bool stuck = (held_ & computer::KEY_FORWARD) && me.x == lastX_ && me.y == lastY_;
         lastX_ = me.x;
         lastY_ = me.y;
         if (frameCounter >= nextChange_ || (stuck && ++stuckTicks_ > 6)) {
@@ -85,17 +74,19 @@ public:
             nextChange_ = frameCounter + 20 + static_cast<int32_t>(nextDraw(state_) % 50);
             const uint32_t drive = nextDraw(state_) % 10;  // 6 forward, 2 backward, 2 standing
             const uint32_t turn = nextDraw(state_) % 10;   // 6 straight, 2 left, 2 right
-            held_ = (drive < 6 ? 1 : drive < 8 ? 2 : 0) | (turn >= 8 ? 8 : turn >= 6 ? 4 : 0);
+            held_ = static_cast<uint8_t>(
+                (drive < 6 ? computer::KEY_FORWARD : drive < 8 ? computer::KEY_BACKWARD : 0) |
+                (turn >= 8 ? computer::KEY_RIGHT : turn >= 6 ? computer::KEY_LEFT : 0));
         }
-        uint32_t keys = held_;
-        if (nextDraw(state_) % 25 == 0) keys |= 16;
+        uint8_t keys = held_;
+        if (nextDraw(state_) % 25 == 0) keys |= computer::KEY_FIRE;
         return keys;
     }
 
 private:
     int tank_;
     uint64_t state_;
-    uint32_t held_ = 0;
+    uint8_t held_ = 0;
     int32_t nextChange_ = 0;
     int32_t lastX_ = -1, lastY_ = -1;
     int32_t stuckTicks_ = 0;
@@ -136,16 +127,8 @@ private:
         if (gameState == STATE_PLAYING)
             nanoseconds.push_back(static_cast<uint32_t>(
                 std::chrono::duration_cast<std::chrono::nanoseconds>(took).count()));
-        if (wandererTank_ >= 0 && gameState == STATE_PLAYING) {
-            const WandererKeys& k = WANDERER_KEYS[wandererTank_];
-            const uint32_t want = wanderer_.wanted();
-            const uint32_t keys[5] = {k.forward, k.backward, k.left, k.right, k.fire};
-            const uint32_t bits[5] = {k.forwardBit, k.backwardBit, k.leftBit, k.rightBit, k.fireBit};
-            for (int i = 0; i < 5; ++i) {
-                const bool down = (want >> i) & 1;
-                if (down != ((inputMask & bits[i]) != 0)) post(keys[i], down);
-            }
-        }
+        if (wandererTank_ >= 0 && gameState == STATE_PLAYING)
+            computer::changeKeys(wandererTank_ + 1, wanderer_.wanted(), post);
         return posted;
     }
 
@@ -355,7 +338,8 @@ int main(int argc, char** argv) {
             times.insert(times.end(), p.nanoseconds.begin(), p.nanoseconds.end());
             if (p.outcome.winner < 0) {
                 ++unended;
-                unendedSeeds += " " + std::to_string(firstSeed + static_cast<long>(i));
+                unendedSeeds += ' ';
+                unendedSeeds += std::to_string(firstSeed + static_cast<long>(i));
                 continue;
             }
             lengths.push_back(p.outcome.ticks);

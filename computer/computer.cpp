@@ -132,15 +132,17 @@ void beginSlot(const KeyPost& post) {
             if (computer.playing) newMatch(computer.player);
     }
     if (gameState == STATE_PLAYING) buildLattice(LATTICE_ROWS_A_TICK);
-    for (int tank = 0; tank < TANK_COUNT; ++tank) {
-        if (!computers[tank].playing) continue;
-        const uint8_t wanted = wantedKeys(tank);
-        const PlayerKeys& keys = PLAYER_KEYS[tank];
-        for (int k = 0; k < 5; ++k) {
-            const bool down = (wanted >> k) & 1;
-            const bool held = (inputMask & keys.inputBit[k]) != 0;
-            if (down != held) post(keys.virtualKey[k], down);
-        }
+    for (int tank = 0; tank < TANK_COUNT; ++tank)
+        if (computers[tank].playing) changeKeys(tank + 1, wantedKeys(tank), post);
+}
+
+void changeKeys(int player, uint8_t wanted, const KeyPost& post) {
+    if (player < 1 || player > TANK_COUNT) return;
+    const PlayerKeys& keys = PLAYER_KEYS[player - 1];
+    for (int k = 0; k < 5; ++k) {
+        const bool down = (wanted >> k) & 1;
+        const bool held = (inputMask & keys.inputBit[k]) != 0;
+        if (down != held) post(keys.virtualKey[k], down);
     }
 }
 

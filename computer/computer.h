@@ -65,6 +65,18 @@ bool ownsKey(uint32_t virtualKey);
 // goes down (true) or up (false).
 using KeyPost = std::function<void(uint32_t virtualKey, bool down)>;
 
+// The five keys of a tank, as bits.
+constexpr uint8_t KEY_FORWARD = 0x01;
+constexpr uint8_t KEY_BACKWARD = 0x02;
+constexpr uint8_t KEY_LEFT = 0x04;
+constexpr uint8_t KEY_RIGHT = 0x08;
+constexpr uint8_t KEY_FIRE = 0x10;
+
+// Hands `post` the changes that make player 1's or 2's held keys, as the
+// game's inputMask has them, the KEY_ bits of `wanted`: what the computers
+// post, and what any other driver of a tank by its keys may use.
+void changeKeys(int player, uint8_t wanted, const KeyPost& post);
+
 // Called as each slot begins, before the game handles that slot's
 // messages: hands `post` every key change the computers make, in order.
 // The computers look again only when the game has ticked since the last

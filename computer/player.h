@@ -13,16 +13,10 @@
 
 #include <cstdint>
 
+#include "computer/computer.h"
 #include "computer/lattice.h"
 
 namespace computer {
-
-// The five keys of a tank, as bits.
-constexpr uint8_t KEY_FORWARD = 0x01;
-constexpr uint8_t KEY_BACKWARD = 0x02;
-constexpr uint8_t KEY_LEFT = 0x04;
-constexpr uint8_t KEY_RIGHT = 0x08;
-constexpr uint8_t KEY_FIRE = 0x10;
 
 // What makes the levels differ, as a person's play would.
 struct Level {
