@@ -20,9 +20,12 @@
 // TITLE_WAIT_TICKS, so that a run with no one at the keyboard plays a match.
 // After a match it lets go of every key and waits, like a person, for F1.
 //
-// In the replay tool:  `--computer PLAYER[:LEVEL]` (addSeat), startComputers
-// with the run's seed before the first slot, beginSlot as each slot begins,
-// its keys posted and recorded like the script's.
+// A caller: addSeat for each `--computer PLAYER[:LEVEL]`; startComputers
+// with the game's seed before winMain; beginSlot at each of the program's
+// looks for messages, its keys posted to mainWindow as the host posts keys
+// (and recorded with them, for a demo); every key message from anywhere
+// else dropped when ownsKey says so. The replay tool does this in its slot
+// driver's postOwn (tools/replay/replay.cpp).
 #pragma once
 
 #include <cstdint>
