@@ -135,7 +135,7 @@ TEST(Playback, ADemoPlaysToItsEndWithEveryCheckHoldingAndStaysOnItsLastFrame) {
     EXPECT_EQ(playback.outOfStep(), "");
     EXPECT_EQ(watch.host.lastOverlay, "00:22 / 00:22  1x  end");
     EXPECT_TRUE(watch.host.soundHeld);
-    EXPECT_EQ(playback.keptStates(), 2u);  // slots 0 and 1024
+    EXPECT_EQ(playback.keptStates(), 6u);  // slots 0, 256, ... 1280
 }
 
 TEST(Playback, SeekingBackAndOnPutsTheWholeGameWhereTheDemoHadItAtThatPoint) {
@@ -188,7 +188,7 @@ TEST(Playback, SeekingBackAndOnPutsTheWholeGameWhereTheDemoHadItAtThatPoint) {
     EXPECT_EQ(playback.outOfStep(), "");
     EXPECT_EQ(playback.slot(), 4000u);
     // Each kept state once, however often the playback came by.
-    EXPECT_EQ(playback.keptStates(), 4u);
+    EXPECT_EQ(playback.keptStates(), 16u);
 }
 
 TEST(Playback, ACheckThisBuildDoesNotMeetStopsOnThatFrameNamingItsTime) {
