@@ -6,9 +6,10 @@
 // going, and tries a set of short plans (turn so many steps while driving
 // one way, then drive another) with the game's own steps and wall probes,
 // keeping the one that ends best: out of every shell's way, on its way to
-// its goal (the other tank, the bonus item, or away from the other tank
-// when that one has more shells in flight), or turned to a heading it can
-// fire from. Between two thoughts it carries out the plan as it was made.
+// its goal (a place near the other tank from which a shell would reach it,
+// the bonus item when it gets there first, or away from the other tank when
+// that one has more shells in flight), or turned to a heading it can fire
+// from. Between two thoughts it carries out the plan as it was made.
 #pragma once
 
 #include <cstdint>

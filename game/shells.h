@@ -5,7 +5,7 @@
 
 #include "game/records.h"
 
-// After a shot the tank's fire key does nothing for this many ticks.
+// A tank fires again this many ticks after a shot at the soonest.
 constexpr uint8_t FIRE_COOLDOWN_TICKS = 20;
 
 // Shells over tanks cost them a point of health, the firing tank included.
