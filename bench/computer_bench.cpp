@@ -281,9 +281,16 @@ int main(int argc, char** argv) {
         while (done < seeds) {
             while (next < seeds && static_cast<long>(pool.size()) < jobs) {
                 int channel[2];
-                if (pipe(channel) != 0) return 1;
+                if (pipe(channel) != 0) {
+                    std::perror("grindlor-computer-bench: pipe");
+                    return 1;
+                }
                 const long index = next++;
                 const pid_t pid = fork();
+                if (pid < 0) {
+                    std::perror("grindlor-computer-bench: fork");
+                    return 1;
+                }
                 if (pid == 0) {
                     close(channel[0]);
                     const Played played = playMatch(matchup, static_cast<uint32_t>(firstSeed + index),
