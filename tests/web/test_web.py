@@ -14,6 +14,7 @@ opened in the system's headless Chromium, driven over its DevTools protocol
 - a hidden tab stops the ticks, and showing it again resumes them;
 - Alt+Enter goes to the browser's full screen and back;
 - Esc ends the game and any key starts it again;
+- `?computer=2` plays the red tank exactly as the replay tool's `--computer 2`, and on its own in a live page;
 - a bad address is refused with a message naming what was wrong.
 
 The canvases of the title, a match and the game over are kept in --shots
