@@ -20,6 +20,13 @@ bool parseGameOptions(int argc, const char* const* argv, GameOptions& options, s
             (arg == "--record" ? options.record : options.play) = value;
             recordGiven = recordGiven || arg == "--record";
             ++i;
+        } else if (arg == "--computer") {
+            if (value == nullptr || *value == '\0') {
+                why = "--computer wants a player, 1 or 2, and perhaps a level: 2, 1:3";
+                return false;
+            }
+            options.computers.push_back(value);
+            ++i;
         } else if (arg == "--play-newest") {
             options.playNewest = true;
         } else if (arg == "--controls") {
@@ -35,6 +42,10 @@ bool parseGameOptions(int argc, const char* const* argv, GameOptions& options, s
     }
     if (!options.play.empty() && options.playNewest) {
         why = "--play and --play-newest: one demo at a time";
+        return false;
+    }
+    if ((!options.play.empty() || options.playNewest) && !options.computers.empty()) {
+        why = "a demo plays its own keys: --computer goes with playing, not with --play";
         return false;
     }
     if ((!options.play.empty() || options.playNewest) && options.controls) {

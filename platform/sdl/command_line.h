@@ -1,15 +1,17 @@
 // The game's command line:
 //
-//     grindlor [--no-record | --record FILE] [--play FILE | --play-newest] [--controls] [--help]
+//     grindlor [--no-record | --record FILE] [--play FILE | --play-newest]
+//              [--computer PLAYER[:LEVEL]]... [--controls] [--help]
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace plat::sdl {
 
 constexpr const char* GAME_USAGE =
-    "usage: grindlor [--no-record | --record FILE] [--play FILE | --play-newest] [--controls]\n"
-    "                [--help]\n"
+    "usage: grindlor [--no-record | --record FILE] [--play FILE | --play-newest]\n"
+    "                [--computer PLAYER[:LEVEL]]... [--controls] [--help]\n"
     "  every run is recorded as a demo into the demos folder\n"
     "  ($XDG_STATE_HOME/grindlor/demos, or ~/.local/state/grindlor/demos), the newest 20 kept\n"
     "  --no-record     this run is not recorded\n"
@@ -17,6 +19,8 @@ constexpr const char* GAME_USAGE =
     "  --play FILE     watch a demo: Space pause, Right/Left 5 s on/back, Up/Down faster/slower,\n"
     "                  Home the start, Esc the end\n"
     "  --play-newest   watch the newest demo of the demos folder\n"
+    "  --computer PLAYER[:LEVEL]  the computer drives player 1 (yellow) or 2 (red),\n"
+    "                  LEVEL 1 easy, 2 normal (the default), 3 hard; once for each player\n"
     "  --controls      the controls screen first: both players' keys and pads, changed and\n"
     "                  saved ($XDG_CONFIG_HOME/grindlor/grindlor.ini, or\n"
     "                  ~/.config/grindlor/grindlor.ini), and a keyboard check\n";
@@ -27,6 +31,7 @@ struct GameOptions {
     std::string record;  // empty: the demos folder
     std::string play;    // empty: play the game
     bool playNewest = false;
+    std::vector<std::string> computers;  // each --computer's value, as given
     bool controls = false;  // the controls screen before the title
 };
 

@@ -11,7 +11,9 @@
 
 #include "app/snapshot.h"
 #include "app/startup.h"
+#include "computer/computer.h"
 #include "controls/settings.h"
+#include "demo/computer_seat.h"
 #include "demo/playback.h"
 #include "demo/recorder.h"
 #include "platform/kernel.h"
@@ -72,6 +74,14 @@ int main(int argc, char** argv) {
     if (options.help) {
         std::fputs(plat::sdl::GAME_USAGE, stdout);
         return 0;
+    }
+    std::vector<computer::Seat> seats;
+    for (const std::string& text : options.computers) {
+        if (!computer::addSeat(text, seats, why)) {
+            std::fprintf(stderr, "grindlor: --computer '%s': %s\n%s", text.c_str(), why.c_str(),
+                         plat::sdl::GAME_USAGE);
+            return 2;
+        }
     }
     std::unique_ptr<demo::Playback> playback;
     if (options.playNewest) {
@@ -140,6 +150,11 @@ int main(int argc, char** argv) {
         backend->fixCalendar(seed);
         startRecording(options, seed, *recorder);
         if (recorder->recording()) backend->setDriver(recorder);
+        if (!seats.empty()) {
+            // Seeded from the game's own seed, as in the replay tool.
+            computer::startComputers(seats, seed);
+            backend->setDriver(new demo::ComputerSeat(recorder->recording() ? recorder : nullptr));
+        }
     }
 
     const int exitCode =

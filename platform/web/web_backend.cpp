@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/soft/faults.h"
+#include "platform/soft/frame_copy.h"
 #include "platform/soft/mixer.h"
 #include "platform/web/keys.h"
 #include "platform/window.h"
@@ -120,11 +121,18 @@ void WebBackend::pollEvents(bool wait) {
         else if (wait) PostQuitMessage(0);
         return;
     }
+    // What the driver posted is waited for no longer.
+    if (driver_ != nullptr && driver_->look(wait, *this)) wait = false;
     if (takePageEvents() || !wait) return;
     for (;;) {
         web_wait_event(WAIT_LIMIT_MS);
         if (takePageEvents()) return;
     }
+}
+
+void WebBackend::pump(uint32_t milliseconds) {
+    web_wait_event(static_cast<int32_t>(milliseconds));
+    takePageEvents();
 }
 
 [[noreturn]] void WebBackend::halt(const std::string& title) {
@@ -240,7 +248,10 @@ void WebBackend::handleFocus(int32_t state) {
 
 void WebBackend::post(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     if (window_ == nullptr) return;
-    if (PostMessageA(window_, message, wParam, lParam) != 0) ++posted_;
+    if (driver_ != nullptr && !driver_->hostMessage(message, wParam)) return;
+    if (PostMessageA(window_, message, wParam, lParam) == 0) return;
+    ++posted_;
+    if (driver_ != nullptr) driver_->hostPosted(message, wParam);
 }
 
 bool WebBackend::windowShown(HWND window) {
@@ -280,10 +291,7 @@ void WebBackend::present(const uint8_t* pixels, int32_t pitch, uint32_t width, u
     waitEnded();
     // Held as indices and colours; turned into the canvas's pixels only
     // when the browser is about to get a turn, which is at most once a tick.
-    frameIndices_.resize(size_t{width} * height);
-    for (uint32_t y = 0; y < height; ++y)
-        std::memcpy(frameIndices_.data() + size_t{y} * width,
-                    pixels + static_cast<ptrdiff_t>(y) * pitch, width);
+    copyFrame(pixels, pitch, width, height, frameIndices_);
     std::memcpy(framePalette_, palette, sizeof framePalette_);
     frameWidth_ = width;
     frameHeight_ = height;

@@ -489,6 +489,14 @@ def check_demo(args, work, focus_lost):
           f"{result.stderr.strip()})")
     print(f"ok: the recorded run ({len(events)} events, {len(checks)} checks) replays in step")
 
+    # The recorded keys give the same game in the independent model of the rules.
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "model"))
+    import compare  # noqa: E402
+    header = {w[1]: w[2] for w in (line.split() for line in lines[:4]) if len(w) == 3}
+    failure = compare.compare(args.replay, int(header["seed"]), int(header["ticks"]), text,
+                              label="the recorded demo: ")
+    check(failure is None, f"the recorded keys play the same game in the rules model ({failure})")
+
     # One check altered: out of step, at that check's slot.
     middle = checks[len(checks) // 2]
     altered = text.replace(f"\n{middle[0]} check {middle[2]}\n",
@@ -541,6 +549,72 @@ def playback_run(args, display, art, work, demo):
     check("out of step" not in errors, f"the playback stays in step ({errors.strip()})")
     check(len(demos_in(work)) == 1, "a demo watched is not recorded again")
     print("ok: the demo plays in the real window, pauses, seeks and ends")
+
+
+def killed_run(args, display, art, work):
+    """A run killed in its match leaves its partial demo, which plays up to
+    its last check; the demos folder keeps the newest 20 (old ones made up
+    here, named by times long past)."""
+    home = os.path.join(work, "killed-home")
+    folder = os.path.join(home, ".local", "state", "grindlor", "demos")
+    os.makedirs(folder)
+    for n in range(25):
+        open(os.path.join(folder, f"2020-01-01_00-00-{n:02}.demo"), "w").write("old\n")
+    game = Game(args.game, dict(display.env, SDL_AUDIODRIVER="dummy", HOME=home), work, "killed")
+    find_window(display, game)
+    time.sleep(1)
+    press(display, "space")
+    display.xdotool("keydown", "r", "Up")
+    time.sleep(2.5)
+    game.process.kill()
+    game.process.wait()
+    display.xdotool("keyup", "r", "Up")
+    names = sorted(os.listdir(folder))
+    check(len(names) == 20, f"the demos folder keeps the newest 20 ({len(names)} there)")
+    check(names[-1].endswith(".demo.partial") and names[0] == "2020-01-01_00-00-06.demo",
+          f"the oldest went, the killed run's partial demo stays ({names[0]}, {names[-1]})")
+    result = replay(args, "--input", os.path.join(folder, names[-1]))
+    check(result.returncode == 0 and result.stderr == "",
+          f"the killed run's partial demo plays up to its last check ({result.returncode}: "
+          f"{result.stderr.strip()})")
+    print("ok: a killed run leaves a demo that plays; the folder keeps the newest 20")
+
+
+def computer_run(args, display, art, work):
+    """Against the computer: after the person's key leaves the title, the red
+    tank drives and fires by itself; the run's demo replays without it."""
+    home = os.path.join(work, "computer-home")
+    os.makedirs(home)
+    game = Game(args.game, dict(display.env, SDL_AUDIODRIVER="dummy", HOME=home), work,
+                "computer", ["--computer", "2"])
+    window = find_window(display, game)
+    geometry = frame_geometry(display, window)
+    time.sleep(1)
+    press(display, "space")
+
+    def fired():
+        # The partial demo is brought up to date about once a second.
+        return any("down RETURN" in open(d).read() for d in demos_in(home))
+
+    wait_for("the computer's first shot", fired, 20)
+    frame = frame_of(display.grab(), geometry)[0]
+    if art.sheet is not None:
+        check(not tank_at(frame, art, 1, 12, 601, 441),
+              "nobody at the keyboard, the red tank has left its start corner")
+    display.xdotool("key", "Escape")
+    check(game.wait(15) == 0, "and Esc ends the game with exit code 0")
+    demos = demos_in(home)
+    check(len(demos) == 1, "the match against the computer was recorded")
+    text = open(demos[0]).read()
+    check("down RETURN" in text and "down UP" in text,
+          "the computer's own keys (drive, fire) are in the demo")
+    yellow = [line for line in text.splitlines() if line.split()[1:] in
+              (["down", k] for k in ("R", "C", "D", "G", "A"))]
+    check(not yellow, f"and none of the yellow tank's ({yellow[:3]})")
+    result = replay(args, "--input", demos[0])
+    check(result.returncode == 0 and result.stderr == "",
+          f"the demo plays again without the computer ({result.returncode}: {result.stderr.strip()})")
+    print("ok: the computer drives and fires the red tank; its match replays without it")
 
 
 def read_only_home_run(args, display, art, work):
@@ -762,6 +836,8 @@ def main():
         demo = main_run(args, display, art, work)
         playback_run(args, display, art, work, demo)
         read_only_home_run(args, display, art, work)
+        killed_run(args, display, art, work)
+        computer_run(args, display, art, work)
         no_audio_run(args, display, art, work)
         controls_run(args, display, art, work)
         if display.window_manager:
@@ -770,8 +846,8 @@ def main():
         print("FAILED:", failure)
         if display is not None:
             display.grab().save(os.path.join(args.out, "at-failure.png"))
-        for name in ("game", "playback", "read-only-home", "no-display", "no-audio",
-                     "controls", "rebound", "bad-settings", "window-manager-gone"):
+        for name in ("game", "playback", "read-only-home", "killed", "computer", "no-display",
+                     "no-audio", "controls", "rebound", "bad-settings", "window-manager-gone"):
             path = os.path.join(work, name + ".stderr")
             if os.path.exists(path):
                 print(f"--- {name} stderr ---")

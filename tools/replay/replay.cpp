@@ -20,6 +20,7 @@
 
 #include "app/snapshot.h"
 #include "app/startup.h"
+#include "computer/computer.h"
 #include "controls/settings.h"
 #include "game/maze.h"
 #include "game/records.h"
@@ -40,7 +41,8 @@ namespace {
 constexpr const char* USAGE =
     "usage: grindlor-replay [--seed N] [--ticks N] [--input FILE] [--state] [--hash]\n"
     "                       [--frames DIR] [--frames-at LIST] [--audio FILE] [--no-sound]\n"
-    "                       [--fault NAME]... [--record FILE] [--config FILE] [--help]\n";
+    "                       [--fault NAME]... [--record FILE] [--computer PLAYER[:LEVEL]]...\n"
+    "                       [--config FILE] [--help]\n";
 
 // What the exit status says: the game's own, an output that could not be
 // written, a command line or script refused before anything ran, or a run
@@ -84,6 +86,7 @@ struct Options {
     std::vector<const NamedFault*> faults;
     bool hasRecord = false;
     std::string record;
+    std::vector<computer::Seat> computers;
     bool hasConfig = false;
     std::string config;
 };
@@ -268,6 +271,19 @@ private:
         }
     }
 
+    // The computers' keys, after the script's, recorded as the script's are.
+    bool takesKey(uint32_t virtualKey) const override { return !computer::ownsKey(virtualKey); }
+
+    bool postOwn(uint64_t slot) override {
+        bool any = false;
+        computer::beginSlot([&](uint32_t key, bool down) {
+            const Event e{slot, down ? EventKind::KeyDown : EventKind::KeyUp, key, 0};
+            posted(e);
+            any = postEvent(e, computerKeysDown_) || any;
+        });
+        return any;
+    }
+
     // The recording has a check every DEMO_CHECK_EVERY slots.
     bool wantsHash(uint64_t slot) const override { return demo_ && demoCheckDue(slot); }
 
@@ -315,6 +331,7 @@ private:
     std::string failure_;
     bool lastSlotChecked_ = false;
     uint32_t mazesSeen_ = 0;
+    bool computerKeysDown_[256] = {};
 };
 
 // A standard descriptor the tool was started without gets /dev/null, opened
@@ -425,6 +442,12 @@ int run(int argc, char** argv) {
             if (!v || !*v) return usageError("--record wants a file");
             options.hasRecord = true;
             options.record = v;
+        } else if (arg == "--computer") {
+            const char* v = value();
+            if (!v) return usageError("--computer wants PLAYER[:LEVEL], such as 2 or 1:3");
+            std::string error;
+            if (!computer::addSeat(v, options.computers, error))
+                return usageError("--computer '" + printable(v) + "': " + error);
         } else {
             return usageError("unknown option '" + printable(arg) + "'");
         }
@@ -463,6 +486,13 @@ int run(int argc, char** argv) {
                          options.input == "-" ? "standard input" : shown(options.input).c_str(),
                          printable(header.version).c_str(), buildVersion());
     }
+    // The computers play from the run's seed, and their players take no
+    // keys from the script.
+    computer::startComputers(options.computers, options.seed);
+    std::erase_if(events, [](const Event& e) {
+        return (e.kind == EventKind::KeyDown || e.kind == EventKind::KeyUp) &&
+               computer::ownsKey(e.key);
+    });
     // Every output is tried before the run, so that one that cannot be made
     // costs no ticks.
     if (!options.framesDir.empty()) {

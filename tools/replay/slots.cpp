@@ -130,6 +130,7 @@ bool SlotDriver::postTouch(const Event& e) {
     }
     bool posted = false;
     for (const controls::KeyMessage& m : translated_) {
+        if (!takesKey(m.virtualKey)) continue;
         const Event message{e.slot, m.down ? EventKind::KeyDown : EventKind::KeyUp, m.virtualKey, 0};
         this->posted(message);
         posted = postEvent(message, keysDown_) || posted;

@@ -70,6 +70,9 @@ protected:
     // Each event as it is handed to the game: what a player touched, as the
     // keys it gave the game.
     virtual void posted(const Event& /*event*/) {}
+    // Whether a key that what a player touched gave reaches the game (not
+    // when the computer plays that key's player).
+    virtual bool takesKey(uint32_t /*virtualKey*/) const { return true; }
     // Keys and messages of the slot that are not the script's, posted after
     // its events; true when anything was posted.
     virtual bool postOwn(uint64_t /*slot*/) { return false; }
