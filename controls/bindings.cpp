@@ -30,28 +30,22 @@ constexpr const char* DEFAULT_PAD_INPUTS[ACTION_COUNT][3] = {
     {"a", "rightshoulder", "righttrigger"},
 };
 
+// The table's names as keys or pad inputs, by `find`; the unused places
+// of a row are null.
 template <size_t N>
-std::vector<int> namedKeys(const char* const (&names)[N]) {
-    std::vector<int> keys;
+std::vector<int> named(const char* const (&names)[N], int (*find)(std::string_view)) {
+    std::vector<int> found;
     for (const char* name : names)
-        if (name != nullptr) keys.push_back(findKey(name));
-    return keys;
-}
-
-template <size_t N>
-std::vector<int> namedPadInputs(const char* const (&names)[N]) {
-    std::vector<int> inputs;
-    for (const char* name : names)
-        if (name != nullptr) inputs.push_back(findPadInput(name));
-    return inputs;
+        if (name != nullptr) found.push_back(find(name));
+    return found;
 }
 
 Bindings makeDefaults() {
     Bindings bindings;
     for (int p = 0; p < PLAYER_COUNT; ++p) {
         for (int a = 0; a < ACTION_COUNT; ++a) {
-            bindings.players[p].keys[a] = namedKeys(DEFAULT_KEYS[p][a]);
-            bindings.players[p].padInputs[a] = namedPadInputs(DEFAULT_PAD_INPUTS[a]);
+            bindings.players[p].keys[a] = named(DEFAULT_KEYS[p][a], findKey);
+            bindings.players[p].padInputs[a] = named(DEFAULT_PAD_INPUTS[a], findPadInput);
         }
     }
     bindings.players[1].pad.choice = PadChoice::second;

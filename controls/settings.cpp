@@ -331,17 +331,19 @@ std::string settingsText(const Bindings& bindings) {
     return text;
 }
 
-std::string settingsFolder(std::string& why) {
+std::string gameFolder(const char* variable, const char* fallback, std::string& why) {
     // The base directory specification ignores a relative path.
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config != nullptr && config[0] == '/') return std::string(config) + "/grindlor";
+    const char* base = std::getenv(variable);
+    if (base != nullptr && base[0] == '/') return std::string(base) + "/grindlor";
     const char* home = std::getenv("HOME");
     if (home == nullptr || home[0] != '/') {
-        why = "neither XDG_CONFIG_HOME nor HOME is set to a folder";
+        why = std::string("neither ") + variable + " nor HOME is set to a folder";
         return {};
     }
-    return std::string(home) + "/.config/grindlor";
+    return std::string(home) + "/" + fallback + "/grindlor";
 }
+
+std::string settingsFolder(std::string& why) { return gameFolder("XDG_CONFIG_HOME", ".config", why); }
 
 SettingsFile loadSettings(const std::string& path, Bindings& bindings,
                           std::vector<std::string>& messages, std::string& why) {

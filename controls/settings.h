@@ -42,8 +42,12 @@ Bindings parseSettings(std::string_view text, std::vector<SettingsMessage>& mess
 // The file's text for these bindings, every entry written out.
 std::string settingsText(const Bindings& bindings);
 
-// The folder of the settings file (and of the pad mappings); empty with
-// `why` when neither XDG_CONFIG_HOME nor HOME names one.
+// The game's own folder under one of the base directories the desktop
+// names: $VARIABLE/grindlor, or ~/FALLBACK/grindlor when the variable is
+// unset (or not an absolute path); empty with `why` when there is no home.
+std::string gameFolder(const char* variable, const char* fallback, std::string& why);
+// The folder of the settings file (and of the pad mappings):
+// $XDG_CONFIG_HOME/grindlor, or ~/.config/grindlor.
 std::string settingsFolder(std::string& why);
 
 enum class SettingsFile { read, missing, failed };

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
 #include "app/snapshot.h"
+#include "controls/settings.h"
 #include "platform/window.h"
 #include "tools/replay/slots.h"
 
@@ -30,15 +30,8 @@ bool isDemoName(const std::string& name) {
 }  // namespace
 
 std::string defaultDemoFolder(std::string& why) {
-    // The base directory specification ignores a relative path.
-    const char* state = std::getenv("XDG_STATE_HOME");
-    if (state != nullptr && state[0] == '/') return std::string(state) + "/grindlor/demos";
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] != '/') {
-        why = "neither XDG_STATE_HOME nor HOME is set to a folder";
-        return {};
-    }
-    return std::string(home) + "/.local/state/grindlor/demos";
+    const std::string folder = controls::gameFolder("XDG_STATE_HOME", ".local/state", why);
+    return folder.empty() ? folder : folder + "/demos";
 }
 
 bool makeFolder(const std::string& folder, std::string& why) {

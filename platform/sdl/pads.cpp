@@ -24,6 +24,18 @@ constexpr HatWay HAT_WAYS[] = {
     {SDL_HAT_RIGHT, SDL_CONTROLLER_BUTTON_DPAD_RIGHT},
 };
 
+PadEvent buttonEvent(SDL_JoystickID pad, int button, bool down) {
+    PadEvent e{PadEvent::button, static_cast<uint32_t>(pad), button};
+    e.down = down;
+    return e;
+}
+
+PadEvent axisEvent(SDL_JoystickID pad, int axis, int32_t value) {
+    PadEvent e{PadEvent::axis, static_cast<uint32_t>(pad), axis};
+    e.value = value;
+    return e;
+}
+
 void say(const std::string& line) {
     std::fprintf(stderr, "Grindlor: %s\n", line.c_str());
     std::fflush(stderr);
@@ -105,18 +117,15 @@ bool Pads::handle(const SDL_Event& event, std::vector<PadEvent>& out) {
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP: {
             const Opened* o = find(event.cbutton.which);
-            if (o == nullptr || o->controller == nullptr) return true;
-            PadEvent e{PadEvent::button, static_cast<uint32_t>(o->id), event.cbutton.button};
-            e.down = event.type == SDL_CONTROLLERBUTTONDOWN;
-            out.push_back(e);
+            if (o != nullptr && o->controller != nullptr)
+                out.push_back(buttonEvent(o->id, event.cbutton.button,
+                                          event.type == SDL_CONTROLLERBUTTONDOWN));
             return true;
         }
         case SDL_CONTROLLERAXISMOTION: {
             const Opened* o = find(event.caxis.which);
-            if (o == nullptr || o->controller == nullptr) return true;
-            PadEvent e{PadEvent::axis, static_cast<uint32_t>(o->id), event.caxis.axis};
-            e.value = event.caxis.value;
-            out.push_back(e);
+            if (o != nullptr && o->controller != nullptr)
+                out.push_back(axisEvent(o->id, event.caxis.axis, event.caxis.value));
             return true;
         }
         // A controller's own joystick events come as well: only those of a
@@ -124,20 +133,15 @@ bool Pads::handle(const SDL_Event& event, std::vector<PadEvent>& out) {
         case SDL_JOYBUTTONDOWN:
         case SDL_JOYBUTTONUP: {
             const Opened* o = find(event.jbutton.which);
-            if (o == nullptr || o->controller != nullptr || event.jbutton.button >= PLAIN_BUTTONS)
-                return true;
-            PadEvent e{PadEvent::button, static_cast<uint32_t>(o->id), event.jbutton.button};
-            e.down = event.type == SDL_JOYBUTTONDOWN;
-            out.push_back(e);
+            if (o != nullptr && o->controller == nullptr && event.jbutton.button < PLAIN_BUTTONS)
+                out.push_back(buttonEvent(o->id, event.jbutton.button,
+                                          event.type == SDL_JOYBUTTONDOWN));
             return true;
         }
         case SDL_JOYAXISMOTION: {
             const Opened* o = find(event.jaxis.which);
-            if (o == nullptr || o->controller != nullptr || event.jaxis.axis > SDL_CONTROLLER_AXIS_LEFTY)
-                return true;
-            PadEvent e{PadEvent::axis, static_cast<uint32_t>(o->id), event.jaxis.axis};
-            e.value = event.jaxis.value;
-            out.push_back(e);
+            if (o != nullptr && o->controller == nullptr && event.jaxis.axis <= SDL_CONTROLLER_AXIS_LEFTY)
+                out.push_back(axisEvent(o->id, event.jaxis.axis, event.jaxis.value));
             return true;
         }
         case SDL_JOYHATMOTION: {
@@ -148,10 +152,7 @@ bool Pads::handle(const SDL_Event& event, std::vector<PadEvent>& out) {
             for (const HatWay& way : HAT_WAYS) {
                 const bool was = (before & way.bit) != 0;
                 const bool is = (o->hat & way.bit) != 0;
-                if (was == is) continue;
-                PadEvent e{PadEvent::button, static_cast<uint32_t>(o->id), way.button};
-                e.down = is;
-                out.push_back(e);
+                if (was != is) out.push_back(buttonEvent(o->id, way.button, is));
             }
             return true;
         }

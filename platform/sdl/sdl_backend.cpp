@@ -6,7 +6,6 @@
 #include <cstring>
 #include <ctime>
 
-#include "controls/names.h"
 #include "platform/sdl/keys.h"
 #include "platform/sdl/x11_watch.h"
 #include "platform/soft/faults.h"

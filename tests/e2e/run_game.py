@@ -518,20 +518,21 @@ def check_demo(args, work, focus_lost):
     return demos[0]
 
 
+def overlay_shown(display, geometry, box, least):
+    """Whether the gold rim of what the backend draws over the picture (a
+    playback's line, the controls screen) shows in box, by its pixels."""
+    rim = (176, 132, 40)
+    return colour_pixels(frame_of(display.grab(), geometry)[0], {rim}, box)[0] > least
+
+
 def playback_run(args, display, art, work, demo):
     """The demo watched in the real window: the line over the picture, Space
     pausing it, Right running on, Esc ending."""
     game = Game(args.game, dict(display.env, SDL_AUDIODRIVER="dummy", HOME=work), work,
                 "playback", ["--play", demo])
-    window = find_window(display, game)
-    geometry = frame_geometry(display, window)
-    rim = (176, 132, 40)
-
-    def line_shown():
-        frame = frame_of(display.grab(), geometry)[0]
-        return colour_pixels(frame, {rim}, (200, 440, 440, 480))[0] > 100
-
-    wait_for("the playback's line over the picture", line_shown, 15)
+    geometry = frame_geometry(display, find_window(display, game))
+    wait_for("the playback's line over the picture",
+             lambda: overlay_shown(display, geometry, (200, 440, 440, 480), 100), 15)
     press(display, "space", hold=0.05)
     time.sleep(0.5)
     before = frame_of(display.grab(), geometry)[0]
@@ -651,13 +652,10 @@ def controls_run(args, display, art, work):
     settings = os.path.join(folder, "grindlor.ini")
     env = dict(display.env, SDL_AUDIODRIVER="dummy", HOME=work)
     game = Game(args.game, env, work, "controls", ["--controls", "--no-record"])
-    window = find_window(display, game)
-    geometry = frame_geometry(display, window)
-    rim = (176, 132, 40)
+    geometry = frame_geometry(display, find_window(display, game))
 
     def panel_shown():
-        frame = frame_of(display.grab(), geometry)[0]
-        return colour_pixels(frame, {rim}, (0, 100, 640, 380))[0] > 500
+        return overlay_shown(display, geometry, (0, 100, 640, 380), 500)
 
     wait_for("the controls screen over the title", panel_shown, 15)
     shot = display.grab()
