@@ -682,16 +682,28 @@ def controls_run(args, display, art, work):
     window = find_window(display, game)
     geometry = frame_geometry(display, window)
     if art.back is not None and art.sheet is not None:
-        def at_start():
-            return tank_at(frame_of(display.grab(), geometry)[0], art, 0, 4, 1, 33)
+        def heading():
+            return heading_at(frame_of(display.grab(), geometry)[0], art, 0, 1, 33)
 
         time.sleep(1)
         press(display, "space")
-        wait_for("the match", at_start, 10)
+        wait_for("the match", lambda: heading() == 4, 10)
         press(display, "r", hold=1.0)
-        check(at_start(), "R, no longer bound, leaves the yellow tank where it was")
+        check(heading() == 4, "R, no longer bound, leaves the yellow tank where it was")
         press(display, "w", hold=1.0)
-        check(not at_start(), "W, bound to forward, drives the yellow tank")
+        if heading() == 4:
+            # The maze walls the start corner in to the right: the way down
+            # is free then, and the tank is turned to face it (G still turns).
+            for _ in range(40):
+                if heading() == 8:
+                    break
+                press(display, "g", hold=0.05)
+                time.sleep(0.1)
+            check(heading() == 8, "the yellow tank turned to face down, the corner's free way")
+            press(display, "r", hold=1.0)
+            check(heading() == 8, "R leaves the yellow tank where it was, facing down too")
+            press(display, "w", hold=1.0)
+        check(heading() is None, "W, bound to forward, drives the yellow tank off its corner")
         print("ok: the new key drives the tank and the old one does not")
     display.xdotool("key", "Escape")
     check(game.wait(15) == 0, "and Esc ends it with exit code 0")
