@@ -332,7 +332,7 @@ std::string settingsText(const Bindings& bindings) {
 }
 
 std::string gameFolder(const char* variable, const char* fallback, std::string& why) {
-    // The base directory specification ignores a relative path.
+    // The desktop's base directories are absolute paths: a relative one is ignored.
     const char* base = std::getenv(variable);
     if (base != nullptr && base[0] == '/') return std::string(base) + "/grindlor";
     const char* home = std::getenv("HOME");

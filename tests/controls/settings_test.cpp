@@ -243,7 +243,7 @@ TEST(SettingsFolder, XdgConfigHomeThenHome) {
     std::string why;
     setenv("XDG_CONFIG_HOME", "/somewhere/config", 1);
     EXPECT_EQ(controls::settingsFolder(why), "/somewhere/config/grindlor");
-    setenv("XDG_CONFIG_HOME", "relative", 1);  // ignored, as the specification of it says
+    setenv("XDG_CONFIG_HOME", "relative", 1);  // ignored: base directories are absolute
     setenv("HOME", "/home/player", 1);
     EXPECT_EQ(controls::settingsFolder(why), "/home/player/.config/grindlor");
     unsetenv("XDG_CONFIG_HOME");
