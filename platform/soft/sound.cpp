@@ -12,6 +12,7 @@
 #include "platform/soft/bytes.h"
 #include "platform/soft/faults.h"
 #include "platform/soft/mixer.h"
+#include "platform/soft/sound_gate.h"
 
 namespace plat {
 
@@ -137,17 +138,30 @@ public:
                 voice_.playing = true;
             }
         }
-        backend().soundCalled({this, id_, true, voice_.pan, (flags & DSBPLAY_LOOPING) != 0});
+        const SoundCall call{this, id_, true, voice_.pan, (flags & DSBPLAY_LOOPING) != 0};
+        backend().soundCalled(call);
+        if (result == DS_OK && soundGate() != nullptr && soundGate()->heard(call)) {
+            AudioLock lock;
+            MixVoice heard = voice_;
+            heard.pan = soundGate()->localPan(voice_.pan);
+            startHeardVoice(heard, this);
+        }
         return result;
     }
 
     HRESULT Stop() override {
         {
             AudioLock lock;
-            fadeOut(voice_);
+            // A gated buffer is never heard itself: its own stop is silent.
+            if (!gatedMixing()) fadeOut(voice_);
             voice_.playing = false;
         }
-        backend().soundCalled({this, id_, false, voice_.pan, false});
+        const SoundCall call{this, id_, false, voice_.pan, false};
+        backend().soundCalled(call);
+        if (soundGate() != nullptr && soundGate()->heard(call)) {
+            AudioLock lock;
+            stopHeardVoices(this);
+        }
         return DS_OK;
     }
 
