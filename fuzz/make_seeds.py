@@ -98,3 +98,10 @@ put("script", "drive.txt", b"# leave the title, drive and fire\n0 down SPACE\n1 
     b"60 up A\n90 up R\n100 deactivate\n120 activate\n130 lose-surfaces\n140 down 0x70\n141 up F1\n200 close\n")
 put("script", "errors.txt", b"5 down\n3 up G\n7 wobble\n18446744073709551616 down G\n")
 put("script", "slots.txt", b"5,10,20-30")
+
+# ---- online packets ----
+put("packet", "keys.bin", bytes([4, 40, 0, 0, 0, 2, 37, 0, 0, 0, 0xFD, 2, 0xD2, 0xC1, 1, 0x52]))
+put("packet", "hello.bin", b"\x01GRNL\x01" + bytes(8) + b"\x02\x03abc")
+put("packet", "welcome.bin", b"\x02GRNL\x01" + bytes(8) + b"\x02\x07\x00\x00\x00\x03abc")
+put("packet", "hash.bin", bytes([5, 63, 0, 0, 0]) + bytes(range(8)))
+put("packet", "cut_short.bin", bytes([4, 1, 0, 0]))
