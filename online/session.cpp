@@ -170,18 +170,10 @@ bool Session::advance() {
         }
         if (slot_ == leaveSlot_[remote_]) {
             emitFinal(slot_);
-            if (demo_) {
-                std::vector<replay::Event> events;
-                mergedEvents(slot_, events);
-                for (const replay::Event& e : events)
-                    if (!demo_->failed() && !demo_->event(e)) demoFailure_ = demo_->message();
-            }
-            finishDemo(slot_ > 0 ? slot_ - 1 : UINT64_MAX, slot_ + 1);
+            std::vector<replay::Event> events;
+            mergedEvents(slot_, events);
+            finishDemo(slot_ > 0 ? slot_ - 1 : UINT64_MAX, slot_ + 1, &events);
             finish(SessionEnd::OtherLeft);
-            return false;
-        }
-        if (transport_ && (!transport_->connected() || silenceMs() > LOST_AFTER_MS)) {
-            endAtFinal(otherLeaving_ ? SessionEnd::OtherLeft : SessionEnd::Lost);
             return false;
         }
         const bool leaving = slot_ == leaveSlot_[local_];
@@ -190,7 +182,14 @@ bool Session::advance() {
         bool ready = slot_ < remoteKnown + MAX_PREDICTED;
         if (leaving) ready = remoteKnown > slot_;
         if (last) ready = remoteKnown >= slot_;
+        // What is known is enough, even when the other side has gone meanwhile.
         if (ready) break;
+        if (transport_ && (!transport_->connected() || silenceMs() > LOST_AFTER_MS)) {
+            // Leaving anyway: the demo is kept only if it is whole.
+            if (leaving) break;
+            endAtFinal(otherLeaving_ ? SessionEnd::OtherLeft : SessionEnd::Lost);
+            return false;
+        }
         if (!stalled_) {
             stalled_ = true;
             stallSince_ = host_.microseconds();
@@ -210,13 +209,10 @@ bool Session::advance() {
 
     const bool leaving = slot_ == leaveSlot_[local_];
     if (leaving || (lastSlot_ != 0 && slot_ >= lastSlot_)) {
-        if (leaving && demo_) {
-            std::vector<replay::Event> events;
-            mergedEvents(slot_, events);
-            for (const replay::Event& e : events)
-                if (!demo_->failed() && !demo_->event(e)) demoFailure_ = demo_->message();
-        }
-        if (bothKnow == slot_) finishDemo(slot_ > 0 ? slot_ - 1 : UINT64_MAX, leaving ? slot_ + 1 : slot_);
+        std::vector<replay::Event> events;
+        if (leaving) mergedEvents(slot_, events);
+        if (bothKnow == slot_)
+            finishDemo(slot_ > 0 ? slot_ - 1 : UINT64_MAX, leaving ? slot_ + 1 : slot_, &events);
         else if (demo_) demo_->abandon();
         // The other side gets the last keys before this side goes.
         const uint64_t wanted = leaving ? slot_ + 1 : slot_;
@@ -432,13 +428,18 @@ void Session::emitFinal(uint64_t through) {
     finalThrough_ = std::max(finalThrough_, through);
 }
 
-void Session::finishDemo(uint64_t lastSlot, uint64_t ticks) {
+void Session::finishDemo(uint64_t lastSlot, uint64_t ticks, const std::vector<replay::Event>* closing) {
     if (!demo_ || demo_->failed()) return;
+    // The check of the slot before the one that ends the session comes
+    // before that slot's keys, as the replay tool writes it.
     if (lastSlot != UINT64_MAX && demoChecked_ != lastSlot) {
         if (!demo_->check(lastSlot, stateHash())) demoFailure_ = demo_->message();
         demoChecked_ = lastSlot;
     }
-    if (!demo_->finish(ticks)) demoFailure_ = demo_->message();
+    if (closing)
+        for (const replay::Event& e : *closing)
+            if (!demo_->failed() && !demo_->event(e)) demoFailure_ = demo_->message();
+    if (!demo_->failed() && !demo_->finish(ticks)) demoFailure_ = demo_->message();
 }
 
 void Session::endAtFinal(SessionEnd why) {

@@ -191,7 +191,8 @@ private:
     void serviceFor(uint32_t milliseconds);
     void takeKeys(int player, uint64_t first, const SlotKeys* slots, size_t count);
     void emitFinal(uint64_t through);
-    void finishDemo(uint64_t lastSlot, uint64_t ticks);
+    void finishDemo(uint64_t lastSlot, uint64_t ticks,
+                    const std::vector<replay::Event>* closing = nullptr);
     void finish(SessionEnd why);
     // Ends at the last slot both know: the game is put back there.
     void endAtFinal(SessionEnd why);

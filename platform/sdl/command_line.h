@@ -1,6 +1,7 @@
 // The game's command line:
 //
 //     grindlor [--no-record | --record FILE] [--play FILE | --play-newest] [--help]
+//     grindlor (--host [PORT] | --join HOST[:PORT]) [--delay N] [--no-record | --record FILE]
 #pragma once
 
 #include <string>
@@ -15,7 +16,12 @@ constexpr const char* GAME_USAGE =
     "  --record FILE   this run is recorded into FILE instead\n"
     "  --play FILE     watch a demo: Space pause, Right/Left 5 s on/back, Up/Down faster/slower,\n"
     "                  Home the start, Esc the end\n"
-    "  --play-newest   watch the newest demo of the demos folder\n";
+    "  --play-newest   watch the newest demo of the demos folder\n"
+    "  --host [PORT]   an online game: wait for the other player on PORT (default 24842);\n"
+    "                  you play yellow\n"
+    "  --join HOST[:PORT]  an online game with the player waiting at HOST; you play red\n"
+    "  --delay N       slots (15 ms) the keys wait to cross the network, 0 to 8 (default 2;\n"
+    "                  the host's counts)\n";
 
 struct GameOptions {
     bool help = false;
@@ -23,6 +29,13 @@ struct GameOptions {
     std::string record;  // empty: the demos folder
     std::string play;    // empty: play the game
     bool playNewest = false;
+    // Online play.
+    bool host = false;
+    bool join = false;
+    uint16_t port = 24842;
+    std::string joinHost;
+    uint32_t delay = 2;
+    bool delayGiven = false;
 };
 
 // False with what was wrong in `why`.

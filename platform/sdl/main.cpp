@@ -12,6 +12,7 @@
 #include "app/startup.h"
 #include "demo/playback.h"
 #include "demo/recorder.h"
+#include "online/game_driver.h"
 #include "platform/kernel.h"
 #include "platform/sdl/command_line.h"
 #include "platform/sdl/sdl_backend.h"
@@ -44,6 +45,21 @@ void startRecording(const plat::sdl::GameOptions& options, uint32_t seed, demo::
         return;
     }
     if (!folder.empty() && !demo::pruneDemos(folder, demo::DEMOS_KEPT, why)) say(why);
+}
+
+// The path of this run's demo as `options` say; empty (with a line said)
+// when it is not recorded.
+std::string demoPath(const plat::sdl::GameOptions& options, uint32_t seed) {
+    if (options.noRecord) return {};
+    if (!options.record.empty()) return options.record;
+    std::string why;
+    const std::string folder = demo::defaultDemoFolder(why);
+    if (folder.empty() || !demo::makeFolder(folder, why)) {
+        say("not recording this run: " + why);
+        return {};
+    }
+    if (!demo::pruneDemos(folder, demo::DEMOS_KEPT - 1, why)) say(why);
+    return demo::demoPathFor(folder, static_cast<std::time_t>(seed));
 }
 
 }  // namespace
@@ -95,7 +111,22 @@ int main(int argc, char** argv) {
 
     // Never freed either, for the same reason: the backend asks it to the end.
     auto* recorder = new demo::Recorder();
-    if (playback) {
+    online::GameDriver* online = nullptr;
+    if (options.host || options.join) {
+        // Never freed either: the backend asks it to the end.
+        online = new online::GameDriver();
+        const bool ready = options.join
+                               ? online->join(options.joinHost, options.port, options.delay)
+                               : online->host(options.port, backend->calendarSeconds(), options.delay);
+        if (!ready) {
+            std::fprintf(stderr, "grindlor: %s\n", online->why().c_str());
+            return 1;
+        }
+        backend->fixCalendar(online->seed());
+        const std::string path = demoPath(options, online->seed());
+        if (!path.empty() && !online->record(path)) say("not recording this run: " + online->why());
+        backend->setDriver(online);
+    } else if (playback) {
         backend->fixCalendar(playback->seed());
         backend->setDriver(playback.release());
     } else {
@@ -110,6 +141,8 @@ int main(int argc, char** argv) {
     // The sound card stops before anything it reads is freed, whichever way
     // the game ended.
     backend->shutdown();
+    if (online != nullptr && !online->demoFailure().empty())
+        say("the demo of this session could not be written: " + online->demoFailure());
     if (recorder->recording() && !recorder->finish())
         say("the demo of this run could not be finished: " + recorder->message());
     // A window or display that went away from outside is not taken down

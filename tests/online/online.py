@@ -10,6 +10,8 @@
         script: the same state lines slot for slot, the same demo, which
         replays with its checks and agrees with the rules model; meanwhile a
         third peer is refused and garbage sent to the host changes nothing
+    online.py leave --replay R
+        Escape on one peer ends the session on both, with the same demo
     online.py lost --replay R
         a peer killed mid-match: the other says "connection lost" and runs on
 """
@@ -207,16 +209,51 @@ def lost(args):
         return 1 if failures else 0
 
 
+def leave(args):
+    """Escape on one side ends the session on both, with the same demo."""
+    port = free_port()
+    with tempfile.TemporaryDirectory() as folder:
+        scripts = [os.path.join(folder, n) for n in ("host.txt", "join.txt")]
+        with open(scripts[0], "w") as f:
+            f.write("0 down SPACE\n1 up SPACE\n20 down R\n80 up R\n")
+        with open(scripts[1], "w") as f:
+            f.write("30 down UP\n60 down RETURN\n90 up RETURN\n120 down ESCAPE\n")
+        out = [os.path.join(folder, n) for n in ("host.out", "join.out")]
+        demos = [os.path.join(folder, n) for n in ("host.demo", "join.demo")]
+        host = start_peer(args.replay, "--host", str(port), scripts[0], 200, out[0], demos[0])
+        time.sleep(0.3)
+        join = start_peer(args.replay, "--join", f"127.0.0.1:{port}", scripts[1], 200, out[1], demos[1])
+        codes = [host.wait(timeout=60), join.wait(timeout=60)]
+        errors = [read(p + ".err") for p in out]
+        sys.stderr.write("".join(errors))
+        failures = []
+        if codes != [0, 0]:
+            failures.append(f"exit codes {codes}")
+        if "the other player left at slot 120" not in errors[0]:
+            failures.append("the host did not say the other player left at slot 120")
+        if read(demos[0]) != read(demos[1]):
+            failures.append("the two demos differ")
+        if "120 down ESCAPE" not in read(demos[0]):
+            failures.append("the demo does not end with the Escape")
+        replayed = subprocess.run([args.replay, "--input", demos[0], "--no-sound"],
+                                  capture_output=True, text=True)
+        if replayed.returncode != 0:
+            failures.append(f"the demo does not replay: {replayed.stderr}")
+        for f in failures:
+            print(f)
+        return 1 if failures else 0
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("what", choices=["sync", "peers", "lost"])
+    parser.add_argument("what", choices=["sync", "peers", "lost", "leave"])
     parser.add_argument("--replay", required=True)
     parser.add_argument("--netem")
     parser.add_argument("--depth", type=int, default=8)
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--ticks", type=int, default=800)
     args = parser.parse_args()
-    return {"sync": sync, "peers": peers, "lost": lost}[args.what](args)
+    return {"sync": sync, "peers": peers, "lost": lost, "leave": leave}[args.what](args)
 
 
 if __name__ == "__main__":
