@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <zlib.h>
+
 #include "app/startup.h"
 #include "platform/sound.h"
 #include "platform/window.h"
@@ -82,11 +84,32 @@ constexpr SurfacePixels Snapshot::*PLANES[] = {&Snapshot::front, &Snapshot::back
                                                &Snapshot::title};
 constexpr size_t PLANE_COUNT = std::size(PLANES);
 
+// A surface's pixels packed, and back; fast rather than small.
+bool pack(const std::vector<uint8_t>& pixels, std::vector<uint8_t>& packed) {
+    uLongf size = compressBound(static_cast<uLong>(pixels.size()));
+    packed.resize(size);
+    if (compress2(packed.data(), &size, pixels.data(), static_cast<uLong>(pixels.size()), 1) != Z_OK)
+        return false;
+    packed.resize(size);
+    packed.shrink_to_fit();
+    return true;
+}
+
+bool unpack(const std::vector<uint8_t>& packed, std::vector<uint8_t>& pixels) {
+    if (pixels.empty()) return true;
+    uLongf size = static_cast<uLongf>(pixels.size());
+    return uncompress(pixels.data(), &size, packed.data(), static_cast<uLong>(packed.size())) ==
+               Z_OK &&
+           size == pixels.size();
+}
+
 // The whole game at a slot's start, with what the slot driver and the
-// sound card had then.
+// sound card had then. The snapshot's own pixels are empty: each surface is
+// in `packed` of the kept state that holds it.
 struct Playback::Kept {
     uint64_t slot = 0;
     Snapshot snapshot;
+    std::vector<uint8_t> packed[PLANE_COUNT];
     size_t holder[PLANE_COUNT] = {};  // the kept state whose pixels each surface has
     bool keysDown[256] = {};
     std::vector<std::pair<size_t, int32_t>> loops;  // sound object, buffer
@@ -141,7 +164,10 @@ const std::string& Playback::outOfStep() const {
 
 uint64_t Playback::keptBytes() const {
     uint64_t bytes = 0;
-    for (const auto& k : kept_) bytes += sizeof(Kept) + snapshotSize(k->snapshot);
+    for (const auto& k : kept_) {
+        bytes += sizeof(Kept) + snapshotSize(k->snapshot);
+        for (const auto& packed : k->packed) bytes += packed.capacity();
+    }
     return bytes;
 }
 
@@ -176,19 +202,19 @@ void Playback::keep(uint64_t slot) {
     if (slot % KEEP_EVERY != 0 || (!kept_.empty() && kept_.back()->slot >= slot)) return;
     auto kept = std::make_unique<Kept>();
     kept->slot = slot;
-    if (!saveSnapshot(kept->snapshot)) return;
+    if (!saveSnapshot(whole_)) return;
     const size_t index = kept_.size();
     for (size_t p = 0; p < PLANE_COUNT; ++p) {
-        kept->holder[p] = index;
-        if (index == 0) continue;
-        const size_t holder = kept_.back()->holder[p];
-        SurfacePixels& mine = kept->snapshot.*PLANES[p];
-        const SurfacePixels& held = kept_[holder]->snapshot.*PLANES[p];
-        if (mine.width == held.width && mine.height == held.height && mine.pixels == held.pixels) {
-            kept->holder[p] = holder;
-            std::vector<uint8_t>().swap(mine.pixels);
-        }
+        const SurfacePixels& now = whole_.*PLANES[p];
+        const SurfacePixels& before = last_.*PLANES[p];
+        const bool same = index > 0 && now.width == before.width && now.height == before.height &&
+                          now.pixels == before.pixels;
+        kept->holder[p] = same ? kept_.back()->holder[p] : index;
+        if (!same && !pack(now.pixels, kept->packed[p])) return;
     }
+    std::swap(last_, whole_);
+    kept->snapshot = last_;
+    for (SurfacePixels Snapshot::*plane : PLANES) std::vector<uint8_t>().swap((kept->snapshot.*plane).pixels);
     std::memcpy(kept->keysDown, slots_->keysDown(), sizeof kept->keysDown);
     forEachSoundBuffer([&](size_t object, int32_t buffer, plat::SoundBuffer& b) {
         if (playing(b, true)) kept->loops.emplace_back(object, buffer);
@@ -210,9 +236,11 @@ bool Playback::seekBack(bool wait) {
         return false;
     }
     whole_ = kept.snapshot;
-    for (size_t p = 0; p < PLANE_COUNT; ++p)
-        if (kept.holder[p] != static_cast<size_t>(found - 1 - kept_.begin()))
-            (whole_.*PLANES[p]).pixels = (kept_[kept.holder[p]]->snapshot.*PLANES[p]).pixels;
+    for (size_t p = 0; p < PLANE_COUNT; ++p) {
+        SurfacePixels& plane = whole_.*PLANES[p];
+        plane.pixels.resize(size_t{plane.width} * plane.height);
+        if (!unpack(kept_[kept.holder[p]]->packed[p], plane.pixels)) return false;
+    }
     if (!restoreSnapshot(whole_)) return false;
     // The sounds of the moment left are not those of the moment come back to.
     stopAllSounds();

@@ -15,7 +15,8 @@
 // Seeking does not start over: the whole game is kept every KEEP_EVERY slots
 // as the playback first reaches them (app/snapshot.h), and a seek puts the
 // nearest one at or before the point back and runs on from there with
-// nothing shown or heard.
+// nothing shown or heard. The surfaces of the kept states are held packed,
+// and a surface that stays the same from one kept state to the next once.
 #pragma once
 
 #include <cstdint>
@@ -29,8 +30,8 @@
 
 namespace demo {
 
-// Slots between two kept states: about 15 seconds of play.
-constexpr uint64_t KEEP_EVERY = 1024;
+// Slots between two kept states: about 4 seconds of play.
+constexpr uint64_t KEEP_EVERY = 256;
 // What Right and Left move by: 5 seconds of 15 ms ticks.
 constexpr uint64_t SEEK_SLOTS = 333;
 constexpr uint32_t TICK_MILLISECONDS = 15;
@@ -94,6 +95,7 @@ private:
     std::unique_ptr<Slots> slots_;
     std::vector<std::unique_ptr<Kept>> kept_;  // by slot
     Snapshot whole_;  // a kept state made whole again, to restore
+    Snapshot last_;   // the last kept state as it was, to see what stayed the same
     uint32_t seed_ = 0;
     uint64_t ticks_ = 0;
 

@@ -99,7 +99,7 @@ std::string newestDemo(const std::string& folder, std::string& why) {
         if (endsWith(name, DEMO_EXTENSION) && it->is_regular_file(typeError) && name > newest)
             newest = name;
     }
-    if (error) {
+    if (error && error != std::errc::no_such_file_or_directory) {
         why = "cannot read the folder " + folder + ": " + error.message();
         return {};
     }

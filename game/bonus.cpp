@@ -10,8 +10,6 @@
 namespace {
 
 constexpr int32_t BONUS_SPAWN_PERIOD = 640;
-constexpr int32_t BONUS_LIFE = 350;
-constexpr uint8_t MAX_CAPACITY = 5;
 // From the point 4 pixels inside the tank's corner to the item's corner.
 constexpr int32_t PICK_UP_RANGE = 16;
 
@@ -42,15 +40,17 @@ void updateBonus() {
 }
 
 void checkBonusPickup() {
-    const int32_t itemX = 32 * bonus.column;
-    const int32_t itemY = 32 * (bonus.row + 1);
     // Both tanks are tested against the same cell, so both may collect in
     // one tick.
     for (Tank& tank : tanks) {
-        if (!nearerThan(tank.x + 4, tank.y + 4, itemX, itemY, PICK_UP_RANGE)) continue;
+        if (!tankOverBonus(tank.x, tank.y)) continue;
         // Heard even with the sound switched off, and never cut off.
         playAt(sndBonus, tank.x);
         if (tank.capacity < MAX_CAPACITY) tank.capacity += 1;
         bonus.timer = 0;
     }
+}
+
+bool tankOverBonus(int32_t tankX, int32_t tankY) {
+    return nearerThan(tankX + 4, tankY + 4, 32 * bonus.column, 32 * (bonus.row + 1), PICK_UP_RANGE);
 }

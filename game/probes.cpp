@@ -34,12 +34,16 @@ constexpr ProbePoint PROBE_POINTS[16][3] = {
 }  // namespace
 
 int32_t probeWalls(uint8_t tank, uint8_t heading) {
-    if (tank >= TANK_COUNT || heading > 15) return 1;
-    const Tank& probed = tanks[tank];
+    if (tank >= TANK_COUNT) return 1;
+    return probeWallsAt(tanks[tank].x, tanks[tank].y, heading);
+}
+
+int32_t probeWallsAt(int32_t x, int32_t y, uint8_t heading) {
+    if (heading > 15) return 1;
     for (const ProbePoint& point : PROBE_POINTS[heading]) {
         // Division truncates toward zero: -31 to -1 still land in column or row 0.
-        const int32_t column = (probed.x + point.dx) / 32;
-        const int32_t row = (probed.y + point.dy - 32) / 32;
+        const int32_t column = (x + point.dx) / 32;
+        const int32_t row = (y + point.dy - 32) / 32;
         // Nothing outside the grid is read; it counts as wall.
         if (column < 0 || column >= MAZE_COLUMNS || row < 0 || row >= MAZE_ROWS) return 1;
         if (mazeGrid[column][row] != 0) return 1;

@@ -23,7 +23,6 @@ constexpr Muzzle MUZZLES[16] = {
 };
 
 constexpr int32_t SHELL_SIZE = 12;
-constexpr uint8_t FIRE_COOLDOWN_TICKS = 20;
 // From the shell's corner to the point 14 pixels inside the tank's corner.
 constexpr int32_t HIT_RANGE = 19;
 
@@ -69,7 +68,8 @@ void fire(uint8_t index) {
     spawnShell(static_cast<uint8_t>(slot), index);
 }
 
-void moveHorizontally(Shell& shell) {
+// Whether the shell bounced.
+bool moveHorizontally(Shell& shell) {
     shell.x += shell.dx;
     // The middle of the leading edge, at the height from before this tick's
     // vertical move.
@@ -78,13 +78,13 @@ void moveHorizontally(Shell& shell) {
     const bool bounce = shell.x < 0 || shell.x + SHELL_SIZE > 639 ||
                         (shell.dx > 0 && wallAt((shell.x + SHELL_SIZE) / 32, row)) ||
                         (shell.dx < 0 && wallAt(shell.x / 32, row));
-    if (!bounce) return;
+    if (!bounce) return false;
     shell.dx = -shell.dx;
     shell.x += shell.dx;
-    playBounce(shell);
+    return true;
 }
 
-void moveVertically(Shell& shell) {
+bool moveVertically(Shell& shell) {
     shell.y += shell.dy;
     const int32_t column = (shell.x + 6) / 32;
     // The top edge is the playfield's, at y 32: a shell fired from a tank at
@@ -94,10 +94,10 @@ void moveVertically(Shell& shell) {
     const bool bounce = shell.y < 32 || shell.y + SHELL_SIZE > 479 ||
                         (shell.dy > 0 && wallAt(column, (shell.y - 20) / 32)) ||
                         (shell.dy < 0 && wallAt(column, (shell.y - 32) / 32));
-    if (!bounce) return;
+    if (!bounce) return false;
     shell.dy = -shell.dy;
     shell.y += shell.dy;
-    playBounce(shell);
+    return true;
 }
 
 }  // namespace
@@ -108,7 +108,7 @@ void checkHits() {
         for (Shell& shell : shells) {
             if (shell.age == 0) continue;
             // The owner is not spared: a tank can be hit by its own shell.
-            if (!nearerThan(shell.x, shell.y, tank.x + 14, tank.y + 14, HIT_RANGE)) continue;
+            if (!shellOverTank(shell, tank.x, tank.y)) continue;
             if (soundEnabled) {
                 stopSound(sndHit);
                 playAt(sndHit, tank.x);
@@ -139,12 +139,13 @@ void handleFire() {
     fire(1);
 }
 
-void spawnShell(uint8_t slot, uint8_t tank) {
-    Shell& shell = shells[slot];
-    const Tank& firer = tanks[tank];
+void spawnShell(uint8_t slot, uint8_t tank) { shells[slot] = shellFiredBy(tanks[tank], tank); }
+
+Shell shellFiredBy(const Tank& firer, uint8_t owner) {
+    Shell shell{};
     const Muzzle& muzzle = MUZZLES[firer.heading & 15];
     shell.age = 1;
-    shell.owner = tank;
+    shell.owner = owner;
     shell.x = firer.x + muzzle.offsetX;
     shell.y = firer.y + muzzle.offsetY;
     shell.dx = muzzle.dx;
@@ -155,6 +156,16 @@ void spawnShell(uint8_t slot, uint8_t tank) {
     // in the status strip.
     if (shell.y < 0) shell.y = 0;
     if (shell.y > 467) shell.y = 467;
+    return shell;
+}
+
+int32_t moveShell(Shell& shell) {
+    const int32_t across = moveHorizontally(shell) ? 1 : 0;
+    return across + (moveVertically(shell) ? 1 : 0);
+}
+
+bool shellOverTank(const Shell& shell, int32_t tankX, int32_t tankY) {
+    return nearerThan(shell.x, shell.y, tankX + 14, tankY + 14, HIT_RANGE);
 }
 
 void updateShells() {
@@ -164,8 +175,9 @@ void updateShells() {
         // but the shell still moves and shows in this pass.
         if (shell.age == 255) tanks[shell.owner].inFlight -= 1;
         shell.age += 1;
-        moveHorizontally(shell);
-        moveVertically(shell);
+        // Each bounce is heard where the shell ends up: a vertical bounce
+        // leaves x as the horizontal move put it.
+        for (int32_t bounces = moveShell(shell); bounces > 0; --bounces) playBounce(shell);
         // A copy that is dropped leaves just this shell out of the frame.
         copyToBackBuffer(shell.x, shell.y, spriteSurface, SPR_SHELL, plat::DDBLTFAST_SRCCOLORKEY);
     }

@@ -6,33 +6,13 @@
 
 namespace {
 
-struct TankStep {
-    int32_t dx;
-    int32_t dy;
-};
-
-// One whole-pixel step per heading, deliberately not normalised: the
-// diagonals cover more ground per tick.
-constexpr TankStep TANK_STEPS[16] = {
-    {0, -2}, {1, -2}, {2, -2}, {2, -1}, {2, 0},  {2, 1},  {2, 2},  {1, 2},
-    {0, 2},  {-1, 2}, {-2, 2}, {-2, 1}, {-2, 0}, {-2, -1}, {-2, -2}, {-1, -2},
-};
-
-constexpr int32_t TANK_MIN_X = 0;
-constexpr int32_t TANK_MAX_X = 601;  // 601 + 39 = 640
-constexpr int32_t TANK_MIN_Y = 32;   // below the status strip
-constexpr int32_t TANK_MAX_Y = 441;  // 441 + 39 = 480
-// Closer than this on both axes is too close: the 39-pixel images may
-// overlap by up to 14.
-constexpr int32_t TANK_SPACING = 25;
-
 // Only the axes the step moves along are tested, each against the limit it
 // moves towards.
-bool stepWithinBounds(const Tank& tank, const TankStep& step) {
-    if (step.dy < 0 && !(tank.y + step.dy >= TANK_MIN_Y)) return false;
-    if (step.dy > 0 && !(tank.y + step.dy <= TANK_MAX_Y)) return false;
-    if (step.dx < 0 && !(tank.x + step.dx >= TANK_MIN_X)) return false;
-    if (step.dx > 0 && !(tank.x + step.dx <= TANK_MAX_X)) return false;
+bool stepWithinBounds(int32_t x, int32_t y, const TankStep& step) {
+    if (step.dy < 0 && !(y + step.dy >= TANK_MIN_Y)) return false;
+    if (step.dy > 0 && !(y + step.dy <= TANK_MAX_Y)) return false;
+    if (step.dx < 0 && !(x + step.dx >= TANK_MIN_X)) return false;
+    if (step.dx > 0 && !(x + step.dx <= TANK_MAX_X)) return false;
     return true;
 }
 
@@ -68,8 +48,7 @@ void driveTank(uint8_t index) {
 
     const TankStep& step = TANK_STEPS[tank.heading & 15];
     // All or nothing: no sliding along a wall.
-    if (stepWithinBounds(tank, step) && probeWalls(index, tank.heading) == 0 &&
-        tanksTooClose(index, step.dx, step.dy) == 0) {
+    if (stepClear(tank.x, tank.y, tank.heading) && tanksTooClose(index, step.dx, step.dy) == 0) {
         tank.x += step.dx;
         tank.y += step.dy;
     }
@@ -98,4 +77,8 @@ int32_t tanksTooClose(uint8_t tank, int32_t dx, int32_t dy) {
     const Tank& other = tanks[1 - tank];
     if (nearerThan(mover.x + dx, mover.y + dy, other.x, other.y, TANK_SPACING)) return 1;
     return 0;
+}
+
+bool stepClear(int32_t x, int32_t y, uint8_t heading) {
+    return stepWithinBounds(x, y, TANK_STEPS[heading & 15]) && probeWallsAt(x, y, heading) == 0;
 }

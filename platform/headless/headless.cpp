@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/soft/faults.h"
+#include "platform/soft/frame_copy.h"
 #include "platform/kernel.h"
 #include "platform/soft/mixer.h"
 #include "platform/window.h"
@@ -65,10 +66,7 @@ void HeadlessBackend::closeDisplay() {}
 
 void HeadlessBackend::present(const uint8_t* pixels, int32_t pitch, uint32_t width,
                               uint32_t height, const PALETTEENTRY* palette) {
-    shownIndices_.resize(size_t{width} * height);
-    for (uint32_t y = 0; y < height; ++y)
-        std::memcpy(shownIndices_.data() + size_t{y} * width,
-                    pixels + static_cast<ptrdiff_t>(y) * pitch, width);
+    copyFrame(pixels, pitch, width, height, shownIndices_);
     std::memcpy(shownPalette_, palette, sizeof shownPalette_);
     shownRgbStale_ = true;
     ++presents;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/soft/frame_copy.h"
+
 namespace plat::sdl {
 namespace {
 
@@ -110,10 +112,7 @@ void Presenter::hold(const uint8_t* pixels, int32_t pitch, uint32_t width, uint3
     if (!modeSet_ || pixels == nullptr || width != frameWidth_ || height != frameHeight_) {
         return;
     }
-    for (uint32_t y = 0; y < height; ++y) {
-        std::memcpy(pending_.data() + static_cast<size_t>(y) * width,
-                    pixels + static_cast<intptr_t>(y) * pitch, width);
-    }
+    copyFrame(pixels, pitch, width, height, pending_);
     pendingHasPalette_ = palette != nullptr;
     if (palette != nullptr) std::memcpy(pendingPalette_, palette, sizeof pendingPalette_);
     held_ = true;

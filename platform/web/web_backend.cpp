@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/soft/faults.h"
+#include "platform/soft/frame_copy.h"
 #include "platform/soft/mixer.h"
 #include "platform/web/keys.h"
 #include "platform/window.h"
@@ -280,10 +281,7 @@ void WebBackend::present(const uint8_t* pixels, int32_t pitch, uint32_t width, u
     waitEnded();
     // Held as indices and colours; turned into the canvas's pixels only
     // when the browser is about to get a turn, which is at most once a tick.
-    frameIndices_.resize(size_t{width} * height);
-    for (uint32_t y = 0; y < height; ++y)
-        std::memcpy(frameIndices_.data() + size_t{y} * width,
-                    pixels + static_cast<ptrdiff_t>(y) * pitch, width);
+    copyFrame(pixels, pitch, width, height, frameIndices_);
     std::memcpy(framePalette_, palette, sizeof framePalette_);
     frameWidth_ = width;
     frameHeight_ = height;

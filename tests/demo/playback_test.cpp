@@ -23,17 +23,8 @@
 namespace {
 
 using namespace plat;
-
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeText(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
+using testing_support::readText;
+using testing_support::writeText;
 
 // A generated run of `ticks` slots: keys of both players, fire, the title
 // left by a key, F1 now and then, the focus lost (with the display) and
@@ -144,7 +135,7 @@ TEST(Playback, ADemoPlaysToItsEndWithEveryCheckHoldingAndStaysOnItsLastFrame) {
     EXPECT_EQ(playback.outOfStep(), "");
     EXPECT_EQ(watch.host.lastOverlay, "00:22 / 00:22  1x  end");
     EXPECT_TRUE(watch.host.soundHeld);
-    EXPECT_EQ(playback.keptStates(), 2u);  // slots 0 and 1024
+    EXPECT_EQ(playback.keptStates(), 6u);  // slots 0, 256, ... 1280
 }
 
 TEST(Playback, SeekingBackAndOnPutsTheWholeGameWhereTheDemoHadItAtThatPoint) {
@@ -197,7 +188,7 @@ TEST(Playback, SeekingBackAndOnPutsTheWholeGameWhereTheDemoHadItAtThatPoint) {
     EXPECT_EQ(playback.outOfStep(), "");
     EXPECT_EQ(playback.slot(), 4000u);
     // Each kept state once, however often the playback came by.
-    EXPECT_EQ(playback.keptStates(), 4u);
+    EXPECT_EQ(playback.keptStates(), 16u);
 }
 
 TEST(Playback, ACheckThisBuildDoesNotMeetStopsOnThatFrameNamingItsTime) {

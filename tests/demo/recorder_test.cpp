@@ -28,13 +28,8 @@
 namespace {
 
 using namespace plat;
-
-std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testing_support::readText;
+using testing_support::writeText;
 
 int linesStartingWith(const std::string& text, const std::string& word) {
     int count = 0;

@@ -487,6 +487,14 @@ def check_demo(args, work, focus_lost):
           f"{result.stderr.strip()})")
     print(f"ok: the recorded run ({len(events)} events, {len(checks)} checks) replays in step")
 
+    # The recorded keys give the same game in the independent model of the rules.
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "model"))
+    import compare  # noqa: E402
+    header = {w[1]: w[2] for w in (line.split() for line in lines[:4]) if len(w) == 3}
+    failure = compare.compare(args.replay, int(header["seed"]), int(header["ticks"]), text,
+                              label="the recorded demo: ")
+    check(failure is None, f"the recorded keys play the same game in the rules model ({failure})")
+
     # One check altered: out of step, at that check's slot.
     middle = checks[len(checks) // 2]
     altered = text.replace(f"\n{middle[0]} check {middle[2]}\n",
@@ -539,6 +547,35 @@ def playback_run(args, display, art, work, demo):
     check("out of step" not in errors, f"the playback stays in step ({errors.strip()})")
     check(len(demos_in(work)) == 1, "a demo watched is not recorded again")
     print("ok: the demo plays in the real window, pauses, seeks and ends")
+
+
+def killed_run(args, display, art, work):
+    """A run killed in its match leaves its partial demo, which plays up to
+    its last check; the demos folder keeps the newest 20 (old ones made up
+    here, named by times long past)."""
+    home = os.path.join(work, "killed-home")
+    folder = os.path.join(home, ".local", "state", "grindlor", "demos")
+    os.makedirs(folder)
+    for n in range(25):
+        open(os.path.join(folder, f"2020-01-01_00-00-{n:02}.demo"), "w").write("old\n")
+    game = Game(args.game, dict(display.env, SDL_AUDIODRIVER="dummy", HOME=home), work, "killed")
+    find_window(display, game)
+    time.sleep(1)
+    press(display, "space")
+    display.xdotool("keydown", "r", "Up")
+    time.sleep(2.5)
+    game.process.kill()
+    game.process.wait()
+    display.xdotool("keyup", "r", "Up")
+    names = sorted(os.listdir(folder))
+    check(len(names) == 20, f"the demos folder keeps the newest 20 ({len(names)} there)")
+    check(names[-1].endswith(".demo.partial") and names[0] == "2020-01-01_00-00-06.demo",
+          f"the oldest went, the killed run's partial demo stays ({names[0]}, {names[-1]})")
+    result = replay(args, "--input", os.path.join(folder, names[-1]))
+    check(result.returncode == 0 and result.stderr == "",
+          f"the killed run's partial demo plays up to its last check ({result.returncode}: "
+          f"{result.stderr.strip()})")
+    print("ok: a killed run leaves a demo that plays; the folder keeps the newest 20")
 
 
 def read_only_home_run(args, display, art, work):
@@ -689,6 +726,7 @@ def main():
         demo = main_run(args, display, art, work)
         playback_run(args, display, art, work, demo)
         read_only_home_run(args, display, art, work)
+        killed_run(args, display, art, work)
         no_audio_run(args, display, art, work)
         if display.window_manager:
             window_manager_gone_run(args, display, art, work)
@@ -696,7 +734,7 @@ def main():
         print("FAILED:", failure)
         if display is not None:
             display.grab().save(os.path.join(args.out, "at-failure.png"))
-        for name in ("game", "playback", "read-only-home", "no-display", "no-audio",
+        for name in ("game", "playback", "read-only-home", "killed", "no-display", "no-audio",
                      "window-manager-gone"):
             path = os.path.join(work, name + ".stderr")
             if os.path.exists(path):

@@ -6,6 +6,8 @@
 
 #include <cstdlib>  // mkdtemp
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -37,5 +39,16 @@ public:
 private:
     std::string path_;
 };
+
+// A whole file as it is, and a file made to hold `text`.
+inline std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+inline void writeText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
 
 }  // namespace testing_support

@@ -1,10 +1,11 @@
 // The shape of the whole tree, kept by reading every #include:
 // - the folders stand in layers and include only downwards: platform/ at the
 //   bottom, display/ and sound/ above it, game/ and render/ above those,
-//   app/ on top (tools, tests, fuzz and bench stand above everything and are
-//   not checked); folders of one layer may use each other, but never in a
-//   cycle; the shared records (game/records.h) and the sprite atlas
-//   (render/atlas.h) may be read from every game folder;
+//   app/ above them, and computer/ (the computer opponent, which reads the
+//   game and presses its keys) on top (tools, tests, fuzz and bench stand
+//   above everything and are not checked); folders of one layer may use
+//   each other, but never in a cycle; the shared records (game/records.h)
+//   and the sprite atlas (render/atlas.h) may be read from every game folder;
 // - the game folders reach the platform only through its services' own
 //   headers (platform/*.h), never our software implementation of them
 //   (platform/soft/) or a backend, and include no system header;
@@ -64,11 +65,15 @@ std::vector<Include> includesUnder(const fs::path& root, const std::string& fold
     return out;
 }
 
-const std::vector<std::string> GAME_FOLDERS = {"app", "display", "sound", "game", "render"};
+// The folders held to the game's rules: the game itself and the computer
+// opponent, which is as platform-neutral as the game.
+const std::vector<std::string> GAME_FOLDERS = {"app", "display", "sound", "game", "render",
+                                               "computer"};
 
 // The layer of each folder of ours; higher layers may include lower ones.
 const std::map<std::string, int> LAYER = {
-    {"platform", 0}, {"display", 1}, {"sound", 1}, {"game", 2}, {"render", 2}, {"app", 3},
+    {"platform", 0}, {"display", 1}, {"sound", 1}, {"game", 2},
+    {"render", 2},   {"app", 3},     {"computer", 4},
 };
 
 // Readable from every game folder whatever its layer.
@@ -172,7 +177,7 @@ std::vector<std::string> layerViolations(const fs::path& root) {
                 out.push_back(where(i) + "includes " + i.header + ": " + folder +
                               "/ may not include " + target +
                               "/, which stands above it (platform < display, sound < game, "
-                              "render < app)");
+                              "render < app < computer)");
                 continue;
             }
             uses[folder].insert(target);
@@ -207,7 +212,8 @@ std::vector<std::string> layerViolations(const fs::path& root) {
     }
 
     // (The benchmarks measure our conversion against SDL's own, so they may.)
-    for (const char* folder : {"app", "display", "sound", "game", "render", "platform", "tools"}) {
+    for (const char* folder :
+         {"app", "display", "sound", "game", "render", "computer", "platform", "tools"}) {
         for (const Include& i : includesUnder(root, folder)) {
             if (i.header.rfind("SDL", 0) == 0 && i.file.rfind("platform/sdl/", 0) != 0)
                 out.push_back(where(i) + "includes " + i.header +
@@ -244,7 +250,9 @@ protected:
 };
 
 TEST_F(TreeOrderFaults, EachKindOfStrayIncludeIsNamedByFileAndLine) {
-    write("app/tick.cpp", "#include \"game/maze.h\"\n#include \"render/match.h\"\n");
+    write("app/tick.cpp", "#include \"game/maze.h\"\n#include \"render/match.h\"\n"
+                          "#include \"computer/computer.h\"\n");
+    write("computer/player.cpp", "#include \"game/shells.h\"\n#include <unistd.h>\n");
     write("game/maze.cpp", "#include \"game/records.h\"\n#include \"display/display.h\"\n"
                            "#include \"render/atlas.h\"\n");
     write("display/display.cpp", "\n#include \"game/maze.h\"\n");
@@ -262,14 +270,18 @@ TEST_F(TreeOrderFaults, EachKindOfStrayIncludeIsNamedByFileAndLine) {
 
     const std::vector<std::string> found = layerViolations(root);
     const std::vector<std::string> expected = {
+        "app/tick.cpp:3: includes computer/computer.h: app/ may not include computer/, which "
+        "stands above it (platform < display, sound < game, render < app < computer)",
         "display/display.cpp:2: includes game/maze.h: display/ may not include game/, which "
-        "stands above it (platform < display, sound < game, render < app)",
+        "stands above it (platform < display, sound < game, render < app < computer)",
         "sound/effects.cpp:2: includes <unistd.h>: the game reaches the machine only through "
         "platform/",
         "sound/effects.cpp:3: includes app/startup.h: sound/ may not include app/, which stands "
-        "above it (platform < display, sound < game, render < app)",
+        "above it (platform < display, sound < game, render < app < computer)",
         "render/title.cpp:2: includes platform/soft/mixer.h: the game uses only the platform "
         "services' own headers (platform/*.h)",
+        "computer/player.cpp:2: includes <unistd.h>: the game reaches the machine only through "
+        "platform/",
         "platform/sdl/window.cpp:1: includes app/keyboard.h: only a program entry in platform/ "
         "may include the game",
         "platform/soft/display.cpp:2: includes platform/sdl/frame.h: the software "

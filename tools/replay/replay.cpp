@@ -24,6 +24,7 @@
 
 #include "app/snapshot.h"
 #include "app/startup.h"
+#include "computer/computer.h"
 #include "game/maze.h"
 #include "game/records.h"
 #include "online/enet_link.h"
@@ -46,7 +47,8 @@ namespace {
 constexpr const char* USAGE =
     "usage: grindlor-replay [--seed N] [--ticks N] [--input FILE] [--state] [--hash]\n"
     "                       [--frames DIR] [--frames-at LIST] [--audio FILE] [--no-sound]\n"
-    "                       [--fault NAME]... [--record FILE] [--help]\n"
+    "                       [--fault NAME]... [--record FILE] [--computer PLAYER[:LEVEL]]...\n"
+    "                       [--help]\n"
     "       grindlor-replay --sync-test N [--seed N] [--ticks N] [--input FILE]\n"
     "       grindlor-replay (--host PORT | --join HOST:PORT) [--delay N] [--seed N] [--ticks N]\n"
     "                       [--input FILE] [--state] [--hash] [--record FILE] [--no-sound]\n";
@@ -104,6 +106,7 @@ struct Options {
     std::string joinHost;
     uint32_t delay = online::DEFAULT_DELAY;
     bool hasDelay = false;
+    std::vector<computer::Seat> computers;
 };
 
 int usageError(const std::string& message) {
@@ -286,6 +289,17 @@ private:
         }
     }
 
+    // The computers' keys, after the script's, recorded as the script's are.
+    bool postOwn(uint64_t slot) override {
+        bool any = false;
+        computer::beginSlot([&](uint32_t key, bool down) {
+            const Event e{slot, down ? EventKind::KeyDown : EventKind::KeyUp, key, 0};
+            posted(e);
+            any = postEvent(e, computerKeysDown_) || any;
+        });
+        return any;
+    }
+
     // The recording has a check every DEMO_CHECK_EVERY slots.
     bool wantsHash(uint64_t slot) const override { return demo_ && demoCheckDue(slot); }
 
@@ -333,6 +347,7 @@ private:
     std::string failure_;
     bool lastSlotChecked_ = false;
     uint32_t mazesSeen_ = 0;
+    bool computerKeysDown_[256] = {};
 };
 
 // A standard descriptor the tool was started without gets /dev/null, opened
@@ -793,6 +808,12 @@ int run(int argc, char** argv) {
                 return usageError("--delay wants 0 to 8 slots");
             options.delay = static_cast<uint32_t>(number);
             options.hasDelay = true;
+        } else if (arg == "--computer") {
+            const char* v = value();
+            if (!v) return usageError("--computer wants PLAYER[:LEVEL], such as 2 or 1:3");
+            std::string error;
+            if (!computer::addSeat(v, options.computers, error))
+                return usageError("--computer '" + printable(v) + "': " + error);
         } else {
             return usageError("unknown option '" + printable(arg) + "'");
         }
@@ -805,6 +826,8 @@ int run(int argc, char** argv) {
     if ((options.hasSyncTest || options.host || options.join) &&
         (!options.framesDir.empty() || !options.audioFile.empty() || !options.faults.empty()))
         return usageError("--frames, --audio and --fault are not for online play");
+    if ((options.hasSyncTest || options.host || options.join) && !options.computers.empty())
+        return usageError("--computer is not for online play: each peer's keys are its player's");
     if (options.hasSyncTest && (options.state || options.hash || options.hasRecord))
         return usageError("--sync-test writes nothing: it compares");
     if (options.hasFramesAt && options.framesDir.empty())
@@ -828,6 +851,13 @@ int run(int argc, char** argv) {
     }
     if (options.hasSyncTest) return runSyncTest(options, events);
     if (options.host || options.join) return runPeer(options, events);
+    // The computers play from the run's seed, and their players take no
+    // keys from the script.
+    computer::startComputers(options.computers, options.seed);
+    std::erase_if(events, [](const Event& e) {
+        return (e.kind == EventKind::KeyDown || e.kind == EventKind::KeyUp) &&
+               computer::ownsKey(e.key);
+    });
     // Every output is tried before the run, so that one that cannot be made
     // costs no ticks.
     if (!options.framesDir.empty()) {
