@@ -26,6 +26,15 @@ uint64_t nowMs() {
                                      .count());
 }
 
+// ENet drops unreliable packets on purpose when it sees loss (its packet
+// throttle), which would turn a lossy link into a stalling one: each of our
+// key packets already repeats what was not acknowledged, so every one goes.
+void keepEveryPacket(ENetPeer* peer) {
+    enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL,
+                                 ENET_PEER_PACKET_THROTTLE_SCALE, 0);
+    peer->packetThrottle = ENET_PEER_PACKET_THROTTLE_SCALE;
+}
+
 bool enetStarted() {
     static const bool started = enet_initialize() == 0;
     return started;
@@ -135,6 +144,7 @@ bool EnetLink::waitForPlayer(uint32_t milliseconds, uint32_t seed, uint8_t delay
         switch (event.type) {
             case ENET_EVENT_TYPE_CONNECT:
                 enet_peer_timeout(event.peer, 32, LOST_AFTER_MS, LOST_AFTER_MS + 1000);
+                keepEveryPacket(event.peer);
                 break;
             case ENET_EVENT_TYPE_RECEIVE: {
                 Packet p;
@@ -205,6 +215,7 @@ bool EnetLink::join(const std::string& hostName, uint16_t port, uint8_t delay, u
         if (enet_host_service(host_, &event, static_cast<uint32_t>(until - now)) <= 0) continue;
         if (event.type == ENET_EVENT_TYPE_CONNECT) {
             shook = true;
+            keepEveryPacket(peer);
             sendTo(peer, encodePacket(handshake(Kind::Hello, delay, 0)), true);
             enet_host_flush(host_);
         } else if (event.type == ENET_EVENT_TYPE_DISCONNECT) {

@@ -109,8 +109,15 @@ void Session::beginSlot() {
 void Session::endSlot() {
     plat::advanceGameVoices(SLOT_MILLISECONDS);
     Record& record = records_[slot_];
-    record.hashed = syncDepth_ > 0 || syncChecked_ || (slot_ + 1) % HASH_EVERY == 0;
-    if (record.hashed) record.hash = stateHash();
+    const bool due = (slot_ + 1) % HASH_EVERY == 0;
+    record.hashed = due || syncChecked_;
+    if (record.hashed) {
+        // The sync test's hashes of every slot are the test's, not the
+        // rollback's: they are left out of its time.
+        const uint64_t before = due ? 0 : host_.microseconds();
+        record.hash = stateHash();
+        if (!due && rollbackStart_ != 0) rollbackStart_ += host_.microseconds() - before;
+    }
     if (syncChecked_) syncChecked_(slot_, record.hash);
     host_.slotRan(slot_, record.line);
     ++stats_.slotsRun;
@@ -129,6 +136,20 @@ void Session::serviceFor(uint32_t milliseconds) {
 }
 
 bool Session::advance() {
+    if (transport_ && slot_ == 0 && local_ == 0 && startMicros_ != 0 && !startedEven_) {
+        // The WELCOME takes half a round trip to reach the other side, which
+        // starts when it comes: the host starts as much later, so that the
+        // two begin even and nobody waits at the first slots.
+        startedEven_ = true;
+        // (ENet's first estimate is a default of 500 ms: at most 100 ms is waited.)
+        const uint64_t until =
+            host_.microseconds() + std::min<uint32_t>(transport_->roundTripMs(), 200) * 500ull;
+        while (host_.microseconds() < until) {
+            host_.pumpHost();
+            serviceFor(1);
+        }
+        startMicros_ = host_.microseconds();
+    }
     if (transport_) {
         // This slot is due at its time, stretched by what keeping even took.
         uint64_t due = startMicros_ + slot_ * SLOT_MICROSECONDS + stretchMicros_;
@@ -193,7 +214,8 @@ bool Session::advance() {
         if (!stalled_) {
             stalled_ = true;
             stallSince_ = host_.microseconds();
-            ++stats_.stalledSlots;
+            // Waiting at the end for the last keys stalls no play.
+            if (!leaving && !last) ++stats_.stalledSlots;
         }
         // A machine leaving does not wait for ever for the last keys.
         if (leaving && host_.microseconds() - stallSince_ > PARTING_MS * 1000ull) break;
@@ -270,10 +292,12 @@ void Session::sendKeys() {
     p.slotCount = static_cast<uint8_t>(count);
     for (uint64_t i = 0; i < count; ++i) p.slots[i] = keys_[local_][first + i];
     p.received = static_cast<uint32_t>(known(remote_));
-    // How far this side runs ahead of the other, as it sees it, in slots.
-    const double oneWay = transport_->roundTripMs() / 2.0 / SLOT_MILLISECONDS;
-    const double remoteNow = static_cast<double>(known(remote_)) - delay_ - 1 + oneWay;
-    const double advantage = static_cast<double>(slot_) - remoteNow;
+    // How far this side runs ahead of the slot the other's newest keys
+    // were sent at. Both sides see the other through the same latency, so
+    // half the difference of the two is how far apart they really are,
+    // without trusting any estimate of the round trip.
+    const double remoteSent = static_cast<double>(known(remote_)) - delay_ - 1;
+    const double advantage = static_cast<double>(slot_) - remoteSent;
     localAdvantage_ = localAdvantage_ * 0.9 + advantage * 0.1;
     p.advantage = static_cast<int8_t>(std::clamp(std::lround(advantage), -100L, 100L));
     transport_->send(encodePacket(p), false);
@@ -365,6 +389,10 @@ void Session::rollBack(uint64_t to) {
 }
 
 void Session::save() {
+    // A slot whose keys both sides know is never gone back to: what arrives
+    // later is for later slots. Only the sync test goes back anywhere.
+    if (transport_ && slot_ < std::min(known(0), known(1)) && slot_ + 1 < std::min(known(0), known(1)))
+        return;
     Saved& saved = *ring_[slot_ % RING];
     saved.slot = saveSnapshot(saved.snapshot) ? slot_ : UINT64_MAX;
     plat::saveGameVoices(saved.voices);

@@ -248,6 +248,7 @@ private:
     uint64_t stallSince_ = 0;
     bool stalled_ = false;
     bool otherLeaving_ = false;
+    bool startedEven_ = false;
 
     std::map<uint64_t, uint64_t> localHashes_;
     std::map<uint64_t, uint64_t> remoteHashes_;
