@@ -226,13 +226,17 @@ bool Session::advance() {
         serviceFor(1);
     }
     stalled_ = false;
-    const uint64_t bothKnow = std::min({slot_, known(0), known(1)});
-    emitFinal(bothKnow);
+    uint64_t bothKnow = std::min({slot_, known(0), known(1)});
+    // The sync test goes back over slots both players' keys are known for:
+    // they are final only once it will not go back to them.
+    const uint64_t finalNow = transport_ ? bothKnow : bothKnow - std::min<uint64_t>(bothKnow, syncDepth_);
+    emitFinal(finalNow);
 
     const bool leaving = slot_ == leaveSlot_[local_];
     if (leaving || (lastSlot_ != 0 && slot_ >= lastSlot_)) {
         std::vector<replay::Event> events;
         if (leaving) mergedEvents(slot_, events);
+        emitFinal(bothKnow);
         if (bothKnow == slot_)
             finishDemo(slot_ > 0 ? slot_ - 1 : UINT64_MAX, leaving ? slot_ + 1 : slot_, &events);
         else if (demo_) demo_->abandon();
@@ -504,6 +508,7 @@ bool Session::heard(const plat::SoundCall& call) {
     std::vector<uint64_t>& played = heard_[slot_];
     if (std::find(played.begin(), played.end(), key) != played.end()) return false;
     played.push_back(key);
+    ++(call.play ? stats_.soundsStarted : stats_.soundsStopped);
     return !(call.play && effectsOff_ && isEffect(call.buffer));
 }
 

@@ -111,6 +111,10 @@ struct SessionStats {
     uint64_t stalledSlots = 0;   // slots that waited for the other's keys
     uint64_t dropped = 0;        // packets refused or not wanted
     uint64_t localKeptBack = 0;  // host events kept from the shared game
+    // Sound calls that reached the speakers (before F2's silencing): a run
+    // again adds only those no earlier run of its slot made.
+    uint64_t soundsStarted = 0;
+    uint64_t soundsStopped = 0;
     uint64_t packetsSent = 0;
     uint64_t packetsReceived = 0;
 };

@@ -39,6 +39,8 @@ public:
 uint8_t silenceByte(const MixSamples& s) { return s.bits == 8 ? 128 : 0; }
 
 uint32_t nextBufferId = 0;
+// The gate of online play, when one is set (platform/soft/sound_gate.h).
+SoundGate* currentGate = nullptr;
 int openDevices = 0;
 
 class SoftBuffer final : public SoundBuffer {
@@ -140,10 +142,10 @@ public:
         }
         const SoundCall call{this, id_, true, voice_.pan, (flags & DSBPLAY_LOOPING) != 0};
         backend().soundCalled(call);
-        if (result == DS_OK && soundGate() != nullptr && soundGate()->heard(call)) {
+        if (result == DS_OK && currentGate != nullptr && currentGate->heard(call)) {
             AudioLock lock;
             MixVoice heard = voice_;
-            heard.pan = soundGate()->localPan(voice_.pan);
+            heard.pan = currentGate->localPan(voice_.pan);
             startHeardVoice(heard, this);
         }
         return result;
@@ -158,7 +160,7 @@ public:
         }
         const SoundCall call{this, id_, false, voice_.pan, false};
         backend().soundCalled(call);
-        if (soundGate() != nullptr && soundGate()->heard(call)) {
+        if (currentGate != nullptr && currentGate->heard(call)) {
             AudioLock lock;
             stopHeardVoices(this);
         }
@@ -315,5 +317,62 @@ void loseAllSoundBuffers() {
         }
     }
 }
+
+// ---- the gate of online play ----
+
+void setSoundGate(SoundGate* gate) {
+    AudioLock lock;
+    currentGate = gate;
+    setGatedMixing(gate != nullptr);
+    silenceHeardVoices();
+}
+
+SoundGate* soundGate() { return currentGate; }
+
+void advanceGameVoices(uint32_t milliseconds) {
+    if (currentGate == nullptr) return;
+    AudioLock lock;
+    for (MixVoice* voice : mixVoices()) {
+        if (!voice->playing || voice->lost || !voice->samples) continue;
+        const MixSamples& s = *voice->samples;
+        const uint64_t end = static_cast<uint64_t>(s.frames()) << 32;
+        if (end == 0) {
+            voice->playing = false;
+            continue;
+        }
+        // Frames of the buffer's own rate, in 32.32: the same on every machine.
+        voice->position += (static_cast<uint64_t>(s.rate) * milliseconds << 32) / 1000;
+        if (voice->position < end) continue;
+        if (voice->looping) {
+            voice->position %= end;
+        } else {
+            voice->playing = false;
+            voice->position = 0;
+        }
+    }
+}
+
+void saveGameVoices(std::vector<GameVoiceState>& states) {
+    AudioLock lock;
+    states.clear();
+    for (const MixVoice* v : mixVoices())
+        states.push_back({v->playing, v->looping, v->lost, v->position, v->pan});
+}
+
+bool restoreGameVoices(const std::vector<GameVoiceState>& states) {
+    AudioLock lock;
+    std::vector<MixVoice*>& voices = mixVoices();
+    if (voices.size() != states.size()) return false;
+    for (size_t i = 0; i < states.size(); ++i) {
+        MixVoice& v = *voices[i];
+        v.playing = states[i].playing;
+        v.looping = states[i].looping;
+        v.lost = states[i].lost;
+        v.position = states[i].position;
+        v.pan = states[i].pan;
+    }
+    return true;
+}
+
 
 }  // namespace plat

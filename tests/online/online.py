@@ -98,6 +98,19 @@ def read(path):
         return f.read()
 
 
+def replays(replay, demo, failures, what):
+    """The demo plays in the replay tool with every check holding."""
+    run = subprocess.run([replay, "--input", demo, "--no-sound"], capture_output=True, text=True)
+    if run.returncode != 0:
+        failures.append(f"{what} does not replay: {run.stderr}")
+
+
+def report(failures):
+    for f in failures:
+        print(f)
+    return 1 if failures else 0
+
+
 def peers(args):
     import compare  # the rules model, beside the replay tool
 
@@ -154,10 +167,7 @@ def peers(args):
         if not failures:
             if read(demos[0]) != read(demos[1]):
                 failures.append("the two demos differ")
-            replayed = subprocess.run([args.replay, "--input", demos[0], "--no-sound"],
-                                      capture_output=True, text=True)
-            if replayed.returncode != 0:
-                failures.append(f"the demo does not replay: {replayed.stderr}")
+            replays(args.replay, demos[0], failures, "the demo")
             text = read(demos[0])
             header = [l.split() for l in text.splitlines()[:4]]
             failure = compare.compare(args.replay, int(header[1][2]), int(header[2][2]), text,
@@ -170,9 +180,7 @@ def peers(args):
                 theirs = set(TANK_KEYS[1 - player])
                 if mine & theirs:
                     failures.append(f"player {player + 1}'s script has the other's keys")
-        for f in failures:
-            print(f)
-        return 1 if failures else 0
+        return report(failures)
 
 
 def lost(args):
@@ -200,13 +208,8 @@ def lost(args):
         lines = read(out[0]).splitlines()
         if not 100 < len(lines) < 600:
             failures.append(f"{len(lines)} final slots before the loss")
-        replayed = subprocess.run([args.replay, "--input", demos[0], "--no-sound"],
-                                  capture_output=True, text=True)
-        if replayed.returncode != 0:
-            failures.append(f"the demo up to the loss does not replay: {replayed.stderr}")
-        for f in failures:
-            print(f)
-        return 1 if failures else 0
+        replays(args.replay, demos[0], failures, "the demo up to the loss")
+        return report(failures)
 
 
 def leave(args):
@@ -235,13 +238,8 @@ def leave(args):
             failures.append("the two demos differ")
         if "120 down ESCAPE" not in read(demos[0]):
             failures.append("the demo does not end with the Escape")
-        replayed = subprocess.run([args.replay, "--input", demos[0], "--no-sound"],
-                                  capture_output=True, text=True)
-        if replayed.returncode != 0:
-            failures.append(f"the demo does not replay: {replayed.stderr}")
-        for f in failures:
-            print(f)
-        return 1 if failures else 0
+        replays(args.replay, demos[0], failures, "the demo")
+        return report(failures)
 
 
 def main():

@@ -528,7 +528,8 @@ online::SessionEnd playSession(const Options& options, const std::vector<Event>&
                                uint32_t seed, int player, bool both, online::EnetLink* link,
                                uint32_t delay, DemoWriter* demo, Output& stateOut,
                                const std::function<void(uint64_t, uint64_t)>& checked,
-                               std::string& failure, bool stats) {
+                               std::string& failure, bool stats,
+                               online::SessionStats* statsOut = nullptr) {
     loseDisplaySurfaces = plat::loseAllSurfaces;
     plat::headless::HeadlessBackend& headless = plat::headless::install();
     headless.seconds = seed;
@@ -575,6 +576,7 @@ online::SessionEnd playSession(const Options& options, const std::vector<Event>&
     winMain(plat::GetModuleHandleA(nullptr), nullptr, "", plat::SW_SHOWNORMAL);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     failure = host.failure;
+    if (statsOut) *statsOut = session.stats();
     if (!session.demoFailure().empty() && failure.empty()) failure = session.demoFailure();
     if (stats) sayStats(session, link, seconds);
     const online::SessionEnd end = session.end();
@@ -606,17 +608,21 @@ int runSyncTest(Options options, const std::vector<Event>& events) {
         std::vector<Event> shared;
         for (const Event& e : events)
             if (!localEvent(e)) shared.push_back(e);
-        std::vector<uint64_t> hashes;
+        // The sounds the speakers got first, then the hash of every slot.
+        std::vector<uint64_t> hashes(2);
         Output none(-1, "nothing");
         std::string failure;
         Options straight = options;
         straight.syncDepth = 0;
+        online::SessionStats stats;
         playSession(straight, shared, options.seed, 0, true, nullptr, 0, nullptr, none,
                     [&](uint64_t slot, uint64_t hash) {
-                        if (slot >= hashes.size()) hashes.resize(slot + 1);
-                        hashes[slot] = hash;
+                        if (slot + 2 >= hashes.size()) hashes.resize(slot + 3);
+                        hashes[slot + 2] = hash;
                     },
-                    failure, false);
+                    failure, false, &stats);
+        hashes[0] = stats.soundsStarted;
+        hashes[1] = stats.soundsStopped;
         const char* p = reinterpret_cast<const char*>(hashes.data());
         size_t left = hashes.size() * sizeof(uint64_t);
         while (left > 0) {
@@ -647,11 +653,19 @@ int runSyncTest(Options options, const std::vector<Event>& events) {
         std::fprintf(stderr, "grindlor-replay: the straight run of the sync test failed\n");
         return EXIT_OUTPUT_FAILED;
     }
+    if (straight.size() < 2) {
+        std::fprintf(stderr, "grindlor-replay: the straight run of the sync test gave nothing\n");
+        return EXIT_OUTPUT_FAILED;
+    }
+    const uint64_t straightStarted = straight[0];
+    const uint64_t straightStopped = straight[1];
+    straight.erase(straight.begin(), straight.begin() + 2);
     uint64_t firstBad = UINT64_MAX;
     uint64_t badHash = 0;
     uint64_t runs = 0;
     Output none(-1, "nothing");
     std::string failure;
+    online::SessionStats stats;
     playSession(options, events, options.seed, 0, true, nullptr, 0, nullptr, none,
                 [&](uint64_t slot, uint64_t hash) {
                     ++runs;
@@ -661,7 +675,7 @@ int runSyncTest(Options options, const std::vector<Event>& events) {
                         badHash = hash;
                     }
                 },
-                failure, true);
+                failure, true, &stats);
     if (firstBad != UINT64_MAX) {
         std::fprintf(stderr,
                      "grindlor-replay: out of step at slot %llu: the straight run gives %s, "
@@ -671,8 +685,23 @@ int runSyncTest(Options options, const std::vector<Event>& events) {
                      options.syncDepth, stateHashText(badHash).c_str());
         return EXIT_OUT_OF_STEP;
     }
-    std::fprintf(stderr, "grindlor-replay: sync test: %zu slots, %llu runs of them, all alike\n",
-                 straight.size(), static_cast<unsigned long long>(runs));
+    // Every slot ran N + 1 times, yet the speakers got each sound once.
+    if (stats.soundsStarted != straightStarted || stats.soundsStopped != straightStopped) {
+        std::fprintf(stderr,
+                     "grindlor-replay: the speakers got %llu sounds started and %llu stopped "
+                     "rolled back, %llu and %llu straight\n",
+                     static_cast<unsigned long long>(stats.soundsStarted),
+                     static_cast<unsigned long long>(stats.soundsStopped),
+                     static_cast<unsigned long long>(straightStarted),
+                     static_cast<unsigned long long>(straightStopped));
+        return EXIT_OUT_OF_STEP;
+    }
+    std::fprintf(stderr,
+                 "grindlor-replay: sync test: %zu slots, %llu runs of them, all alike; "
+                 "%llu sounds started and %llu stopped, each once\n",
+                 straight.size(), static_cast<unsigned long long>(runs),
+                 static_cast<unsigned long long>(straightStarted),
+                 static_cast<unsigned long long>(straightStopped));
     return 0;
 }
 
