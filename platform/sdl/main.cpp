@@ -115,6 +115,8 @@ int main(int argc, char** argv) {
     if (options.host || options.join) {
         // Never freed either: the backend asks it to the end.
         online = new online::GameDriver();
+        if (options.join)
+            say("joining " + options.joinHost + ":" + std::to_string(options.port) + " (10 s at most)");
         const bool ready = options.join
                                ? online->join(options.joinHost, options.port, options.delay)
                                : online->host(options.port, backend->calendarSeconds(), options.delay);
