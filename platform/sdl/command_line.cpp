@@ -34,6 +34,13 @@ bool parseGameOptions(int argc, const char* const* argv, GameOptions& options, s
             (arg == "--record" ? options.record : options.play) = value;
             recordGiven = recordGiven || arg == "--record";
             ++i;
+        } else if (arg == "--computer") {
+            if (value == nullptr || *value == '\0') {
+                why = "--computer wants a player, 1 or 2, and perhaps a level: 2, 1:3";
+                return false;
+            }
+            options.computers.push_back(value);
+            ++i;
         } else if (arg == "--play-newest") {
             options.playNewest = true;
         } else if (arg == "--host") {
@@ -91,6 +98,10 @@ bool parseGameOptions(int argc, const char* const* argv, GameOptions& options, s
         why = "--play and --play-newest: one demo at a time";
         return false;
     }
+    if ((!options.play.empty() || options.playNewest) && !options.computers.empty()) {
+        why = "a demo plays its own keys: --computer goes with playing, not with --play";
+        return false;
+    }
     if ((!options.play.empty() || options.playNewest) && recordGiven) {
         why = "a demo watched is not recorded again: --record goes with playing, not with --play";
         return false;
@@ -101,6 +112,10 @@ bool parseGameOptions(int argc, const char* const* argv, GameOptions& options, s
     }
     if ((options.host || options.join) && (!options.play.empty() || options.playNewest)) {
         why = "an online game is played, not watched: --play goes alone";
+        return false;
+    }
+    if ((options.host || options.join) && !options.computers.empty()) {
+        why = "an online game is two players' own: --computer goes without --host and --join";
         return false;
     }
     if (options.delayGiven && !options.host && !options.join) {

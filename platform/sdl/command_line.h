@@ -1,15 +1,18 @@
 // The game's command line:
 //
-//     grindlor [--no-record | --record FILE] [--play FILE | --play-newest] [--help]
+//     grindlor [--no-record | --record FILE] [--play FILE | --play-newest]
+//              [--computer PLAYER[:LEVEL]]... [--help]
 //     grindlor (--host [PORT] | --join HOST[:PORT]) [--delay N] [--no-record | --record FILE]
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace plat::sdl {
 
 constexpr const char* GAME_USAGE =
-    "usage: grindlor [--no-record | --record FILE] [--play FILE | --play-newest] [--help]\n"
+    "usage: grindlor [--no-record | --record FILE] [--play FILE | --play-newest]\n"
+    "                [--computer PLAYER[:LEVEL]]... [--help]\n"
     "  every run is recorded as a demo into the demos folder\n"
     "  ($XDG_STATE_HOME/grindlor/demos, or ~/.local/state/grindlor/demos), the newest 20 kept\n"
     "  --no-record     this run is not recorded\n"
@@ -21,7 +24,9 @@ constexpr const char* GAME_USAGE =
     "                  you play yellow\n"
     "  --join HOST[:PORT]  an online game with the player waiting at HOST; you play red\n"
     "  --delay N       slots (15 ms) the keys wait to cross the network, 0 to 8 (default 2;\n"
-    "                  the host's counts)\n";
+    "                  the host's counts)\n"
+    "  --computer PLAYER[:LEVEL]  the computer drives player 1 (yellow) or 2 (red),\n"
+    "                  LEVEL 1 easy, 2 normal (the default), 3 hard; once for each player\n";
 
 struct GameOptions {
     bool help = false;
@@ -36,6 +41,7 @@ struct GameOptions {
     std::string joinHost;
     uint32_t delay = 2;
     bool delayGiven = false;
+    std::vector<std::string> computers;  // each --computer's value, as given
 };
 
 // False with what was wrong in `why`.

@@ -10,6 +10,8 @@
 
 #include "app/snapshot.h"
 #include "app/startup.h"
+#include "computer/computer.h"
+#include "demo/computer_seat.h"
 #include "demo/playback.h"
 #include "demo/recorder.h"
 #include "online/game_driver.h"
@@ -75,6 +77,14 @@ int main(int argc, char** argv) {
         std::fputs(plat::sdl::GAME_USAGE, stdout);
         return 0;
     }
+    std::vector<computer::Seat> seats;
+    for (const std::string& text : options.computers) {
+        if (!computer::addSeat(text, seats, why)) {
+            std::fprintf(stderr, "grindlor: --computer '%s': %s\n%s", text.c_str(), why.c_str(),
+                         plat::sdl::GAME_USAGE);
+            return 2;
+        }
+    }
     std::unique_ptr<demo::Playback> playback;
     if (options.playNewest) {
         const std::string folder = demo::defaultDemoFolder(why);
@@ -136,6 +146,11 @@ int main(int argc, char** argv) {
         backend->fixCalendar(seed);
         startRecording(options, seed, *recorder);
         if (recorder->recording()) backend->setDriver(recorder);
+        if (!seats.empty()) {
+            // Seeded from the game's own seed, as in the replay tool.
+            computer::startComputers(seats, seed);
+            backend->setDriver(new demo::ComputerSeat(recorder->recording() ? recorder : nullptr));
+        }
     }
 
     const int exitCode =

@@ -5,6 +5,8 @@
 // The page's address may say:
 //   ?seed=N            the seed, 0 to 4294967295 (default: the calendar
 //                      clock, as on the desktop)
+//   ?computer=P[:L]    the computer plays player P (1 or 2) at level L (1 to
+//                      3, default 2), as the game's --computer does
 //   ?script=URL&stop=N plays a replay script slot by slot, as the replay
 //                      tool does, and stops after slot N (default: a demo's
 //                      last slot, or a plain script's last event's); the
@@ -20,6 +22,8 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "computer/computer.h"
+#include "demo/computer_seat.h"
 #include "game/records.h"
 #include "platform/kernel.h"
 #include "platform/soft/backend.h"
@@ -71,6 +75,17 @@ public:
         : SlotDriver(events, ticks), backend_(backend) {}
 
 protected:
+    // The computer's keys after the script's, as in the replay tool.
+    bool postOwn(uint64_t slot) override {
+        bool any = false;
+        computer::beginSlot([&](uint32_t key, bool down) {
+            const replay::Event e{slot, down ? replay::EventKind::KeyDown : replay::EventKind::KeyUp,
+                                  key, 0};
+            any = replay::postEvent(e, computerKeysDown_) || any;
+        });
+        return any;
+    }
+
     bool atEnd() override {
         // A run cut short by the script's own close never comes here: the
         // game has ended by then.
@@ -79,6 +94,7 @@ protected:
 
 private:
     plat::web::WebBackend& backend_;
+    bool computerKeysDown_[256] = {};
 };
 
 }  // namespace
@@ -98,11 +114,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE int grindlor_run() {
         seed = static_cast<uint32_t>(value);
         hasSeed = true;
     }
-    // The computer opponent is not in this build: its switch is refused by
-    // name rather than ignored, so that nobody thinks they are playing it.
-    if (param("computer", text))
-        return refuse("?computer=" + replay::printable(text) +
-                      ": this build has no computer opponent");
+    // ?computer=PLAYER[:LEVEL], as the game's --computer; one player at most
+    // from the page's address.
+    std::vector<computer::Seat> seats;
+    if (param("computer", text)) {
+        std::string error;
+        if (!computer::addSeat(text, seats, error))
+            return refuse("?computer=" + replay::printable(text) + ": " + error);
+    }
 
     std::vector<replay::Event> events;
     replay::DemoHeader header;
@@ -133,8 +152,19 @@ extern "C" EMSCRIPTEN_KEEPALIVE int grindlor_run() {
     // instance goes away, and the page drops the whole instance anyway.
     auto* backend = new plat::web::WebBackend(seed, scripted);
     plat::setBackend(backend);
+    std::unique_ptr<demo::ComputerSeat> seat;
+    computer::startComputers(seats, seed);
+    if (!seats.empty() && !scripted) {
+        seat = std::make_unique<demo::ComputerSeat>(nullptr);
+        backend->setDriver(seat.get());
+    }
     std::unique_ptr<PageSlots> slots;
     if (scripted) {
+        // The script's keys of the computer's player are not played.
+        std::erase_if(events, [](const replay::Event& e) {
+            return (e.kind == replay::EventKind::KeyDown || e.kind == replay::EventKind::KeyUp) &&
+                   computer::ownsKey(e.key);
+        });
         slots = std::make_unique<PageSlots>(events, stop + 1, *backend);
         backend->onPoll = [&](bool wait) { slots->poll(wait); };
     }

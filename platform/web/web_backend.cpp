@@ -121,11 +121,18 @@ void WebBackend::pollEvents(bool wait) {
         else if (wait) PostQuitMessage(0);
         return;
     }
+    // What the driver posted is waited for no longer.
+    if (driver_ != nullptr && driver_->look(wait, *this)) wait = false;
     if (takePageEvents() || !wait) return;
     for (;;) {
         web_wait_event(WAIT_LIMIT_MS);
         if (takePageEvents()) return;
     }
+}
+
+void WebBackend::pump(uint32_t milliseconds) {
+    web_wait_event(static_cast<int32_t>(milliseconds));
+    takePageEvents();
 }
 
 [[noreturn]] void WebBackend::halt(const std::string& title) {
@@ -241,7 +248,10 @@ void WebBackend::handleFocus(int32_t state) {
 
 void WebBackend::post(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     if (window_ == nullptr) return;
-    if (PostMessageA(window_, message, wParam, lParam) != 0) ++posted_;
+    if (driver_ != nullptr && !driver_->hostMessage(message, wParam)) return;
+    if (PostMessageA(window_, message, wParam, lParam) == 0) return;
+    ++posted_;
+    if (driver_ != nullptr) driver_->hostPosted(message, wParam);
 }
 
 bool WebBackend::windowShown(HWND window) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/soft/backend.h"
+#include "platform/soft/driver.h"
 
 namespace plat::web {
 
@@ -44,7 +45,7 @@ struct PageEvent {
     char code[32];
 };
 
-class WebBackend : public Backend {
+class WebBackend : public Backend, private HostDriver::Host {
 public:
     // `seconds` is what the calendar clock gives: the page's seed. A scripted
     // run has a virtual clock, moved a millisecond at each idle() as the
@@ -62,6 +63,11 @@ public:
 
     // Stops the sound: the run is over.
     void shutdown();
+
+    // What stands between the page's input and the game in a run that is
+    // not scripted (platform/soft/driver.h: its looks and the messages it
+    // keeps back; the computer at the keyboard); it must outlive the run.
+    void setDriver(HostDriver* driver) { driver_ = driver; }
 
     uint32_t tickCount() override;
     void idle() override;
@@ -82,6 +88,12 @@ public:
     void debugOutput(const char* text) override;
 
 private:
+    // What a driver may ask while it holds the game (none here does).
+    void pump(uint32_t milliseconds) override;
+    void show() override { flush(); }
+    void holdSound(bool) override {}
+    uint32_t hostMilliseconds() override { return tickCount(); }
+
     // Turns the page's queued events into messages; true when one was posted.
     bool takePageEvents();
     void handle(const PageEvent& event);
@@ -106,6 +118,7 @@ private:
 
     HWND window_ = nullptr;
     uint64_t posted_ = 0;
+    HostDriver* driver_ = nullptr;
     bool displayOpen_ = false;
     bool active_ = false;
     bool fullscreen_ = false;

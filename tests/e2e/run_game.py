@@ -578,6 +578,43 @@ def killed_run(args, display, art, work):
     print("ok: a killed run leaves a demo that plays; the folder keeps the newest 20")
 
 
+def computer_run(args, display, art, work):
+    """Against the computer: after the person's key leaves the title, the red
+    tank drives and fires by itself; the run's demo replays without it."""
+    home = os.path.join(work, "computer-home")
+    os.makedirs(home)
+    game = Game(args.game, dict(display.env, SDL_AUDIODRIVER="dummy", HOME=home), work,
+                "computer", ["--computer", "2"])
+    window = find_window(display, game)
+    geometry = frame_geometry(display, window)
+    time.sleep(1)
+    press(display, "space")
+
+    def fired():
+        # The partial demo is brought up to date about once a second.
+        return any("down RETURN" in open(d).read() for d in demos_in(home))
+
+    wait_for("the computer's first shot", fired, 20)
+    frame = frame_of(display.grab(), geometry)[0]
+    if art.sheet is not None:
+        check(not tank_at(frame, art, 1, 12, 601, 441),
+              "nobody at the keyboard, the red tank has left its start corner")
+    display.xdotool("key", "Escape")
+    check(game.wait(15) == 0, "and Esc ends the game with exit code 0")
+    demos = demos_in(home)
+    check(len(demos) == 1, "the match against the computer was recorded")
+    text = open(demos[0]).read()
+    check("down RETURN" in text and "down UP" in text,
+          "the computer's own keys (drive, fire) are in the demo")
+    yellow = [line for line in text.splitlines() if line.split()[1:] in
+              (["down", k] for k in ("R", "C", "D", "G", "A"))]
+    check(not yellow, f"and none of the yellow tank's ({yellow[:3]})")
+    result = replay(args, "--input", demos[0])
+    check(result.returncode == 0 and result.stderr == "",
+          f"the demo plays again without the computer ({result.returncode}: {result.stderr.strip()})")
+    print("ok: the computer drives and fires the red tank; its match replays without it")
+
+
 def read_only_home_run(args, display, art, work):
     """No demos folder can be made: one line says so, and the game plays."""
     home = os.path.join(work, "read-only-home")
@@ -727,6 +764,7 @@ def main():
         playback_run(args, display, art, work, demo)
         read_only_home_run(args, display, art, work)
         killed_run(args, display, art, work)
+        computer_run(args, display, art, work)
         no_audio_run(args, display, art, work)
         if display.window_manager:
             window_manager_gone_run(args, display, art, work)
@@ -734,7 +772,8 @@ def main():
         print("FAILED:", failure)
         if display is not None:
             display.grab().save(os.path.join(args.out, "at-failure.png"))
-        for name in ("game", "playback", "read-only-home", "killed", "no-display", "no-audio",
+        for name in ("game", "playback", "read-only-home", "killed", "computer", "no-display",
+                     "no-audio",
                      "window-manager-gone"):
             path = os.path.join(work, name + ".stderr")
             if os.path.exists(path):

@@ -14,6 +14,7 @@ opened in the system's headless Chromium, driven over its DevTools protocol
 - a hidden tab stops the ticks, and showing it again resumes them;
 - Alt+Enter goes to the browser's full screen and back;
 - Esc ends the game and any key starts it again;
+- `?computer=2` plays the red tank exactly as the replay tool's `--computer 2`, and on its own in a live page;
 - a bad address is refused with a message naming what was wrong.
 
 The canvases of the title, a match and the game over are kept in --shots
@@ -309,6 +310,33 @@ class Suite:
         assert page.evaluate("grindlor.ticks()") < 200
         return page
 
+    def test_computer_plays(self):
+        """?computer=2 plays the red tank as the replay tool's --computer 2 does,
+        pixel for pixel; and in a live page it drives on its own."""
+        slot = 500
+        url = self.write_script("computer.txt", "0 down SPACE\n1 up SPACE\n")
+        frames = os.path.join(self.work, "computer-frames")
+        subprocess.run([self.args.replay, "--seed", str(SEED), "--ticks", str(slot + 1),
+                        "--input", os.path.join(self.scripts, "computer.txt"), "--computer", "2",
+                        "--frames", frames, "--frames-at", str(slot)], check=True)
+        expected = Image.open(os.path.join(frames, "%06d.png" % slot)).convert("RGB")
+        page = self.open("?seed=%d&computer=2&script=%s&stop=%d" % (SEED, url, slot))
+        page.wait_for("document.title === 'stopped %d'" % slot, timeout=60)
+        shown = canvas_image(page)
+        if shown.tobytes() != expected.tobytes():
+            shown.save(os.path.join(self.shots, "computer.png"))
+            raise AssertionError("%d pixels differ from the replay tool's --computer 2 frame"
+                                 % different_pixels(shown, expected))
+        page.close()
+        page = self.started("?seed=%d&computer=2" % SEED)
+        self.press(page, " ", "Space", 32)
+        self.wait_ticks(page, 5)
+        start = canvas_image(page)
+        self.wait_ticks(page, 300)
+        moved = changed_box(start.crop((480, 320, 640, 480)), canvas_image(page).crop((480, 320, 640, 480)))
+        assert moved is not None, "nobody at the keys, the red tank did not move"
+        return page
+
     def test_bad_addresses(self):
         bad = self.write_script("bad.txt", "0 down SPACE\n5 down NOPE\n")
         cases = [
@@ -320,7 +348,8 @@ class Suite:
             ("?script=%s" % bad, "?script=%s: line 2: unknown key" % bad),
             ("?script=%s&stop=x" % bad, "line 2: unknown key"),
             ("?stop=5", "?stop= wants ?script="),
-            ("?computer=2", "?computer=2: this build has no computer opponent"),
+            ("?computer=3", "?computer=3: the player is 1 (yellow) or 2 (red)"),
+            ("?computer=2:9", "?computer=2:9: "),
         ]
         wrong = []
         for query, message in cases:
@@ -360,6 +389,7 @@ def main():
         suite.run("Alt+Enter is the browser's full screen", suite.test_alt_enter_is_full_screen)
         suite.run("Esc ends the game and a key starts it again",
                   suite.test_escape_ends_and_a_key_restarts)
+        suite.run("the computer plays the red tank", suite.test_computer_plays)
         suite.run("bad addresses are refused by name", suite.test_bad_addresses)
     finally:
         suite.close()

@@ -33,6 +33,9 @@ TEST(GameCommandLine, TakesTheDemoOptionsAndRefusesWhatContradictsOrIsUnknown) {
         {{"--record", "a", "--no-record"}, false, "opposite"},
         {{"--play", "a", "--play-newest"}, false, "one demo at a time"},
         {{"--play", "a", "--record", "b"}, false, "not recorded again"},
+        {{"--computer", "2", "--computer", "1:3"}, true, ""},
+        {{"--computer"}, false, "--computer wants a player"},
+        {{"--play", "a", "--computer", "2"}, false, "its own keys"},
         {{"--fullscreen"}, false, "unknown option '--fullscreen'"},
     };
     for (const Case& c : cases) {
@@ -48,6 +51,8 @@ TEST(GameCommandLine, TakesTheDemoOptionsAndRefusesWhatContradictsOrIsUnknown) {
     EXPECT_FALSE(options.noRecord);
     ASSERT_TRUE(parse({{"--play", "y.demo"}, true, ""}, options, why));
     EXPECT_EQ(options.play, "y.demo");
+    ASSERT_TRUE(parse({{"--computer", "2", "--computer", "1:3"}, true, ""}, options, why));
+    EXPECT_EQ(options.computers, (std::vector<std::string>{"2", "1:3"}));
 }
 
 }  // namespace

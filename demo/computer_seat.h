@@ -1,0 +1,32 @@
+// The computer at the real game's keyboard (computer/computer.h): at each of
+// the program's looks it posts the computer's key changes as the host posts
+// its own keys, and keeps the keyboard's keys of the computer's tanks from
+// the game. Everything else goes to the driver it stands in front of (the
+// recorder), which sees the computer's keys as host keys: a demo of a match
+// against the computer plays again without it.
+#pragma once
+
+#include "platform/soft/driver.h"
+
+namespace demo {
+
+class ComputerSeat : public plat::HostDriver {
+public:
+    // `inner` may be null (a run not recorded); it must outlive this.
+    explicit ComputerSeat(plat::HostDriver* inner) : inner_(inner) {}
+
+    bool look(bool wait, Host& host) override;
+    bool hostMessage(plat::UINT message, plat::WPARAM wParam) override;
+    void hostPosted(plat::UINT message, plat::WPARAM wParam) override {
+        if (inner_) inner_->hostPosted(message, wParam);
+    }
+    bool hostLosesSurfaces() override { return !inner_ || inner_->hostLosesSurfaces(); }
+    void hostLostSurfaces() override {
+        if (inner_) inner_->hostLostSurfaces();
+    }
+
+private:
+    plat::HostDriver* inner_;
+};
+
+}  // namespace demo
