@@ -13,9 +13,8 @@
 namespace online {
 namespace {
 
-// Kept states: one a slot, enough for the deepest rollback and the slot
-// under way.
-constexpr size_t RING = MAX_PREDICTED + 2;
+// Kept states: room for every slot that can be gone back to, and more.
+constexpr size_t RING = 2 * MAX_PREDICTED;
 // The other side may not run further ahead of this one than this.
 constexpr uint64_t MAX_AHEAD = 64;
 
@@ -371,33 +370,51 @@ void Session::takeKeys(int player, uint64_t first, const SlotKeys* slots, size_t
     (void)stale;
 }
 
+uint64_t Session::keptAtOrBefore(uint64_t slot) const {
+    for (uint64_t s = slot; s >= finalThrough_ && slot - s < RING; --s) {
+        if (ring_[s % RING]->slot == s) return s;
+        if (s == 0) break;
+    }
+    return UINT64_MAX;
+}
+
 void Session::rollBack(uint64_t to) {
-    Saved& saved = *ring_[to % RING];
     firstWrong_ = UINT64_MAX;
-    if (saved.slot != to || !restoreSnapshot(saved.snapshot) ||
-        !plat::restoreGameVoices(saved.voices)) {
+    // The nearest state kept at or before the slot: the slots between are
+    // known on both sides, and run again as well.
+    const uint64_t from = keptAtOrBefore(to);
+    Saved* saved = from == UINT64_MAX ? nullptr : ring_[from % RING].get();
+    if (!saved || !restoreSnapshot(saved->snapshot) || !plat::restoreGameVoices(saved->voices)) {
         // Cannot happen with the states kept; should it, the machines part here.
         outOfStep_ = true;
         outOfStepSlot_ = to;
         return;
     }
-    host_.setGameClock(saved.clock);
-    std::memcpy(keysDown_, saved.keysDown, sizeof keysDown_);
+    host_.setGameClock(saved->clock);
+    std::memcpy(keysDown_, saved->keysDown, sizeof keysDown_);
     ++stats_.rollbacks;
-    stats_.depths.push_back(static_cast<uint32_t>(slot_ - to));
+    stats_.depths.push_back(static_cast<uint32_t>(slot_ - from));
     rollbackStart_ = host_.microseconds();
     // Never past the other's Escape: the session ends there.
     replayUntil_ = std::min(slot_, leaveSlot_[remote_]);
-    slot_ = to;
+    slot_ = from;
     if (replayUntil_ <= slot_) rollbackStart_ = 0;
 }
 
 void Session::save() {
-    // A slot whose keys both sides know is never gone back to: what arrives
-    // later is for later slots. Only the sync test goes back anywhere.
-    if (transport_ && slot_ < std::min(known(0), known(1)) && slot_ + 1 < std::min(known(0), known(1)))
-        return;
     Saved& saved = *ring_[slot_ % RING];
+    if (transport_) {
+        // Only a slot whose keys are not all known can be gone back to:
+        // what arrives later is for later slots. A run again keeps every
+        // other one of them (a rollback then starts at most a slot early),
+        // so that a rollback of 8 slots keeps 4 states, not 8.
+        const uint64_t both = std::min(known(0), known(1));
+        const bool keep = fast() ? slot_ >= both && (slot_ - both) % 2 == 0 : slot_ + 1 >= both;
+        if (!keep) {
+            if (saved.slot == slot_) saved.slot = UINT64_MAX;  // of a run before this one
+            return;
+        }
+    }
     saved.slot = saveSnapshot(saved.snapshot) ? slot_ : UINT64_MAX;
     plat::saveGameVoices(saved.voices);
     saved.clock = host_.gameClock();
@@ -427,6 +444,12 @@ void Session::post() {
 }
 
 void Session::emitFinal(uint64_t through) {
+    // Never past the last state kept (or the game where it stands): a
+    // rollback must find one at or after the final slots.
+    if (transport_ && through < slot_) {
+        const uint64_t kept = keptAtOrBefore(through);
+        through = kept == UINT64_MAX ? finalThrough_ : kept;
+    }
     for (uint64_t slot = finalThrough_; slot < through; ++slot) {
         auto found = records_.find(slot);
         if (found == records_.end()) continue;
@@ -477,6 +500,10 @@ void Session::finishDemo(uint64_t lastSlot, uint64_t ticks, const std::vector<re
 void Session::endAtFinal(SessionEnd why) {
     uint64_t at = std::min({slot_, known(0), known(1), firstWrong_});
     at = std::max(at, finalThrough_);
+    if (at < slot_) {
+        const uint64_t kept = keptAtOrBefore(at);
+        if (kept != UINT64_MAX) at = kept;
+    }
     emitFinal(at);
     if (at < slot_) {
         // Put the game back where both machines last agreed.

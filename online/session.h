@@ -187,6 +187,8 @@ private:
     // network, the keys. False when the session ended here.
     bool advance();
     void rollBack(uint64_t to);
+    // The latest slot at or before `slot`, and not final, whose state is kept.
+    uint64_t keptAtOrBefore(uint64_t slot) const;
     void save();
     void post();
     void sample();

@@ -507,12 +507,17 @@ void sayStats(const online::Session& session, const online::Transport* link, dou
         if (s.depths[i] == deepest) deepTimes.push_back(s.rollbackMicros[i]);
     uint32_t longest = 0;
     for (uint32_t t : deepTimes) longest = std::max(longest, t);
+    std::vector<uint32_t> eightTimes;
+    for (size_t i = 0; i < s.depths.size() && i < s.rollbackMicros.size(); ++i)
+        if (s.depths[i] == online::MAX_PREDICTED) eightTimes.push_back(s.rollbackMicros[i]);
+    uint32_t longestEight = 0;
+    for (uint32_t t : eightTimes) longestEight = std::max(longestEight, t);
     const double perSecond = seconds > 0 ? 1 / seconds : 0;
     std::fprintf(stderr,
                  "grindlor-replay: session: %llu slots in %.1f s, %llu rollbacks (%.2f a second; "
                  "depth median %u, largest %u), rollback of %u slots median %u us largest %u us, "
                  "%llu stalled slots, sent %.0f B/s, received %.0f B/s, %llu packets dropped, "
-                 "%llu local events kept back\n",
+                 "%llu local events kept back; %zu rollbacks of 8 slots, median %u us, largest %u us\n",
                  static_cast<unsigned long long>(session.finalSlots()), seconds,
                  static_cast<unsigned long long>(s.rollbacks), s.rollbacks * perSecond,
                  median(s.depths), deepest, deepest, median(deepTimes), longest,
@@ -520,7 +525,8 @@ void sayStats(const online::Session& session, const online::Transport* link, dou
                  link ? link->bytesSent() * perSecond : 0.0,
                  link ? link->bytesReceived() * perSecond : 0.0,
                  static_cast<unsigned long long>(s.dropped),
-                 static_cast<unsigned long long>(s.localKeptBack));
+                 static_cast<unsigned long long>(s.localKeptBack), eightTimes.size(),
+                 median(eightTimes), longestEight);
 }
 
 // Runs the game under a session; returns the session's end.
