@@ -109,7 +109,7 @@ bool unpack(const std::vector<uint8_t>& packed, std::vector<uint8_t>& pixels) {
 // in `packed` of the kept state that holds it.
 struct Playback::Kept {
     uint64_t slot = 0;
-    Snapshot snapshot;
+    Snapshot snapshot{};
     std::vector<uint8_t> packed[PLANE_COUNT];
     size_t holder[PLANE_COUNT] = {};  // the kept state whose pixels each surface has
     bool keysDown[256] = {};

@@ -106,3 +106,10 @@ put("settings", "good.ini", b"; both players\n[player1]\nforward = W, Keypad 8\n
     b"pad = second\npad fire = b, lefttrigger\n[player2]\nfire = A\npad = 030000005e0400008e02000014010000\n")
 put("settings", "bad.ini", b"forward = W\n[player3]\nx\n[player1\n[player1]\nfire = Nope\n"
     b"fire = F1\nleft = G\npad left = dpup\npad = third\n[player2]\nfire = Return,,A\n")
+
+# ---- online packets ----
+put("packet", "keys.bin", bytes([4, 40, 0, 0, 0, 2, 37, 0, 0, 0, 0xFD, 2, 0xD2, 0xC1, 1, 0x52]))
+put("packet", "hello.bin", b"\x01GRNL\x01" + bytes(8) + b"\x02\x03abc")
+put("packet", "welcome.bin", b"\x02GRNL\x01" + bytes(8) + b"\x02\x07\x00\x00\x00\x03abc")
+put("packet", "hash.bin", bytes([5, 63, 0, 0, 0]) + bytes(range(8)))
+put("packet", "cut_short.bin", bytes([4, 1, 0, 0]))

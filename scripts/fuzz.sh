@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 ./scripts/install-packages.sh fuzz
 seconds=${1:-180}
 [ $# -gt 0 ] && shift
-targets=${*:-wave bitmap palette script settings}
+targets=${*:-wave bitmap palette script packet settings}
 build=${FUZZ_BUILD:-build-fuzz}
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -36,7 +36,7 @@ set -eu
 # The packages of one set, sets within it spelled out.
 packages_of() {
   case $1 in
-    build) echo g++ make cmake pkg-config libsdl2-dev libpng-dev zlib1g-dev ;;
+    build) echo g++ make cmake pkg-config libsdl2-dev libpng-dev zlib1g-dev libenet-dev ;;
     # What the test programs and scripts run, beyond the build.
     suite) echo libgtest-dev python3 python3-pil xvfb openbox xdotool x11-utils \
              desktop-file-utils ${GRINDLOR_TEST_MISSING_PACKAGE:-} ;;

@@ -1,6 +1,20 @@
 #include "platform/sdl/command_line.h"
 
+#include <cstdlib>
+
 namespace plat::sdl {
+namespace {
+
+// A whole number from `low` to `high`, digits only.
+bool wholeNumber(const char* text, unsigned long low, unsigned long high, unsigned long& value) {
+    if (text == nullptr || *text == '\0' || std::string(text).size() > 9) return false;
+    for (const char* p = text; *p; ++p)
+        if (*p < '0' || *p > '9') return false;
+    value = std::strtoul(text, nullptr, 10);
+    return value >= low && value <= high;
+}
+
+}  // namespace
 
 bool parseGameOptions(int argc, const char* const* argv, GameOptions& options, std::string& why) {
     options = GameOptions{};
@@ -31,6 +45,48 @@ bool parseGameOptions(int argc, const char* const* argv, GameOptions& options, s
             options.playNewest = true;
         } else if (arg == "--controls") {
             options.controls = true;
+        } else if (arg == "--host") {
+            options.host = true;
+            unsigned long port = 0;
+            if (value != nullptr && value[0] != '-') {
+                if (!wholeNumber(value, 1, 65535, port)) {
+                    why = "--host wants a port, 1 to 65535";
+                    return false;
+                }
+                options.port = static_cast<uint16_t>(port);
+                ++i;
+            }
+        } else if (arg == "--join") {
+            if (value == nullptr || *value == '\0') {
+                why = "--join wants HOST or HOST:PORT";
+                return false;
+            }
+            std::string where = value;
+            const size_t colon = where.rfind(':');
+            options.joinHost = where.substr(0, colon);
+            if (colon != std::string::npos) {
+                unsigned long port = 0;
+                if (!wholeNumber(where.c_str() + colon + 1, 1, 65535, port)) {
+                    why = "--join " + where + ": the port is 1 to 65535";
+                    return false;
+                }
+                options.port = static_cast<uint16_t>(port);
+            }
+            if (options.joinHost.empty()) {
+                why = "--join wants HOST or HOST:PORT";
+                return false;
+            }
+            options.join = true;
+            ++i;
+        } else if (arg == "--delay") {
+            unsigned long delay = 0;
+            if (!wholeNumber(value, 0, 8, delay)) {
+                why = "--delay wants 0 to 8 slots";
+                return false;
+            }
+            options.delay = static_cast<uint32_t>(delay);
+            options.delayGiven = true;
+            ++i;
         } else {
             why = "unknown option '" + arg + "'";
             return false;
@@ -54,6 +110,27 @@ bool parseGameOptions(int argc, const char* const* argv, GameOptions& options, s
     }
     if ((!options.play.empty() || options.playNewest) && recordGiven) {
         why = "a demo watched is not recorded again: --record goes with playing, not with --play";
+        return false;
+    }
+    if (options.host && options.join) {
+        why = "--host and --join: one side at a time";
+        return false;
+    }
+    if ((options.host || options.join) && (!options.play.empty() || options.playNewest)) {
+        why = "an online game is played, not watched: --play goes alone";
+        return false;
+    }
+    if ((options.host || options.join) && !options.computers.empty()) {
+        why = "an online game is two players' own: --computer goes without --host and --join";
+        return false;
+    }
+    if ((options.host || options.join) && options.controls) {
+        why = "the other player plays on while the controls screen is up: --controls goes "
+              "without --host and --join";
+        return false;
+    }
+    if (options.delayGiven && !options.host && !options.join) {
+        why = "--delay goes with --host or --join";
         return false;
     }
     return true;

@@ -2,6 +2,7 @@
 //
 //     grindlor [--no-record | --record FILE] [--play FILE | --play-newest]
 //              [--computer PLAYER[:LEVEL]]... [--controls] [--help]
+//     grindlor (--host [PORT] | --join HOST[:PORT]) [--delay N] [--no-record | --record FILE]
 #pragma once
 
 #include <string>
@@ -19,6 +20,11 @@ constexpr const char* GAME_USAGE =
     "  --play FILE     watch a demo: Space pause, Right/Left 5 s on/back, Up/Down faster/slower,\n"
     "                  Home the start, Esc the end\n"
     "  --play-newest   watch the newest demo of the demos folder\n"
+    "  --host [PORT]   an online game: wait for the other player on PORT (default 24842);\n"
+    "                  you play yellow\n"
+    "  --join HOST[:PORT]  an online game with the player waiting at HOST; you play red\n"
+    "  --delay N       slots (15 ms) the keys wait to cross the network, 0 to 8 (default 2;\n"
+    "                  the host's counts)\n"
     "  --computer PLAYER[:LEVEL]  the computer drives player 1 (yellow) or 2 (red),\n"
     "                  LEVEL 1 easy, 2 normal (the default), 3 hard; once for each player\n"
     "  --controls      the controls screen first: both players' keys and pads, changed and\n"
@@ -31,6 +37,13 @@ struct GameOptions {
     std::string record;  // empty: the demos folder
     std::string play;    // empty: play the game
     bool playNewest = false;
+    // Online play.
+    bool host = false;
+    bool join = false;
+    uint16_t port = 24842;
+    std::string joinHost;
+    uint32_t delay = 2;
+    bool delayGiven = false;
     std::vector<std::string> computers;  // each --computer's value, as given
     bool controls = false;  // the controls screen before the title
 };

@@ -16,6 +16,7 @@
 #include "demo/computer_seat.h"
 #include "demo/playback.h"
 #include "demo/recorder.h"
+#include "online/game_driver.h"
 #include "platform/kernel.h"
 #include "platform/sdl/command_line.h"
 #include "platform/sdl/sdl_backend.h"
@@ -60,6 +61,21 @@ controls::Bindings readSettings(const std::string& path) {
         say(why + "; the default controls are used");
     for (const std::string& message : messages) say(message);
     return bindings;
+}
+
+// The path of this run's demo as `options` say; empty (with a line said)
+// when it is not recorded.
+std::string demoPath(const plat::sdl::GameOptions& options, uint32_t seed) {
+    if (options.noRecord) return {};
+    if (!options.record.empty()) return options.record;
+    std::string why;
+    const std::string folder = demo::defaultDemoFolder(why);
+    if (folder.empty() || !demo::makeFolder(folder, why)) {
+        say("not recording this run: " + why);
+        return {};
+    }
+    if (!demo::pruneDemos(folder, demo::DEMOS_KEPT - 1, why)) say(why);
+    return demo::demoPathFor(folder, static_cast<std::time_t>(seed));
 }
 
 }  // namespace
@@ -142,7 +158,24 @@ int main(int argc, char** argv) {
 
     // Never freed either, for the same reason: the backend asks it to the end.
     auto* recorder = new demo::Recorder();
-    if (playback) {
+    online::GameDriver* online = nullptr;
+    if (options.host || options.join) {
+        // Never freed either: the backend asks it to the end.
+        online = new online::GameDriver();
+        if (options.join)
+            say("joining " + options.joinHost + ":" + std::to_string(options.port) + " (10 s at most)");
+        const bool ready = options.join
+                               ? online->join(options.joinHost, options.port, options.delay)
+                               : online->host(options.port, backend->calendarSeconds(), options.delay);
+        if (!ready) {
+            std::fprintf(stderr, "grindlor: %s\n", online->why().c_str());
+            return 1;
+        }
+        backend->fixCalendar(online->seed());
+        const std::string path = demoPath(options, online->seed());
+        if (!path.empty() && !online->record(path)) say("not recording this run: " + online->why());
+        backend->setDriver(online);
+    } else if (playback) {
         backend->fixCalendar(playback->seed());
         backend->setDriver(playback.release());
     } else {
@@ -162,6 +195,8 @@ int main(int argc, char** argv) {
     // The sound card stops before anything it reads is freed, whichever way
     // the game ended.
     backend->shutdown();
+    if (online != nullptr && !online->demoFailure().empty())
+        say("the demo of this session could not be written: " + online->demoFailure());
     if (recorder->recording() && !recorder->finish())
         say("the demo of this run could not be finished: " + recorder->message());
     // A window or display that went away from outside is not taken down

@@ -21,6 +21,14 @@ struct Fade {
 };
 Fade fades[16];
 
+// The voices heard while a gate is set; a fixed set, as the fades.
+struct Heard {
+    MixVoice voice;
+    const void* source = nullptr;
+};
+Heard heardVoices[32];
+bool gated = false;
+
 // Gain of one channel in 1/65536, for a pan in hundredths of a decibel of
 // attenuation of that channel; 10000 (100 dB) and beyond is silence.
 int32_t channelGain(int32_t attenuation) {
@@ -115,6 +123,37 @@ void fadeOut(const MixVoice& voice) {
 }
 uint32_t mixRate() { return deviceRate; }
 
+void setGatedMixing(bool on) { gated = on; }
+bool gatedMixing() { return gated; }
+
+void startHeardVoice(const MixVoice& voice, const void* source) {
+    // A buffer sounds once at a time, as the game's own buffer does.
+    stopHeardVoices(source);
+    Heard* slot = nullptr;
+    for (Heard& h : heardVoices)
+        if (!h.voice.playing) {
+            slot = &h;
+            break;
+        }
+    if (slot == nullptr) slot = &heardVoices[0];  // all busy: the first gives way
+    slot->voice = voice;
+    slot->voice.playing = true;
+    slot->voice.lost = false;
+    slot->source = source;
+}
+
+void stopHeardVoices(const void* source) {
+    for (Heard& h : heardVoices) {
+        if (h.source != source || !h.voice.playing) continue;
+        fadeOut(h.voice);
+        h.voice.playing = false;
+    }
+}
+
+void silenceHeardVoices() {
+    for (Heard& h : heardVoices) h = Heard{};
+}
+
 void mixAudio(int16_t* out, uint32_t frames) {
     if (!out) return;
     std::memset(out, 0, static_cast<size_t>(frames) * 2 * sizeof(int16_t));
@@ -124,8 +163,13 @@ void mixAudio(int16_t* out, uint32_t frames) {
     for (uint32_t done = 0; done < frames; done += CHUNK) {
         const uint32_t count = std::min(CHUNK, frames - done);
         std::fill(acc, acc + count * 2, 0);
-        for (MixVoice* voice : mixVoices())
-            if (voice->playing && !voice->lost && voice->samples) mixVoice(*voice, acc, count);
+        if (gated) {
+            for (Heard& h : heardVoices)
+                if (h.voice.playing && h.voice.samples) mixVoice(h.voice, acc, count);
+        } else {
+            for (MixVoice* voice : mixVoices())
+                if (voice->playing && !voice->lost && voice->samples) mixVoice(*voice, acc, count);
+        }
         for (Fade& f : fades) {
             if (f.left == 0) continue;
             mixVoice(f.voice, acc, count, &f);

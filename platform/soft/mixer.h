@@ -50,4 +50,14 @@ uint32_t mixRate();
 constexpr uint32_t MIX_FADE_FRAMES = 64;
 void fadeOut(const MixVoice& voice);
 
+// While a sound gate is set (platform/soft/sound_gate.h) the mixer renders
+// the heard voices, never the game's buffers. A heard voice is a copy of a
+// buffer's voice made when the gate let its Play be heard, kept for that
+// buffer (`source`) until it ends or a heard Stop cuts it off.
+void setGatedMixing(bool gated);
+bool gatedMixing();
+void startHeardVoice(const MixVoice& voice, const void* source);
+void stopHeardVoices(const void* source);
+void silenceHeardVoices();
+
 }  // namespace plat

@@ -12,6 +12,7 @@
 #include "platform/soft/bytes.h"
 #include "platform/soft/faults.h"
 #include "platform/soft/mixer.h"
+#include "platform/soft/sound_gate.h"
 
 namespace plat {
 
@@ -38,6 +39,8 @@ public:
 uint8_t silenceByte(const MixSamples& s) { return s.bits == 8 ? 128 : 0; }
 
 uint32_t nextBufferId = 0;
+// The gate of online play, when one is set (platform/soft/sound_gate.h).
+SoundGate* currentGate = nullptr;
 int openDevices = 0;
 
 class SoftBuffer final : public SoundBuffer {
@@ -137,17 +140,30 @@ public:
                 voice_.playing = true;
             }
         }
-        backend().soundCalled({this, id_, true, voice_.pan, (flags & DSBPLAY_LOOPING) != 0});
+        const SoundCall call{this, id_, true, voice_.pan, (flags & DSBPLAY_LOOPING) != 0};
+        backend().soundCalled(call);
+        if (result == DS_OK && currentGate != nullptr && currentGate->heard(call)) {
+            AudioLock lock;
+            MixVoice heard = voice_;
+            heard.pan = currentGate->localPan(voice_.pan);
+            startHeardVoice(heard, this);
+        }
         return result;
     }
 
     HRESULT Stop() override {
         {
             AudioLock lock;
-            fadeOut(voice_);
+            // A gated buffer is never heard itself: its own stop is silent.
+            if (!gatedMixing()) fadeOut(voice_);
             voice_.playing = false;
         }
-        backend().soundCalled({this, id_, false, voice_.pan, false});
+        const SoundCall call{this, id_, false, voice_.pan, false};
+        backend().soundCalled(call);
+        if (currentGate != nullptr && currentGate->heard(call)) {
+            AudioLock lock;
+            stopHeardVoices(this);
+        }
         return DS_OK;
     }
 
@@ -301,5 +317,62 @@ void loseAllSoundBuffers() {
         }
     }
 }
+
+// ---- the gate of online play ----
+
+void setSoundGate(SoundGate* gate) {
+    AudioLock lock;
+    currentGate = gate;
+    setGatedMixing(gate != nullptr);
+    silenceHeardVoices();
+}
+
+SoundGate* soundGate() { return currentGate; }
+
+void advanceGameVoices(uint32_t milliseconds) {
+    if (currentGate == nullptr) return;
+    AudioLock lock;
+    for (MixVoice* voice : mixVoices()) {
+        if (!voice->playing || voice->lost || !voice->samples) continue;
+        const MixSamples& s = *voice->samples;
+        const uint64_t end = static_cast<uint64_t>(s.frames()) << 32;
+        if (end == 0) {
+            voice->playing = false;
+            continue;
+        }
+        // Frames of the buffer's own rate, in 32.32: the same on every machine.
+        voice->position += (static_cast<uint64_t>(s.rate) * milliseconds << 32) / 1000;
+        if (voice->position < end) continue;
+        if (voice->looping) {
+            voice->position %= end;
+        } else {
+            voice->playing = false;
+            voice->position = 0;
+        }
+    }
+}
+
+void saveGameVoices(std::vector<GameVoiceState>& states) {
+    AudioLock lock;
+    states.clear();
+    for (const MixVoice* v : mixVoices())
+        states.push_back({v->playing, v->looping, v->lost, v->position, v->pan});
+}
+
+bool restoreGameVoices(const std::vector<GameVoiceState>& states) {
+    AudioLock lock;
+    std::vector<MixVoice*>& voices = mixVoices();
+    if (voices.size() != states.size()) return false;
+    for (size_t i = 0; i < states.size(); ++i) {
+        MixVoice& v = *voices[i];
+        v.playing = states[i].playing;
+        v.looping = states[i].looping;
+        v.lost = states[i].lost;
+        v.position = states[i].position;
+        v.pan = states[i].pan;
+    }
+    return true;
+}
+
 
 }  // namespace plat

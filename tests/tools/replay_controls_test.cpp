@@ -118,6 +118,17 @@ TEST_F(ReplayControls, ARunRecordedHoldsTheGameKeysAndPlaysAnywhere) {
     EXPECT_EQ(again.out, recorded.out);
 }
 
+TEST_F(ReplayControls, RolledBackAndRunAgainTheKeysByNameAndPadsGiveTheSameGame) {
+    const std::string w = config("[player1]\nforward = W\n");
+    const auto result = runReplay("--sync-test 4 --ticks 100 --config '" + w + "'",
+                                  "0 press Space\n1 release Space\n2 press W\n3 pad 0 added\n"
+                                  "4 pad 0 axis lefty -32768\n20 pad 0 down a\n40 pad 0 removed\n"
+                                  "50 release W\n60 pad 1 added\n61 pad 1 down dpleft\n"
+                                  "62 press F2\n63 release F2\n");
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.err.find("all alike"), std::string::npos) << result.err;
+}
+
 TEST_F(ReplayControls, BadEventsAndConfigsAreNamed) {
     struct Case {
         const char* script;

@@ -5,14 +5,18 @@
 
 #include <fcntl.h>
 #include <png.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csetjmp>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -21,9 +25,13 @@
 #include "app/snapshot.h"
 #include "app/startup.h"
 #include "computer/computer.h"
+#include "controls/names.h"
 #include "controls/settings.h"
 #include "game/maze.h"
 #include "game/records.h"
+#include "online/enet_link.h"
+#include "online/keys.h"
+#include "online/session.h"
 #include "platform/soft/faults.h"
 #include "platform/headless/headless.h"
 #include "platform/kernel.h"
@@ -42,7 +50,10 @@ constexpr const char* USAGE =
     "usage: grindlor-replay [--seed N] [--ticks N] [--input FILE] [--state] [--hash]\n"
     "                       [--frames DIR] [--frames-at LIST] [--audio FILE] [--no-sound]\n"
     "                       [--fault NAME]... [--record FILE] [--computer PLAYER[:LEVEL]]...\n"
-    "                       [--config FILE] [--help]\n";
+    "                       [--config FILE] [--help]\n"
+    "       grindlor-replay --sync-test N [--seed N] [--ticks N] [--input FILE]\n"
+    "       grindlor-replay (--host PORT | --join HOST:PORT) [--delay N] [--seed N] [--ticks N]\n"
+    "                       [--input FILE] [--state] [--hash] [--record FILE] [--no-sound]\n";
 
 // What the exit status says: the game's own, an output that could not be
 // written, a command line or script refused before anything ran, or a run
@@ -50,6 +61,8 @@ constexpr const char* USAGE =
 constexpr int EXIT_OUTPUT_FAILED = 1;
 constexpr int EXIT_REFUSED = 2;
 constexpr int EXIT_OUT_OF_STEP = 3;
+// A headless peer whose connection was lost.
+constexpr int EXIT_CONNECTION_LOST = 4;
 
 struct NamedFault {
     const char* name;
@@ -86,9 +99,19 @@ struct Options {
     std::vector<const NamedFault*> faults;
     bool hasRecord = false;
     std::string record;
+    // Online play: a sync test, or a headless peer.
+    bool hasSyncTest = false;
+    uint32_t syncDepth = 0;
+    bool host = false;
+    uint16_t port = 0;
+    bool join = false;
+    std::string joinHost;
+    uint32_t delay = online::DEFAULT_DELAY;
+    bool hasDelay = false;
     std::vector<computer::Seat> computers;
     bool hasConfig = false;
     std::string config;
+    controls::Bindings bindings = controls::defaultBindings();  // --config's, or the defaults
 };
 
 int usageError(const std::string& message) {
@@ -238,9 +261,9 @@ std::string stateLine(uint64_t slot, bool ran, bool mazeChanged, const Options& 
 class ReplayRun : public SlotDriver {
 public:
     ReplayRun(const Options& options, const std::vector<Event>& events,
-              const controls::Bindings& bindings, plat::headless::HeadlessBackend& headless,
-              Output& stateOut, WavWriter* audio, DemoWriter* demo)
-        : SlotDriver(events, options.ticks, bindings), options_(options), headless_(headless),
+              plat::headless::HeadlessBackend& headless, Output& stateOut, WavWriter* audio,
+              DemoWriter* demo)
+        : SlotDriver(events, options.ticks, options.bindings), options_(options), headless_(headless),
           stateOut_(stateOut), audio_(audio), demo_(demo) {}
 
     // The message of the output that ended the run early, if one did.
@@ -374,6 +397,387 @@ bool readInput(const std::string& input, std::vector<Event>& events, DemoHeader&
     return false;
 }
 
+// Online play in the replay tool: a headless peer, or the sync test.
+// The script gives this machine's keys, slot by slot; what is only this
+// machine's (focus, a lost display, F2, F3) goes to the session, which
+// keeps it from the shared game.
+class OnlineHost : public online::SessionHost {
+public:
+    OnlineHost(const Options& options, const std::vector<Event>& events,
+               plat::headless::HeadlessBackend& headless, Output& stateOut, int player, bool both)
+        : options_(options), events_(events), headless_(headless), stateOut_(stateOut),
+          player_(player), both_(both), translator_(options.bindings) {}
+    online::Session* session = nullptr;
+    std::string failure;
+
+    uint32_t gameClock() override { return headless_.clock; }
+    void setGameClock(uint32_t milliseconds) override { headless_.clock = milliseconds; }
+    uint64_t microseconds() override {
+        return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                         std::chrono::steady_clock::now().time_since_epoch())
+                                         .count());
+    }
+    void sleep(uint32_t microseconds) override {
+        if (microseconds) ::usleep(microseconds);
+    }
+    void sampling(uint64_t slot) override {
+        while (next_ < events_.size() && events_[next_].slot < slot) ++next_;
+        for (; next_ < events_.size() && events_[next_].slot == slot; ++next_) apply(events_[next_]);
+    }
+    void slotRan(uint64_t slot, std::string& line) override {
+        if (options_.state) {
+            const uint32_t before = slot == 0 ? 0 : mazesAfter_[(slot - 1) % 16];
+            line = stateLine(slot, true, mazesBuilt != before, options_, headless_);
+        }
+        mazesAfter_[slot % 16] = mazesBuilt;
+        headless_.soundCalls.clear();
+    }
+    void slotFinal(uint64_t, const std::string& line) override {
+        if (options_.state && failure.empty() && !stateOut_.write(line + '\n'))
+            failure = stateOut_.message();
+    }
+
+private:
+    // Which player a key of the sync test's script is: each tank's keys
+    // are its player's, the rest player 1's.
+    static int owner(uint32_t key) { return online::sharedKey(1, key) && !online::sharedKey(0, key) ? 1 : 0; }
+
+    void apply(const Event& e) {
+        switch (e.kind) {
+            case EventKind::KeyDown:
+            case EventKind::KeyUp: {
+                const bool down = e.kind == EventKind::KeyDown;
+                if (online::localSoundKey(e.key)) {
+                    if (down && e.key == plat::VK_F2) session->toggleEffects();
+                    if (down && e.key == plat::VK_F3) session->toggleChannels();
+                    return;
+                }
+                const int player = both_ ? owner(e.key) : player_;
+                const uint32_t key = online::sharedKey(player, e.key) ? e.key : plat::VK_SPACE;
+                session->localKey(player, key, down);
+                break;
+            }
+            case EventKind::Close: session->localKey(both_ ? 0 : player_, plat::VK_ESCAPE, true); break;
+            case EventKind::Activate:
+            case EventKind::Deactivate:
+            case EventKind::LoseSurfaces: session->keptBack(); break;
+            case EventKind::Check: break;
+            default: {
+                // What a player touched: the keys the translation gives.
+                controls::KeyMessages keys;
+                translateTouch(translator_, e, keys);
+                for (const controls::KeyMessage& m : keys)
+                    apply({e.slot, m.down ? EventKind::KeyDown : EventKind::KeyUp, m.virtualKey, 0});
+                break;
+            }
+        }
+    }
+
+    const Options& options_;
+    const std::vector<Event>& events_;
+    plat::headless::HeadlessBackend& headless_;
+    Output& stateOut_;
+    int player_;
+    bool both_;
+    size_t next_ = 0;
+    uint32_t mazesAfter_[16] = {};
+    controls::Translator translator_;
+};
+
+// Whether an event is this machine's alone, which never reaches the shared game.
+bool localEvent(const Event& e) {
+    // F2 and F3 are bound to nothing, so pressed by name they are themselves.
+    const bool byName = e.kind == EventKind::Press || e.kind == EventKind::Release;
+    return e.kind == EventKind::Activate || e.kind == EventKind::Deactivate ||
+           e.kind == EventKind::LoseSurfaces ||
+           ((e.kind == EventKind::KeyDown || e.kind == EventKind::KeyUp) && online::localSoundKey(e.key)) ||
+           (byName && online::localSoundKey(controls::keyVirtualKey(static_cast<int>(e.key))));
+}
+
+// A peer's script gives its own player's keys only.
+bool checkPeerScript(const std::vector<Event>& events, int player, std::string& why) {
+    for (const Event& e : events) {
+        if (e.kind != EventKind::KeyDown && e.kind != EventKind::KeyUp) continue;
+        if (online::sharedKey(player, e.key) || online::localSoundKey(e.key)) continue;
+        std::string name;
+        if (!keyName(e.key, name)) name = "that key";
+        why = "slot " + std::to_string(e.slot) + ": " + name +
+              (online::sharedKey(1 - player, e.key) ? " is the other player's key"
+                                                    : " is no key of online play") +
+              ": this peer plays player " + std::to_string(player + 1);
+        return false;
+    }
+    return true;
+}
+
+uint32_t median(std::vector<uint32_t> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// One line on standard error of what the session did.
+void sayStats(const online::Session& session, const online::Transport* link, double seconds) {
+    const online::SessionStats& s = session.stats();
+    uint32_t deepest = 0;
+    for (uint32_t d : s.depths) deepest = std::max(deepest, d);
+    std::vector<uint32_t> deepTimes;
+    for (size_t i = 0; i < s.depths.size() && i < s.rollbackMicros.size(); ++i)
+        if (s.depths[i] == deepest) deepTimes.push_back(s.rollbackMicros[i]);
+    uint32_t longest = 0;
+    for (uint32_t t : deepTimes) longest = std::max(longest, t);
+    std::vector<uint32_t> eightTimes;
+    for (size_t i = 0; i < s.depths.size() && i < s.rollbackMicros.size(); ++i)
+        if (s.depths[i] == online::MAX_PREDICTED) eightTimes.push_back(s.rollbackMicros[i]);
+    uint32_t longestEight = 0;
+    for (uint32_t t : eightTimes) longestEight = std::max(longestEight, t);
+    const double perSecond = seconds > 0 ? 1 / seconds : 0;
+    std::fprintf(stderr,
+                 "grindlor-replay: session: %llu slots in %.1f s, %llu rollbacks (%.2f a second; "
+                 "depth median %u, largest %u), rollback of %u slots median %u us largest %u us, "
+                 "%llu stalled slots, sent %.0f B/s, received %.0f B/s, %llu packets dropped, "
+                 "%llu local events kept back; %zu rollbacks of 8 slots, median %u us, largest %u us\n",
+                 static_cast<unsigned long long>(session.finalSlots()), seconds,
+                 static_cast<unsigned long long>(s.rollbacks), s.rollbacks * perSecond,
+                 median(s.depths), deepest, deepest, median(deepTimes), longest,
+                 static_cast<unsigned long long>(s.stalledSlots),
+                 link ? link->bytesSent() * perSecond : 0.0,
+                 link ? link->bytesReceived() * perSecond : 0.0,
+                 static_cast<unsigned long long>(s.dropped),
+                 static_cast<unsigned long long>(s.localKeptBack), eightTimes.size(),
+                 median(eightTimes), longestEight);
+}
+
+// Runs the game under a session; returns the session's end.
+online::SessionEnd playSession(const Options& options, const std::vector<Event>& events,
+                               uint32_t seed, int player, bool both, online::EnetLink* link,
+                               uint32_t delay, DemoWriter* demo, Output& stateOut,
+                               const std::function<void(uint64_t, uint64_t)>& checked,
+                               std::string& failure, bool stats,
+                               online::SessionStats* statsOut = nullptr) {
+    loseDisplaySurfaces = plat::loseAllSurfaces;
+    plat::headless::HeadlessBackend& headless = plat::headless::install();
+    headless.seconds = seed;
+    headless.audioAvailable = !options.noSound;
+    OnlineHost host(options, events, headless, stateOut, player, both);
+    online::Session session(player, delay, host, link);
+    host.session = &session;
+    session.setLastSlot(options.ticks);
+    session.setDemo(demo);
+    if (checked) session.setSyncTest(options.syncDepth, checked);
+
+    // After a session that ended early the game runs on alone, in real
+    // time and untouched, to its last slot.
+    uint64_t aloneSlot = 0;
+    int aloneLooks = 0;
+    bool closing = false;
+    headless.onPoll = [&](bool wait) {
+        if (session.end() == online::SessionEnd::None) {
+            session.look(wait);
+            if (session.end() == online::SessionEnd::None) return;
+            aloneSlot = session.slot();
+            aloneLooks = 0;
+            return;
+        }
+        if (session.end() == online::SessionEnd::Finished || session.end() == online::SessionEnd::Left ||
+            closing) {
+            if (wait) plat::PostQuitMessage(0);
+            return;
+        }
+        if (wait) {
+            plat::PostMessageA(mainWindow, plat::WM_ACTIVATEAPP, 1, 0);
+            return;
+        }
+        if (++aloneLooks < 2) return;
+        aloneLooks = 0;
+        if (++aloneSlot >= options.ticks || !link) {
+            closing = true;
+            plat::PostMessageA(mainWindow, plat::WM_CLOSE, 0, 0);
+            return;
+        }
+        ::usleep(online::SLOT_MICROSECONDS);
+    };
+    const auto start = std::chrono::steady_clock::now();
+    winMain(plat::GetModuleHandleA(nullptr), nullptr, "", plat::SW_SHOWNORMAL);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    failure = host.failure;
+    if (statsOut) *statsOut = session.stats();
+    if (!session.demoFailure().empty() && failure.empty()) failure = session.demoFailure();
+    if (stats) sayStats(session, link, seconds);
+    const online::SessionEnd end = session.end();
+    if (end == online::SessionEnd::Lost)
+        std::fprintf(stderr, "grindlor-replay: connection lost after slot %llu\n",
+                     static_cast<unsigned long long>(session.finalSlots()));
+    if (end == online::SessionEnd::OtherLeft)
+        std::fprintf(stderr, "grindlor-replay: the other player left at slot %llu\n",
+                     static_cast<unsigned long long>(session.finalSlots()));
+    if (end == online::SessionEnd::OutOfStep)
+        std::fprintf(stderr, "grindlor-replay: out of step at slot %llu\n",
+                     static_cast<unsigned long long>(session.outOfStepSlot()));
+    return end;
+}
+
+// --sync-test N: the script once straight (in a child, with nothing of the
+// machine's own in it) and once rolled back N slots at every slot and run
+// again, with the machine's own events going to the session; every run of
+// every slot must give the straight run's state hash.
+int runSyncTest(Options options, const std::vector<Event>& events) {
+    int fds[2];
+    if (::pipe(fds) != 0) return usageError(std::string("cannot make a pipe: ") + std::strerror(errno));
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t child = ::fork();
+    if (child < 0) return usageError(std::string("cannot fork: ") + std::strerror(errno));
+    if (child == 0) {
+        ::close(fds[0]);
+        std::vector<Event> shared;
+        for (const Event& e : events)
+            if (!localEvent(e)) shared.push_back(e);
+        // The sounds the speakers got first, then the hash of every slot.
+        std::vector<uint64_t> hashes(2);
+        Output none(-1, "nothing");
+        std::string failure;
+        Options straight = options;
+        straight.syncDepth = 0;
+        online::SessionStats stats;
+        playSession(straight, shared, options.seed, 0, true, nullptr, 0, nullptr, none,
+                    [&](uint64_t slot, uint64_t hash) {
+                        if (slot + 2 >= hashes.size()) hashes.resize(slot + 3);
+                        hashes[slot + 2] = hash;
+                    },
+                    failure, false, &stats);
+        hashes[0] = stats.soundsStarted;
+        hashes[1] = stats.soundsStopped;
+        const char* p = reinterpret_cast<const char*>(hashes.data());
+        size_t left = hashes.size() * sizeof(uint64_t);
+        while (left > 0) {
+            const ssize_t n = ::write(fds[1], p, left);
+            if (n <= 0) ::_exit(1);
+            p += n;
+            left -= static_cast<size_t>(n);
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::vector<uint64_t> straight;
+    uint64_t word = 0;
+    size_t have = 0;
+    for (;;) {
+        const ssize_t n = ::read(fds[0], reinterpret_cast<char*>(&word) + have, sizeof word - have);
+        if (n <= 0) break;
+        have += static_cast<size_t>(n);
+        if (have == sizeof word) {
+            straight.push_back(word);
+            have = 0;
+        }
+    }
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "grindlor-replay: the straight run of the sync test failed\n");
+        return EXIT_OUTPUT_FAILED;
+    }
+    if (straight.size() < 2) {
+        std::fprintf(stderr, "grindlor-replay: the straight run of the sync test gave nothing\n");
+        return EXIT_OUTPUT_FAILED;
+    }
+    const uint64_t straightStarted = straight[0];
+    const uint64_t straightStopped = straight[1];
+    straight.erase(straight.begin(), straight.begin() + 2);
+    uint64_t firstBad = UINT64_MAX;
+    uint64_t badHash = 0;
+    uint64_t runs = 0;
+    Output none(-1, "nothing");
+    std::string failure;
+    online::SessionStats stats;
+    playSession(options, events, options.seed, 0, true, nullptr, 0, nullptr, none,
+                [&](uint64_t slot, uint64_t hash) {
+                    ++runs;
+                    const bool known = slot < straight.size();
+                    if ((!known || straight[slot] != hash) && slot < firstBad) {
+                        firstBad = slot;
+                        badHash = hash;
+                    }
+                },
+                failure, true, &stats);
+    if (firstBad != UINT64_MAX) {
+        std::fprintf(stderr,
+                     "grindlor-replay: out of step at slot %llu: the straight run gives %s, "
+                     "rolled back %u slots at every slot it gives %s\n",
+                     static_cast<unsigned long long>(firstBad),
+                     firstBad < straight.size() ? stateHashText(straight[firstBad]).c_str() : "nothing",
+                     options.syncDepth, stateHashText(badHash).c_str());
+        return EXIT_OUT_OF_STEP;
+    }
+    // Every slot ran N + 1 times, yet the speakers got each sound once.
+    if (stats.soundsStarted != straightStarted || stats.soundsStopped != straightStopped) {
+        std::fprintf(stderr,
+                     "grindlor-replay: the speakers got %llu sounds started and %llu stopped "
+                     "rolled back, %llu and %llu straight\n",
+                     static_cast<unsigned long long>(stats.soundsStarted),
+                     static_cast<unsigned long long>(stats.soundsStopped),
+                     static_cast<unsigned long long>(straightStarted),
+                     static_cast<unsigned long long>(straightStopped));
+        return EXIT_OUT_OF_STEP;
+    }
+    std::fprintf(stderr,
+                 "grindlor-replay: sync test: %zu slots, %llu runs of them, all alike; "
+                 "%llu sounds started and %llu stopped, each once\n",
+                 straight.size(), static_cast<unsigned long long>(runs),
+                 static_cast<unsigned long long>(straightStarted),
+                 static_cast<unsigned long long>(straightStopped));
+    return 0;
+}
+
+// --host PORT / --join HOST:PORT: a headless peer in real time.
+int runPeer(Options options, const std::vector<Event>& events) {
+    const int player = options.host ? 0 : 1;
+    std::string why;
+    if (!checkPeerScript(events, player, why)) return usageError(why);
+    online::EnetLink link;
+    uint32_t seed = options.seed;
+    uint32_t delay = options.delay;
+    if (options.host) {
+        if (!link.listen(options.port)) return usageError(link.why());
+        std::string addresses;
+        for (const std::string& a : online::machineAddresses()) addresses += " " + a;
+        std::fprintf(stderr, "grindlor-replay: waiting for a player on port %u (this machine:%s)\n",
+                     options.port, addresses.empty() ? " 127.0.0.1" : addresses.c_str());
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!link.waitForPlayer(200, seed, static_cast<uint8_t>(delay), [](const std::string& line) {
+            std::fprintf(stderr, "grindlor-replay: %s\n", line.c_str());
+        })) {
+            if (std::chrono::steady_clock::now() > until) {
+                std::fprintf(stderr, "grindlor-replay: nobody came in 60 s\n");
+                return EXIT_CONNECTION_LOST;
+            }
+        }
+    } else {
+        if (!link.join(options.joinHost, options.port, static_cast<uint8_t>(delay), 10000)) {
+            std::fprintf(stderr, "grindlor-replay: %s\n", link.why().c_str());
+            return EXIT_CONNECTION_LOST;
+        }
+        seed = link.seed();
+        delay = link.delay();
+    }
+    std::unique_ptr<DemoWriter> demo;
+    if (options.hasRecord) {
+        demo = std::make_unique<DemoWriter>();
+        if (!demo->create(options.record, seed)) return usageError(demo->message());
+    }
+    Output stateOut(STDOUT_FILENO, "standard output");
+    std::string failure;
+    const online::SessionEnd end = playSession(options, events, seed, player, false, &link, delay,
+                                               demo.get(), stateOut, nullptr, failure, true);
+    if (options.state && failure.empty() && !(stateOut.flush() && stateOut.commit()))
+        failure = stateOut.message();
+    if (!failure.empty()) std::fprintf(stderr, "grindlor-replay: %s\n", failure.c_str());
+    if (end == online::SessionEnd::OutOfStep) return EXIT_OUT_OF_STEP;
+    if (end == online::SessionEnd::Lost) return EXIT_CONNECTION_LOST;
+    return failure.empty() ? 0 : EXIT_OUTPUT_FAILED;
+}
+
 }  // namespace
 
 int run(int argc, char** argv) {
@@ -442,6 +846,27 @@ int run(int argc, char** argv) {
             if (!v || !*v) return usageError("--record wants a file");
             options.hasRecord = true;
             options.record = v;
+        } else if (arg == "--sync-test") {
+            if (!parseNumber(value(), online::MAX_PREDICTED, number) || number == 0)
+                return usageError("--sync-test wants 1 to 8 slots");
+            options.hasSyncTest = true;
+            options.syncDepth = static_cast<uint32_t>(number);
+        } else if (arg == "--host") {
+            if (!parseNumber(value(), 65535, number) || number == 0)
+                return usageError("--host wants a port, 1 to 65535");
+            options.host = true;
+            options.port = static_cast<uint16_t>(number);
+        } else if (arg == "--join") {
+            const char* v = value();
+            std::string why;
+            if (!v || !online::parseAddress(v, options.joinHost, options.port, why))
+                return usageError("--join wants HOST:PORT" + (v ? ": " + why : std::string()));
+            options.join = true;
+        } else if (arg == "--delay") {
+            if (!parseNumber(value(), online::MAX_DELAY, number))
+                return usageError("--delay wants 0 to 8 slots");
+            options.delay = static_cast<uint32_t>(number);
+            options.hasDelay = true;
         } else if (arg == "--computer") {
             const char* v = value();
             if (!v) return usageError("--computer wants PLAYER[:LEVEL], such as 2 or 1:3");
@@ -452,16 +877,27 @@ int run(int argc, char** argv) {
             return usageError("unknown option '" + printable(arg) + "'");
         }
     }
+    if (options.host && options.join) return usageError("--host and --join: one side at a time");
+    if (options.hasSyncTest && (options.host || options.join))
+        return usageError("--sync-test plays alone: not with --host or --join");
+    if (options.hasDelay && !options.host && !options.join)
+        return usageError("--delay goes with --host or --join");
+    if ((options.hasSyncTest || options.host || options.join) &&
+        (!options.framesDir.empty() || !options.audioFile.empty() || !options.faults.empty()))
+        return usageError("--frames, --audio and --fault are not for online play");
+    if ((options.hasSyncTest || options.host || options.join) && !options.computers.empty())
+        return usageError("--computer is not for online play: each peer's keys are its player's");
+    if (options.hasSyncTest && (options.state || options.hash || options.hasRecord))
+        return usageError("--sync-test writes nothing: it compares");
     if (options.hasFramesAt && options.framesDir.empty())
         return usageError("--frames-at wants --frames: it says which slots of it to write");
 
     // Never the user's own settings: a run is the same on every machine.
-    controls::Bindings bindings = controls::defaultBindings();
     if (options.hasConfig) {
         std::vector<std::string> messages;
         std::string why;
         const controls::SettingsFile read =
-            controls::loadSettings(options.config, bindings, messages, why);
+            controls::loadSettings(options.config, options.bindings, messages, why);
         if (read == controls::SettingsFile::missing)
             return usageError("cannot read " + shown(options.config) + ": " + std::strerror(ENOENT));
         if (read == controls::SettingsFile::failed) return usageError(printable(why, SIZE_MAX));
@@ -486,6 +922,8 @@ int run(int argc, char** argv) {
                          options.input == "-" ? "standard input" : shown(options.input).c_str(),
                          printable(header.version).c_str(), buildVersion());
     }
+    if (options.hasSyncTest) return runSyncTest(options, events);
+    if (options.host || options.join) return runPeer(options, events);
     // The computers play from the run's seed, and their players take no
     // keys from the script.
     computer::startComputers(options.computers, options.seed);
@@ -528,7 +966,7 @@ int run(int argc, char** argv) {
     headless.captureAudio = audio != nullptr;
 
     Output stateOut(STDOUT_FILENO, "standard output");
-    ReplayRun driver(options, events, bindings, headless, stateOut, audio.get(), demo.get());
+    ReplayRun driver(options, events, headless, stateOut, audio.get(), demo.get());
     headless.onPoll = [&](bool wait) { driver.poll(wait); };
     int exitCode = winMain(plat::GetModuleHandleA(nullptr), nullptr, "", plat::SW_SHOWNORMAL);
 

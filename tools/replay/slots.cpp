@@ -107,27 +107,25 @@ void SlotDriver::endSlot(bool ran) {
     slotEnded(slot_ - 1, ran, hashed ? &hash : nullptr);
 }
 
-bool SlotDriver::postTouch(const Event& e) {
-    translated_.clear();
+void translateTouch(controls::Translator& translator, const Event& e, controls::KeyMessages& out) {
     const int key = static_cast<int>(e.key);
     switch (e.kind) {
-        case EventKind::Press:
-            translator_.keyDown(e.key, key, controls::keyVirtualKey(key), translated_);
-            break;
-        case EventKind::Release:
-            translator_.keyUp(e.key, key, controls::keyVirtualKey(key), translated_);
-            break;
+        case EventKind::Press: translator.keyDown(e.key, key, controls::keyVirtualKey(key), out); break;
+        case EventKind::Release: translator.keyUp(e.key, key, controls::keyVirtualKey(key), out); break;
         case EventKind::PadAdded:
-            translator_.padAdded(e.pad, scriptPadGuid(e.pad), "pad " + std::to_string(e.pad));
+            translator.padAdded(e.pad, scriptPadGuid(e.pad), "pad " + std::to_string(e.pad));
             break;
-        case EventKind::PadRemoved: translator_.padRemoved(e.pad, translated_); break;
+        case EventKind::PadRemoved: translator.padRemoved(e.pad, out); break;
         case EventKind::PadDown:
-        case EventKind::PadUp:
-            translator_.padButton(e.pad, key, e.kind == EventKind::PadDown, translated_);
-            break;
-        case EventKind::PadAxis: translator_.padAxis(e.pad, key, e.value, translated_); break;
+        case EventKind::PadUp: translator.padButton(e.pad, key, e.kind == EventKind::PadDown, out); break;
+        case EventKind::PadAxis: translator.padAxis(e.pad, key, e.value, out); break;
         default: break;
     }
+}
+
+bool SlotDriver::postTouch(const Event& e) {
+    translated_.clear();
+    translateTouch(translator_, e, translated_);
     bool posted = false;
     for (const controls::KeyMessage& m : translated_) {
         if (!takesKey(m.virtualKey)) continue;

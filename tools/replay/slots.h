@@ -23,6 +23,11 @@ namespace replay {
 // every machine.
 std::string scriptPadGuid(uint32_t pad);
 
+// Hands what a player touched (a Press, Release or Pad event) to the
+// translation, the keys it gives into `out`; a script's pad N has the GUID
+// scriptPadGuid(N).
+void translateTouch(controls::Translator& translator, const Event& event, controls::KeyMessages& out);
+
 class SlotDriver {
 public:
     // `ticks`: the slots to play; at the end the window is closed (atEnd).

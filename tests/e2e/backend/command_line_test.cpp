@@ -38,6 +38,7 @@ TEST(GameCommandLine, TakesTheDemoAndControlsOptionsAndRefusesWhatContradictsOrI
         {{"--play", "a", "--computer", "2"}, false, "its own keys"},
         {{"--controls", "--no-record"}, true, ""},
         {{"--play-newest", "--controls"}, false, "--controls goes with playing"},
+        {{"--join", "h", "--controls"}, false, "--controls goes without --host and --join"},
         {{"--fullscreen"}, false, "unknown option '--fullscreen'"},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,307 @@
+#include "online/enet_link.h"
+
+#include <arpa/inet.h>
+#include <enet/enet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
+
+#include <chrono>
+#include <cstring>
+
+#include "tools/replay/demo.h"
+#include "tools/replay/script.h"
+
+namespace online {
+namespace {
+
+constexpr uint8_t RELIABLE = 0;
+constexpr uint8_t KEYS = 1;
+constexpr size_t CHANNELS = 2;
+// Room for the player and for comers to be refused.
+constexpr size_t PEERS = 8;
+
+uint64_t nowMs() {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+}
+
+// ENet drops unreliable packets on purpose when it sees loss (its packet
+// throttle), which would turn a lossy link into a stalling one: each of our
+// key packets already repeats what was not acknowledged, so every one goes.
+void keepEveryPacket(ENetPeer* peer) {
+    enet_peer_throttle_configure(peer, ENET_PEER_PACKET_THROTTLE_INTERVAL,
+                                 ENET_PEER_PACKET_THROTTLE_SCALE, 0);
+    peer->packetThrottle = ENET_PEER_PACKET_THROTTLE_SCALE;
+}
+
+bool enetStarted() {
+    static const bool started = enet_initialize() == 0;
+    return started;
+}
+
+Packet handshake(Kind kind, uint8_t delay, uint32_t seed) {
+    Packet p;
+    p.kind = kind;
+    p.protocol = PROTOCOL_VERSION;
+    p.rules = rulesHash();
+    p.delay = delay;
+    p.seed = seed;
+    p.build = replay::buildVersion();
+    return p;
+}
+
+void sendTo(ENetPeer* peer, const std::vector<uint8_t>& bytes, bool reliable) {
+    ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(),
+                                            reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+    if (packet && enet_peer_send(peer, reliable ? RELIABLE : KEYS, packet) != 0)
+        enet_packet_destroy(packet);
+}
+
+// Whether two builds play the same game.
+bool sameGame(const Packet& p) {
+    return p.protocol == PROTOCOL_VERSION && p.rules == rulesHash() &&
+           p.build == replay::buildVersion();
+}
+
+}  // namespace
+
+std::vector<std::string> machineAddresses() {
+    std::vector<std::string> out;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return out;
+    for (ifaddrs* a = list; a != nullptr; a = a->ifa_next) {
+        if (a->ifa_addr == nullptr || a->ifa_addr->sa_family != AF_INET) continue;
+        char text[INET_ADDRSTRLEN] = {};
+        const auto* in = reinterpret_cast<const sockaddr_in*>(a->ifa_addr);
+        if ((ntohl(in->sin_addr.s_addr) >> 24) == 127) continue;
+        if (inet_ntop(AF_INET, &in->sin_addr, text, sizeof text)) out.push_back(text);
+    }
+    freeifaddrs(list);
+    return out;
+}
+
+bool parseAddress(const std::string& text, std::string& host, uint16_t& port, std::string& why) {
+    const size_t colon = text.rfind(':');
+    host = colon == std::string::npos ? text : text.substr(0, colon);
+    port = DEFAULT_PORT;
+    if (host.empty()) {
+        why = "'" + replay::printable(text) + "' names no host";
+        return false;
+    }
+    if (colon != std::string::npos) {
+        uint64_t value = 0;
+        if (!replay::parseDecimal(text.substr(colon + 1), 65535, value) || value == 0) {
+            why = "'" + replay::printable(text) + "': the port is 1 to 65535";
+            return false;
+        }
+        port = static_cast<uint16_t>(value);
+    }
+    return true;
+}
+
+EnetLink::EnetLink() = default;
+
+EnetLink::~EnetLink() {
+    if (host_) enet_host_destroy(host_);
+}
+
+bool EnetLink::listen(uint16_t port) {
+    if (!enetStarted()) {
+        why_ = "the network cannot be started";
+        return false;
+    }
+    ENetAddress address{};
+    address.host = ENET_HOST_ANY;
+    address.port = port;
+    host_ = enet_host_create(&address, PEERS, CHANNELS, 0, 0);
+    if (!host_) {
+        why_ = "cannot listen on port " + std::to_string(port) + " (is it in use?)";
+        return false;
+    }
+    return true;
+}
+
+void EnetLink::refuse(ENetPeer* peer, RefuseReason reason) {
+    Packet p;
+    p.kind = Kind::Refuse;
+    p.reason = reason;
+    p.build = replay::buildVersion();
+    sendTo(peer, encodePacket(p), true);
+    enet_peer_disconnect_later(peer, 0);
+    ++refused_;
+}
+
+bool EnetLink::waitForPlayer(uint32_t milliseconds, uint32_t seed, uint8_t delay,
+                             const std::function<void(const std::string&)>& said) {
+    if (!host_) return false;
+    const uint64_t until = nowMs() + milliseconds;
+    ENetEvent event;
+    for (;;) {
+        const uint64_t now = nowMs();
+        const uint32_t left = now < until ? static_cast<uint32_t>(until - now) : 0;
+        if (enet_host_service(host_, &event, left) <= 0) return false;
+        switch (event.type) {
+            case ENET_EVENT_TYPE_CONNECT:
+                enet_peer_timeout(event.peer, 32, LOST_AFTER_MS, LOST_AFTER_MS + 1000);
+                keepEveryPacket(event.peer);
+                break;
+            case ENET_EVENT_TYPE_RECEIVE: {
+                Packet p;
+                std::string why;
+                const bool read = parsePacket(event.packet->data, event.packet->dataLength, -1, p, why);
+                enet_packet_destroy(event.packet);
+                if (!read || p.kind != Kind::Hello) {
+                    // Not one of ours: no answer but the door.
+                    enet_peer_disconnect_later(event.peer, 0);
+                    ++refused_;
+                    break;
+                }
+                if (!sameGame(p)) {
+                    said("refused a player who runs " + replay::printable(p.build) +
+                         ": this is " + replay::buildVersion());
+                    refuse(event.peer, RefuseReason::OtherBuild);
+                    break;
+                }
+                player_ = event.peer;
+                connected_ = true;
+                seed_ = seed;
+                delay_ = delay;
+                sendTo(player_, encodePacket(handshake(Kind::Welcome, delay, seed)), true);
+                enet_host_flush(host_);
+                return true;
+            }
+            case ENET_EVENT_TYPE_DISCONNECT:
+            case ENET_EVENT_TYPE_NONE:
+                break;
+        }
+    }
+}
+
+bool EnetLink::join(const std::string& hostName, uint16_t port, uint8_t delay, uint32_t milliseconds) {
+    if (!enetStarted()) {
+        why_ = "the network cannot be started";
+        return false;
+    }
+    host_ = enet_host_create(nullptr, 1, CHANNELS, 0, 0);
+    if (!host_) {
+        why_ = "cannot open a network socket";
+        return false;
+    }
+    ENetAddress address{};
+    if (enet_address_set_host(&address, hostName.c_str()) != 0) {
+        why_ = "no such host '" + replay::printable(hostName) + "'";
+        return false;
+    }
+    address.port = port;
+    ENetPeer* peer = enet_host_connect(host_, &address, CHANNELS, 0);
+    if (!peer) {
+        why_ = "cannot connect";
+        return false;
+    }
+    enet_peer_timeout(peer, 32, LOST_AFTER_MS, LOST_AFTER_MS + 1000);
+    const uint64_t until = nowMs() + milliseconds;
+    const std::string where = replay::printable(hostName) + ":" + std::to_string(port);
+    ENetEvent event;
+    bool shook = false;
+    for (;;) {
+        const uint64_t now = nowMs();
+        if (now >= until) {
+            why_ = shook ? where + " does not answer as a Grindlor host"
+                         : "no Grindlor host answers at " + where;
+            enet_peer_reset(peer);
+            return false;
+        }
+        if (enet_host_service(host_, &event, static_cast<uint32_t>(until - now)) <= 0) continue;
+        if (event.type == ENET_EVENT_TYPE_CONNECT) {
+            shook = true;
+            keepEveryPacket(peer);
+            sendTo(peer, encodePacket(handshake(Kind::Hello, delay, 0)), true);
+            enet_host_flush(host_);
+        } else if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
+            if (why_.empty()) why_ = where + " closed the connection";
+            return false;
+        } else if (event.type == ENET_EVENT_TYPE_RECEIVE) {
+            Packet p;
+            std::string why;
+            const bool read = parsePacket(event.packet->data, event.packet->dataLength, -1, p, why);
+            enet_packet_destroy(event.packet);
+            if (!read) continue;
+            if (p.kind == Kind::Refuse) {
+                why_ = p.reason == RefuseReason::GameInProgress
+                           ? "a game is in progress at " + where
+                           : "the other player runs " + p.build + ": this is " + replay::buildVersion();
+                enet_peer_disconnect(peer, 0);
+                enet_host_flush(host_);
+                return false;
+            }
+            if (p.kind != Kind::Welcome) continue;
+            if (!sameGame(p)) {
+                why_ = "the other player runs " + p.build + ": this is " + replay::buildVersion();
+                enet_peer_disconnect(peer, 0);
+                enet_host_flush(host_);
+                return false;
+            }
+            player_ = peer;
+            connected_ = true;
+            seed_ = p.seed;
+            delay_ = p.delay;
+            return true;
+        }
+    }
+}
+
+void EnetLink::send(const std::vector<uint8_t>& bytes, bool reliable) {
+    if (!connected()) return;
+    sendTo(player_, bytes, reliable);
+    enet_host_flush(host_);
+}
+
+void EnetLink::service(uint32_t milliseconds,
+                       const std::function<void(const uint8_t*, size_t)>& received) {
+    if (!host_) return;
+    ENetEvent event;
+    uint32_t wait = milliseconds;
+    while (enet_host_service(host_, &event, wait) > 0) {
+        wait = 0;
+        switch (event.type) {
+            case ENET_EVENT_TYPE_CONNECT:
+                // A third comer, while a game is on.
+                if (event.peer != player_) refuse(event.peer, RefuseReason::GameInProgress);
+                break;
+            case ENET_EVENT_TYPE_RECEIVE:
+                if (event.peer == player_ && connected_)
+                    received(event.packet->data, event.packet->dataLength);
+                enet_packet_destroy(event.packet);
+                break;
+            case ENET_EVENT_TYPE_DISCONNECT:
+                if (event.peer == player_) connected_ = false;
+                break;
+            case ENET_EVENT_TYPE_NONE:
+                break;
+        }
+    }
+}
+
+uint32_t EnetLink::roundTripMs() const { return player_ ? player_->roundTripTime : 0; }
+
+void EnetLink::close() {
+    if (closed_ || !host_) return;
+    closed_ = true;
+    if (player_ && connected_) {
+        enet_peer_disconnect_later(player_, 0);
+        const uint64_t until = nowMs() + 300;
+        ENetEvent event;
+        while (connected_ && nowMs() < until) {
+            if (enet_host_service(host_, &event, 10) <= 0) continue;
+            if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+            if (event.type == ENET_EVENT_TYPE_DISCONNECT && event.peer == player_) connected_ = false;
+        }
+    }
+    connected_ = false;
+}
+
+uint64_t EnetLink::bytesSent() const { return host_ ? host_->totalSentData : 0; }
+uint64_t EnetLink::bytesReceived() const { return host_ ? host_->totalReceivedData : 0; }
+
+}  // namespace online

@@ -1,0 +1,231 @@
+#include "online/game_driver.h"
+
+#include <chrono>
+#include <thread>
+
+#include "app/startup.h"
+#include "online/keys.h"
+#include "platform/window.h"
+
+namespace online {
+namespace {
+
+// How long the game is held at a time while it waits for a player or a choice.
+constexpr uint32_t HOLD_MILLISECONDS = 20;
+constexpr uint32_t JOIN_MILLISECONDS = 10000;
+
+}  // namespace
+
+GameDriver::GameDriver() = default;
+GameDriver::~GameDriver() = default;
+
+bool GameDriver::host(uint16_t port, uint32_t seed, uint32_t delay) {
+    hosting_ = true;
+    port_ = port;
+    seed_ = seed;
+    delay_ = delay;
+    if (!link_.listen(port)) {
+        why_ = link_.why();
+        return false;
+    }
+    for (const std::string& a : machineAddresses()) addresses_ += (addresses_.empty() ? "" : ", ") + a;
+    if (addresses_.empty()) addresses_ = "127.0.0.1";
+    // The session stands from the start: the sound of start-up goes through it too.
+    start(0, delay);
+    return true;
+}
+
+bool GameDriver::join(const std::string& hostName, uint16_t port, uint32_t delay) {
+    if (!link_.join(hostName, port, static_cast<uint8_t>(delay), JOIN_MILLISECONDS)) {
+        why_ = link_.why();
+        return false;
+    }
+    seed_ = link_.seed();
+    joined_ = true;
+    start(1, link_.delay());
+    return true;
+}
+
+void GameDriver::start(int localPlayer, uint32_t delay) {
+    SessionHost& self = *this;
+    session_ = std::make_unique<Session>(localPlayer, delay, self, &link_);
+}
+
+bool GameDriver::record(const std::string& path) {
+    demo_ = std::make_unique<replay::DemoWriter>();
+    if (!demo_->create(path, seed_)) {
+        why_ = demo_->message();
+        demo_.reset();
+        return false;
+    }
+    session_->setDemo(demo_.get());
+    return true;
+}
+
+const std::string& GameDriver::demoFailure() const { return session_->demoFailure(); }
+
+uint64_t GameDriver::microseconds() {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+}
+
+void GameDriver::pumpHost() {
+    if (host_) host_->pump(0);
+}
+
+void GameDriver::sleep(uint32_t microseconds) {
+    std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
+}
+
+void GameDriver::waitForPlayer(Host& host) {
+    while (!joined_ && !quitting_) {
+        host.show();
+        host.pump(HOLD_MILLISECONDS);
+        if (link_.waitForPlayer(1, seed_, static_cast<uint8_t>(delay_), [](const std::string& line) {
+                std::fprintf(stderr, "Grindlor: %s\n", line.c_str());
+                std::fflush(stderr);
+            }))
+            joined_ = true;
+    }
+}
+
+void GameDriver::holdForChoice(Host& host) {
+    while (choosing_ && !quitting_) {
+        host.show();
+        host.pump(HOLD_MILLISECONDS);
+    }
+}
+
+void GameDriver::goAlone() {
+    alone_ = true;
+    aloneSinceHost_ = lastHost_;
+}
+
+bool GameDriver::look(bool wait, Host& host) {
+    host_ = &host;
+    lastHost_ = host.hostMilliseconds();
+    if (quitting_ || alone_) return false;
+    if (!joined_) {
+        waitForPlayer(host);
+        if (quitting_) return false;
+    }
+    if (!activated_) {
+        // The game is active from here on, whatever the host's focus does;
+        // the session's slots start with the next look.
+        activated_ = true;
+        plat::PostMessageA(mainWindow, plat::WM_ACTIVATEAPP, 1, 0);
+        return true;
+    }
+    if (choosing_) {
+        holdForChoice(host);
+        return false;
+    }
+    const bool posted = session_->look(wait);
+    switch (session_->end()) {
+        case SessionEnd::None:
+        case SessionEnd::Finished:
+        case SessionEnd::Left: break;
+        case SessionEnd::OtherLeft: choosing_ = true; break;
+        case SessionEnd::Lost:
+        case SessionEnd::OutOfStep: goAlone(); break;
+    }
+    return posted;
+}
+
+bool GameDriver::hostMessage(plat::UINT message, plat::WPARAM wParam) {
+    if (alone_) return true;
+    const bool inSession = joined_ && session_ && session_->end() == SessionEnd::None;
+    switch (message) {
+        case plat::WM_KEYDOWN:
+        case plat::WM_KEYUP: {
+            const bool down = message == plat::WM_KEYDOWN;
+            if (choosing_) {
+                if (!down) return false;
+                if (wParam == plat::VK_ESCAPE) {
+                    choosing_ = false;
+                    quitting_ = true;
+                    return true;  // the game quits as ever
+                }
+                if (wParam == plat::VK_F1) {
+                    choosing_ = false;
+                    goAlone();
+                    return true;  // a new match on this keyboard
+                }
+                return false;
+            }
+            if (!joined_) {
+                // Nothing reaches the shared game before it starts; Escape quits.
+                if (down && wParam == plat::VK_ESCAPE) {
+                    quitting_ = true;
+                    plat::PostMessageA(mainWindow, plat::WM_CLOSE, 0, 0);
+                }
+                return false;
+            }
+            if (!inSession) return false;
+            if (wParam == plat::VK_F2 || wParam == plat::VK_F3) {
+                bool& held = wParam == plat::VK_F2 ? f2Down_ : f3Down_;
+                if (down && !held) {
+                    if (wParam == plat::VK_F2) session_->toggleEffects();
+                    else session_->toggleChannels();
+                }
+                held = down;
+                return false;
+            }
+            const int player = hosting_ ? 0 : 1;
+            const uint32_t key = translateLocalKey(player, static_cast<uint32_t>(wParam));
+            if (key != 0) session_->localKey(player, key, down);
+            return false;
+        }
+        case plat::WM_SYSKEYDOWN:
+            if (wParam == plat::VK_F4 && inSession) session_->localKey(hosting_ ? 0 : 1, plat::VK_ESCAPE, true);
+            return false;
+        case plat::WM_CLOSE:
+            // Closing the window leaves the session as Escape does.
+            if (inSession && session_->slot() > 0) {
+                session_->localKey(hosting_ ? 0 : 1, plat::VK_ESCAPE, true);
+                return false;
+            }
+            quitting_ = true;
+            choosing_ = false;
+            return true;
+        case plat::WM_ACTIVATEAPP:
+            if (session_) session_->keptBack();
+            return false;
+        case plat::WM_SETCURSOR:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool GameDriver::hostLosesSurfaces() {
+    if (alone_) return true;
+    if (session_) session_->keptBack();
+    return false;
+}
+
+uint32_t GameDriver::clock(uint32_t hostMilliseconds) {
+    lastHost_ = hostMilliseconds;
+    // Alone, the game's clock goes on from the session's in real time.
+    if (alone_) return clock_ + (hostMilliseconds - aloneSinceHost_);
+    return clock_;
+}
+
+bool GameDriver::idle() {
+    if (alone_) return false;
+    ++clock_;
+    return true;
+}
+
+bool GameDriver::fast() const { return !alone_ && session_ && session_->fast(); }
+
+std::string GameDriver::overlay() const {
+    if (hosting_ && !joined_) return "waiting for a player on port " + std::to_string(port_) + "  (" + addresses_ + ")";
+    if (!session_) return {};
+    std::string line = session_->status();
+    if (choosing_) line += "  Esc quits, F1 plays on here";
+    return line;
+}
+
+}  // namespace online

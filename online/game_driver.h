@@ -1,0 +1,90 @@
+// Online play in the real game: the session (online/session.h) between the
+// host's input and the game, as a driver of the backend's
+// (platform/soft/driver.h).
+//
+// The host's keys become the local player's shared keys (either key set
+// drives the local tank), F2 and F3 switch this machine's sound, Escape or
+// closing the window leaves; the focus and the display stay this machine's.
+// The game's clock is the session's, the same on both machines slot for
+// slot; the backend shows nothing while slots run again.
+//
+// A line over the picture says what the session is doing: "waiting for a
+// player on port N" with this machine's addresses, the round trip, "waiting
+// for the other player", and at the end "the other player left" (Escape
+// then quits, F1 goes on as a game on this keyboard alone), "connection
+// lost" or "out of step at slot N" (the game goes on here alone).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "online/enet_link.h"
+#include "online/session.h"
+#include "platform/soft/driver.h"
+#include "tools/replay/demo.h"
+
+namespace online {
+
+class GameDriver : public plat::HostDriver, private SessionHost {
+public:
+    GameDriver();
+    ~GameDriver() override;
+
+    // The host's side: listens on `port`; false with why().
+    bool host(uint16_t port, uint32_t seed, uint32_t delay);
+    // The other side: connects and shakes hands before the game starts;
+    // false with why(). The seed is then the host's.
+    bool join(const std::string& hostName, uint16_t port, uint32_t delay);
+    uint32_t seed() const { return seed_; }
+    const std::string& why() const { return why_; }
+    // Writes the session as a demo into `path`; false with why().
+    bool record(const std::string& path);
+    // The demo of a session that ended without finishing it is not kept.
+    const std::string& demoFailure() const;
+
+    // plat::HostDriver
+    bool look(bool wait, Host& host) override;
+    bool hostMessage(plat::UINT message, plat::WPARAM wParam) override;
+    bool hostLosesSurfaces() override;
+    uint32_t clock(uint32_t hostMilliseconds) override;
+    bool idle() override;
+    bool fast() const override;
+    std::string overlay() const override;
+
+private:
+    // SessionHost
+    uint32_t gameClock() override { return clock_; }
+    void setGameClock(uint32_t milliseconds) override { clock_ = milliseconds; }
+    uint64_t microseconds() override;
+    void pumpHost() override;
+    void sleep(uint32_t microseconds) override;
+
+    void start(int localPlayer, uint32_t delay);
+    void waitForPlayer(Host& host);
+    void holdForChoice(Host& host);
+    void goAlone();
+
+    EnetLink link_;
+    std::unique_ptr<Session> session_;
+    std::unique_ptr<replay::DemoWriter> demo_;
+    Host* host_ = nullptr;
+    bool hosting_ = false;
+    bool joined_ = false;
+    bool activated_ = false;
+    bool quitting_ = false;
+    bool alone_ = false;      // the session is over: the keyboard is the game's
+    bool choosing_ = false;   // the other left: Escape quits, F1 plays on here
+    bool f2Down_ = false;
+    bool f3Down_ = false;
+    uint16_t port_ = 0;
+    uint32_t seed_ = 0;
+    uint32_t delay_ = DEFAULT_DELAY;
+    std::string addresses_;
+    std::string why_;
+    uint32_t clock_ = 0;
+    uint32_t aloneSinceHost_ = 0;
+    uint32_t lastHost_ = 0;
+};
+
+}  // namespace online
