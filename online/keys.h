@@ -13,11 +13,11 @@ constexpr int PLAYER_COUNT = 2;
 // SPACE (any other key: it leaves the title screen) and ESCAPE (leaving).
 bool sharedKey(int player, uint32_t key);
 
-// What a key the local machine's keyboard gave means for its player, who is
-// `player`: the shared key it stands for (0 when it is none). Either key
-// set drives the local player's tank; F2 and F3 are this machine's own
-// (localSoundKey) and never shared. This is where a translation of bindings
-// and pads plugs in.
+// What a key the local machine gave means for its player, who is `player`:
+// the shared key it stands for (0 when it is none). The key comes as the
+// backend's translation of bindings and pads made it (controls/), one of
+// the game's own keys; either player's set then drives the local player's
+// tank. F2 and F3 are this machine's own (localSoundKey) and never shared.
 uint32_t translateLocalKey(int player, uint32_t hostKey);
 
 // F2 (effects on / off) and F3 (swap the channels): this machine's sound only.
