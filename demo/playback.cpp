@@ -255,7 +255,6 @@ bool Playback::seekBack(bool wait) {
     slots_->restartAt(kept.slot, kept.keysDown, kept.translator, wait);
     fastUntil_ = seekTarget_;
     outOfStepSaid_ = false;
-    host_->holdSound(true);
     return true;
 }
 
@@ -275,7 +274,6 @@ void Playback::hold(Host& host) {
 }
 
 bool Playback::look(bool wait, Host& host) {
-    host_ = &host;
     if (quitting_ || !slots_) return false;
     if (!activated_) {
         // The replay tool's game is active from the start, before its first

@@ -113,7 +113,6 @@ private:
     uint64_t quarters_ = 0;
     uint32_t lastHost_ = 0;
     bool clockStarted_ = false;
-    Host* host_ = nullptr;
 };
 
 }  // namespace demo

@@ -29,28 +29,6 @@ void say(const std::string& line) {
     std::fflush(stderr);
 }
 
-// Starts recording this run as `options` say; a demo that cannot be made
-// costs one line, and the game is played unrecorded.
-void startRecording(const plat::sdl::GameOptions& options, uint32_t seed, demo::Recorder& recorder) {
-    if (options.noRecord) return;
-    std::string why;
-    std::string path = options.record;
-    std::string folder;
-    if (path.empty()) {
-        folder = demo::defaultDemoFolder(why);
-        if (folder.empty() || !demo::makeFolder(folder, why)) {
-            say("not recording this run: " + why);
-            return;
-        }
-        path = demo::demoPathFor(folder, static_cast<std::time_t>(seed));
-    }
-    if (!recorder.start(path, seed)) {
-        say("not recording this run: " + recorder.message());
-        return;
-    }
-    if (!folder.empty() && !demo::pruneDemos(folder, demo::DEMOS_KEPT, why)) say(why);
-}
-
 // The players' settings (controls/settings.h): every bad line of them costs
 // a line on standard error, and the game plays with that entry's default.
 controls::Bindings readSettings(const std::string& path) {
@@ -64,7 +42,8 @@ controls::Bindings readSettings(const std::string& path) {
 }
 
 // The path of this run's demo as `options` say; empty (with a line said)
-// when it is not recorded.
+// when it is not recorded. In the demos folder, room is made for it first:
+// with it, the newest DEMOS_KEPT are there.
 std::string demoPath(const plat::sdl::GameOptions& options, uint32_t seed) {
     if (options.noRecord) return {};
     if (!options.record.empty()) return options.record;
@@ -76,6 +55,14 @@ std::string demoPath(const plat::sdl::GameOptions& options, uint32_t seed) {
     }
     if (!demo::pruneDemos(folder, demo::DEMOS_KEPT - 1, why)) say(why);
     return demo::demoPathFor(folder, static_cast<std::time_t>(seed));
+}
+
+// Starts recording this run into its demo; a demo that cannot be made costs
+// one line, and the game is played unrecorded.
+void startRecording(const plat::sdl::GameOptions& options, uint32_t seed, demo::Recorder& recorder) {
+    const std::string path = demoPath(options, seed);
+    if (!path.empty() && !recorder.start(path, seed))
+        say("not recording this run: " + recorder.message());
 }
 
 }  // namespace
