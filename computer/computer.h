@@ -24,8 +24,8 @@
 // with the game's seed before winMain; beginSlot at each of the program's
 // looks for messages, its keys posted to mainWindow as the host posts keys
 // (and recorded with them, for a demo); every key message from anywhere
-// else dropped when ownsKey says so. The replay tool does this in its slot
-// driver's postOwn (tools/replay/replay.cpp).
+// else dropped when ownsKey says so. The slot driver that the replay tool
+// and the web page play scripts with does this for them (tools/replay/slots.h).
 #pragma once
 
 #include <cstdint>

@@ -75,19 +75,6 @@ public:
         : SlotDriver(events, ticks), backend_(backend) {}
 
 protected:
-    // The computer's player takes no key the script's presses and pads give.
-    bool takesKey(uint32_t virtualKey) const override { return !computer::ownsKey(virtualKey); }
-    // The computer's keys after the script's, as in the replay tool.
-    bool postOwn(uint64_t slot) override {
-        bool any = false;
-        computer::beginSlot([&](uint32_t key, bool down) {
-            const replay::Event e{slot, down ? replay::EventKind::KeyDown : replay::EventKind::KeyUp,
-                                  key, 0};
-            any = replay::postEvent(e, computerKeysDown_) || any;
-        });
-        return any;
-    }
-
     bool atEnd() override {
         // A run cut short by the script's own close never comes here: the
         // game has ended by then.
@@ -96,7 +83,6 @@ protected:
 
 private:
     plat::web::WebBackend& backend_;
-    bool computerKeysDown_[256] = {};
 };
 
 }  // namespace
@@ -162,11 +148,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE int grindlor_run() {
     }
     std::unique_ptr<PageSlots> slots;
     if (scripted) {
-        // The script's keys of the computer's player are not played.
-        std::erase_if(events, [](const replay::Event& e) {
-            return (e.kind == replay::EventKind::KeyDown || e.kind == replay::EventKind::KeyUp) &&
-                   computer::ownsKey(e.key);
-        });
         slots = std::make_unique<PageSlots>(events, stop + 1, *backend);
         backend->onPoll = [&](bool wait) { slots->poll(wait); };
     }

@@ -294,19 +294,6 @@ private:
         }
     }
 
-    // The computers' keys, after the script's, recorded as the script's are.
-    bool takesKey(uint32_t virtualKey) const override { return !computer::ownsKey(virtualKey); }
-
-    bool postOwn(uint64_t slot) override {
-        bool any = false;
-        computer::beginSlot([&](uint32_t key, bool down) {
-            const Event e{slot, down ? EventKind::KeyDown : EventKind::KeyUp, key, 0};
-            posted(e);
-            any = postEvent(e, computerKeysDown_) || any;
-        });
-        return any;
-    }
-
     // The recording has a check every DEMO_CHECK_EVERY slots.
     bool wantsHash(uint64_t slot) const override { return demo_ && demoCheckDue(slot); }
 
@@ -354,7 +341,6 @@ private:
     std::string failure_;
     bool lastSlotChecked_ = false;
     uint32_t mazesSeen_ = 0;
-    bool computerKeysDown_[256] = {};
 };
 
 // A standard descriptor the tool was started without gets /dev/null, opened
@@ -927,10 +913,6 @@ int run(int argc, char** argv) {
     // The computers play from the run's seed, and their players take no
     // keys from the script.
     computer::startComputers(options.computers, options.seed);
-    std::erase_if(events, [](const Event& e) {
-        return (e.kind == EventKind::KeyDown || e.kind == EventKind::KeyUp) &&
-               computer::ownsKey(e.key);
-    });
     // Every output is tried before the run, so that one that cannot be made
     // costs no ticks.
     if (!options.framesDir.empty()) {

@@ -5,6 +5,7 @@
 
 #include "app/snapshot.h"
 #include "app/startup.h"
+#include "computer/computer.h"
 #include "controls/names.h"
 #include "platform/soft/faults.h"
 #include "platform/window.h"
@@ -78,12 +79,26 @@ bool SlotDriver::beginSlot() {
             posted = postTouch(e) || posted;
             continue;
         }
+        if ((e.kind == EventKind::KeyDown || e.kind == EventKind::KeyUp) && !takesKey(e.key))
+            continue;
         this->posted(e);
         posted = postEvent(e, keysDown_) || posted;
     }
     posted = postOwn(slot_) || posted;
     emptyLooks_ = posted ? 0 : 1;
     return posted;
+}
+
+bool SlotDriver::takesKey(uint32_t virtualKey) { return !computer::ownsKey(virtualKey); }
+
+bool SlotDriver::postComputerKeys(uint64_t slot) {
+    bool any = false;
+    computer::beginSlot([&](uint32_t key, bool down) {
+        const Event e{slot, down ? EventKind::KeyDown : EventKind::KeyUp, key, 0};
+        posted(e);
+        any = postEvent(e, computerKeysDown_) || any;
+    });
+    return any;
 }
 
 bool SlotDriver::atEnd() {

@@ -75,12 +75,11 @@ protected:
     // Each event as it is handed to the game: what a player touched, as the
     // keys it gave the game.
     virtual void posted(const Event& /*event*/) {}
-    // Whether a key that what a player touched gave reaches the game (not
-    // when the computer plays that key's player).
-    virtual bool takesKey(uint32_t /*virtualKey*/) const { return true; }
     // Keys and messages of the slot that are not the script's, posted after
-    // its events; true when anything was posted.
-    virtual bool postOwn(uint64_t /*slot*/) { return false; }
+    // its events; true when anything was posted. The default: the keys of
+    // the computers started (computer/computer.h), handed to posted() as the
+    // script's are.
+    virtual bool postOwn(uint64_t slot) { return postComputerKeys(slot); }
     // The run is over (its ticks played, stopped, or out of step). The
     // default closes the window; returning false holds the game where it is,
     // for as long as it returns false.
@@ -98,6 +97,10 @@ protected:
     const controls::Translator& translator() const { return translator_; }
 
 private:
+    bool postComputerKeys(uint64_t slot);
+    // A key of a player the computer plays, from the script (its keys or
+    // what it touched), does not reach the game.
+    static bool takesKey(uint32_t virtualKey);
     bool beginSlot();
     void endSlot(bool ran);
     // Hands what a player touched to the game as the keys it gives.
@@ -117,6 +120,7 @@ private:
     uint64_t slot_ = 0;
     size_t next_ = 0;
     bool keysDown_[256] = {};
+    bool computerKeysDown_[256] = {};
     controls::Translator translator_;
     controls::KeyMessages translated_;
 };
