@@ -343,6 +343,16 @@ std::string gameFolder(const char* variable, const char* fallback, std::string& 
     return std::string(home) + "/" + fallback + "/grindlor";
 }
 
+bool makeFolder(const std::string& folder, std::string& why) {
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (!error && !fs::is_directory(folder, error))
+        error = std::make_error_code(std::errc::not_a_directory);
+    if (!error) return true;
+    why = "cannot make the folder " + folder + ": " + error.message();
+    return false;
+}
+
 std::string settingsFolder(std::string& why) { return gameFolder("XDG_CONFIG_HOME", ".config", why); }
 
 SettingsFile loadSettings(const std::string& path, Bindings& bindings,
@@ -449,11 +459,7 @@ bool saveSettings(const std::string& path, const Bindings& bindings, std::string
         if (!error) target = resolved;
     }
     const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    fs::create_directories(folder, error);
-    if (error) {
-        why = "cannot make the folder " + folder.string() + ": " + error.message();
-        return false;
-    }
+    if (!makeFolder(folder.string(), why)) return false;
     const std::string file = target.string();
     const std::string partial = file + ".new";
     if (!writeWhole(partial, settingsText(bindings), why)) return false;

@@ -34,16 +34,6 @@ std::string defaultDemoFolder(std::string& why) {
     return folder.empty() ? folder : folder + "/demos";
 }
 
-bool makeFolder(const std::string& folder, std::string& why) {
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (!error && !fs::is_directory(folder, error))
-        error = std::make_error_code(std::errc::not_a_directory);
-    if (!error) return true;
-    why = "cannot make the folder " + folder + ": " + error.message();
-    return false;
-}
-
 std::string demoPathFor(const std::string& folder, std::time_t start) {
     std::tm local{};
     localtime_r(&start, &local);

@@ -15,6 +15,7 @@
 #include <ctime>
 #include <string>
 
+#include "controls/settings.h"
 #include "platform/soft/driver.h"
 #include "platform/window.h"
 #include "tools/replay/demo.h"
@@ -28,8 +29,8 @@ constexpr const char* DEMO_EXTENSION = ".demo";
 // $XDG_STATE_HOME/grindlor/demos, or ~/.local/state/grindlor/demos when that
 // is unset (or not an absolute path); empty with `why` when there is no home.
 std::string defaultDemoFolder(std::string& why);
-// Makes the folder with its parents; false with `why`.
-bool makeFolder(const std::string& folder, std::string& why);
+// Makes the folder with its parents; false with `why` (controls/settings.h).
+using controls::makeFolder;
 // A name for a demo started at `start`, local time, in `folder`: one that no
 // demo (finished or still partial) has yet, e.g. 2026-12-19_20-15-07.demo,
 // then 2026-12-19_20-15-07-2.demo.

@@ -51,7 +51,6 @@ public:
     uint64_t slotsBegun() const { return begun_; }
     // The slot under way, or the next to begin between two.
     uint64_t slot() const { return slot_; }
-    uint64_t ticks() const { return ticks_; }
     bool finished() const { return finished_; }
 
     // Ends the run at the next slot (an output failed, say).
