@@ -324,6 +324,7 @@ void Session::receive(const uint8_t* data, size_t size) {
             remoteReceived_ = std::max<uint64_t>(remoteReceived_, p.received);
             remoteAdvantage_ = remoteAdvantage_ * 0.9 + p.advantage * 0.1;
             takeKeys(remote_, p.first, p.slots, p.slotCount);
+            if (!heardFirstKeys_ && known(remote_) > delay_) startEvenWith(known(remote_) - delay_ - 1);
             break;
         case Kind::Hash: {
             remoteHashes_[p.slot] = p.hash;
@@ -345,6 +346,22 @@ void Session::receive(const uint8_t* data, size_t size) {
     }
     ++stats_.packetsReceived;
     lastHeardMicros_ = host_.microseconds();
+}
+
+void Session::startEvenWith(uint64_t otherSlot) {
+    heardFirstKeys_ = true;
+    // The other side began `otherSlot` when it sent these keys, half a
+    // round trip ago. Where this side began that slot before (the WELCOME
+    // that starts the one who joined had to be sent again over a lossy
+    // link, say), it waits the difference now, at once: left to the time
+    // synchronisation, a start that far apart would take seconds of deep
+    // rollbacks to even out.
+    const uint64_t now = host_.microseconds();
+    const uint64_t halfTrip = transport_->roundTripMs() * 500ull;
+    if (now < halfTrip) return;
+    const uint64_t otherBegan = now - halfTrip;
+    const uint64_t mineBegan = startMicros_ + otherSlot * SLOT_MICROSECONDS + stretchMicros_;
+    if (otherBegan > mineBegan + SLOT_MICROSECONDS / 2) stretchMicros_ += otherBegan - mineBegan;
 }
 
 void Session::takeKeys(int player, uint64_t first, const SlotKeys* slots, size_t count) {

@@ -195,6 +195,9 @@ private:
     void sendKeys();
     void receive(const uint8_t* data, size_t size);
     void serviceFor(uint32_t milliseconds);
+    // The first keys from the other side say where it is: this side, when
+    // ahead, waits for it there.
+    void startEvenWith(uint64_t otherSlot);
     void takeKeys(int player, uint64_t first, const SlotKeys* slots, size_t count);
     void emitFinal(uint64_t through);
     void finishDemo(uint64_t lastSlot, uint64_t ticks,
@@ -255,6 +258,7 @@ private:
     bool stalled_ = false;
     bool otherLeaving_ = false;
     bool startedEven_ = false;
+    bool heardFirstKeys_ = false;
 
     std::map<uint64_t, uint64_t> localHashes_;
     std::map<uint64_t, uint64_t> remoteHashes_;

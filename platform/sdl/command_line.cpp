@@ -1,16 +1,18 @@
 #include "platform/sdl/command_line.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 namespace plat::sdl {
 namespace {
 
 // A whole number from `low` to `high`, digits only.
-bool wholeNumber(const char* text, unsigned long low, unsigned long high, unsigned long& value) {
-    if (text == nullptr || *text == '\0' || std::string(text).size() > 9) return false;
+bool wholeNumber(const char* text, unsigned long long low, unsigned long long high,
+                 unsigned long long& value) {
+    if (text == nullptr || *text == '\0' || std::string(text).size() > 10) return false;
     for (const char* p = text; *p; ++p)
         if (*p < '0' || *p > '9') return false;
-    value = std::strtoul(text, nullptr, 10);
+    value = std::strtoull(text, nullptr, 10);
     return value >= low && value <= high;
 }
 
@@ -47,7 +49,7 @@ bool parseGameOptions(int argc, const char* const* argv, GameOptions& options, s
             options.controls = true;
         } else if (arg == "--host") {
             options.host = true;
-            unsigned long port = 0;
+            unsigned long long port = 0;
             if (value != nullptr && value[0] != '-') {
                 if (!wholeNumber(value, 1, 65535, port)) {
                     why = "--host wants a port, 1 to 65535";
@@ -65,7 +67,7 @@ bool parseGameOptions(int argc, const char* const* argv, GameOptions& options, s
             const size_t colon = where.rfind(':');
             options.joinHost = where.substr(0, colon);
             if (colon != std::string::npos) {
-                unsigned long port = 0;
+                unsigned long long port = 0;
                 if (!wholeNumber(where.c_str() + colon + 1, 1, 65535, port)) {
                     why = "--join " + where + ": the port is 1 to 65535";
                     return false;
@@ -78,8 +80,17 @@ bool parseGameOptions(int argc, const char* const* argv, GameOptions& options, s
             }
             options.join = true;
             ++i;
+        } else if (arg == "--seed") {
+            unsigned long long seed = 0;
+            if (!wholeNumber(value, 0, UINT32_MAX, seed)) {
+                why = "--seed wants a number, 0 to 4294967295";
+                return false;
+            }
+            options.seed = static_cast<uint32_t>(seed);
+            options.seedGiven = true;
+            ++i;
         } else if (arg == "--delay") {
-            unsigned long delay = 0;
+            unsigned long long delay = 0;
             if (!wholeNumber(value, 0, 8, delay)) {
                 why = "--delay wants 0 to 8 slots";
                 return false;
@@ -127,6 +138,14 @@ bool parseGameOptions(int argc, const char* const* argv, GameOptions& options, s
     if ((options.host || options.join) && options.controls) {
         why = "the other player plays on while the controls screen is up: --controls goes "
               "without --host and --join";
+        return false;
+    }
+    if (options.seedGiven && (!options.play.empty() || options.playNewest)) {
+        why = "a demo watched plays on its own seed: --seed goes with playing, not with --play";
+        return false;
+    }
+    if (options.seedGiven && options.join) {
+        why = "an online game plays on the host's seed: --seed goes with --host, not with --join";
         return false;
     }
     if (options.delayGiven && !options.host && !options.join) {

@@ -1,8 +1,9 @@
 // The game's command line:
 //
-//     grindlor [--no-record | --record FILE] [--play FILE | --play-newest]
+//     grindlor [--no-record | --record FILE] [--play FILE | --play-newest] [--seed N]
 //              [--computer PLAYER[:LEVEL]]... [--controls] [--help]
-//     grindlor (--host [PORT] | --join HOST[:PORT]) [--delay N] [--no-record | --record FILE]
+//     grindlor (--host [PORT] [--seed N] | --join HOST[:PORT]) [--delay N]
+//              [--no-record | --record FILE]
 #pragma once
 
 #include <string>
@@ -11,7 +12,7 @@
 namespace plat::sdl {
 
 constexpr const char* GAME_USAGE =
-    "usage: grindlor [--no-record | --record FILE] [--play FILE | --play-newest]\n"
+    "usage: grindlor [--no-record | --record FILE] [--play FILE | --play-newest] [--seed N]\n"
     "                [--computer PLAYER[:LEVEL]]... [--controls] [--help]\n"
     "  every run is recorded as a demo into the demos folder\n"
     "  ($XDG_STATE_HOME/grindlor/demos, or ~/.local/state/grindlor/demos), the newest 20 kept\n"
@@ -20,6 +21,8 @@ constexpr const char* GAME_USAGE =
     "  --play FILE     watch a demo: Space pause, Right/Left 5 s on/back, Up/Down faster/slower,\n"
     "                  Home the start, Esc the end\n"
     "  --play-newest   watch the newest demo of the demos folder\n"
+    "  --seed N        the run's mazes from seed N (0 to 4294967295, a demo's header gives\n"
+    "                  its seed) rather than from the clock\n"
     "  --host [PORT]   an online game: wait for the other player on PORT (default 24842);\n"
     "                  you play yellow\n"
     "  --join HOST[:PORT]  an online game with the player waiting at HOST; you play red\n"
@@ -44,6 +47,8 @@ struct GameOptions {
     std::string joinHost;
     uint32_t delay = 2;
     bool delayGiven = false;
+    bool seedGiven = false;
+    uint32_t seed = 0;
     std::vector<std::string> computers;  // each --computer's value, as given
     bool controls = false;  // the controls screen before the title
 };

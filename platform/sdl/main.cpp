@@ -43,8 +43,9 @@ controls::Bindings readSettings(const std::string& path) {
 
 // The path of this run's demo as `options` say; empty (with a line said)
 // when it is not recorded. In the demos folder, room is made for it first:
-// with it, the newest DEMOS_KEPT are there.
-std::string demoPath(const plat::sdl::GameOptions& options, uint32_t seed) {
+// with it, the newest DEMOS_KEPT are there; it is named by the time the run
+// starts, whatever its seed.
+std::string demoPath(const plat::sdl::GameOptions& options) {
     if (options.noRecord) return {};
     if (!options.record.empty()) return options.record;
     std::string why;
@@ -54,13 +55,13 @@ std::string demoPath(const plat::sdl::GameOptions& options, uint32_t seed) {
         return {};
     }
     if (!demo::pruneDemos(folder, demo::DEMOS_KEPT - 1, why)) say(why);
-    return demo::demoPathFor(folder, static_cast<std::time_t>(seed));
+    return demo::demoPathFor(folder, std::time(nullptr));
 }
 
 // Starts recording this run into its demo; a demo that cannot be made costs
 // one line, and the game is played unrecorded.
 void startRecording(const plat::sdl::GameOptions& options, uint32_t seed, demo::Recorder& recorder) {
-    const std::string path = demoPath(options, seed);
+    const std::string path = demoPath(options);
     if (!path.empty() && !recorder.start(path, seed))
         say("not recording this run: " + recorder.message());
 }
@@ -153,20 +154,21 @@ int main(int argc, char** argv) {
             say("joining " + options.joinHost + ":" + std::to_string(options.port) + " (10 s at most)");
         const bool ready = options.join
                                ? online->join(options.joinHost, options.port, options.delay)
-                               : online->host(options.port, backend->calendarSeconds(), options.delay);
+                               : online->host(options.port, options.seedGiven ? options.seed : backend->calendarSeconds(),
+                                              options.delay);
         if (!ready) {
             std::fprintf(stderr, "grindlor: %s\n", online->why().c_str());
             return 1;
         }
         backend->fixCalendar(online->seed());
-        const std::string path = demoPath(options, online->seed());
+        const std::string path = demoPath(options);
         if (!path.empty() && !online->record(path)) say("not recording this run: " + online->why());
         backend->setDriver(online);
     } else if (playback) {
         backend->fixCalendar(playback->seed());
         backend->setDriver(playback.release());
     } else {
-        const uint32_t seed = backend->calendarSeconds();
+        const uint32_t seed = options.seedGiven ? options.seed : backend->calendarSeconds();
         backend->fixCalendar(seed);
         startRecording(options, seed, *recorder);
         if (recorder->recording()) backend->setDriver(recorder);

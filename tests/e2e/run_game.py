@@ -586,8 +586,11 @@ def computer_run(args, display, art, work):
     tank drives and fires by itself; the run's demo replays without it."""
     home = os.path.join(work, "computer-home")
     os.makedirs(home)
+    # On a seed of the clock's, a red tank that finds no way to the yellow
+    # one standing in its corner may take half a minute to fire; on this
+    # one it fires about two seconds into the match.
     game = Game(args.game, dict(display.env, SDL_AUDIODRIVER="dummy", HOME=home), work,
-                "computer", ["--computer", "2"])
+                "computer", ["--computer", "2", "--seed", "3"])
     window = find_window(display, game)
     geometry = frame_geometry(display, window)
     time.sleep(1)
@@ -607,6 +610,7 @@ def computer_run(args, display, art, work):
     demos = demos_in(home)
     check(len(demos) == 1, "the match against the computer was recorded")
     text = open(demos[0]).read()
+    check(text.startswith("# grindlor demo 1\n# seed 3\n"), "the run was played on the seed asked for")
     check("down RETURN" in text and "down UP" in text,
           "the computer's own keys (drive, fire) are in the demo")
     yellow = [line for line in text.splitlines() if line.split()[1:] in

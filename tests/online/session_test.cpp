@@ -45,8 +45,9 @@ private:
     Time& time_;
 };
 
-// Player 2 on a machine `lag` slots behind this one: keys from `presses`
-// (slot, virtual key, down), sent every slot with all not acknowledged.
+// Player 2 on a machine `lag` slots behind this one (and `startsAt` later,
+// as when its WELCOME had to be sent again): keys from `presses` (slot,
+// virtual key, down), sent every slot with all not acknowledged.
 class OtherSide : public online::Transport {
 public:
     OtherSide(Time& time, uint32_t lag) : time_(time), lag_(lag) {}
@@ -54,6 +55,7 @@ public:
     std::deque<std::vector<uint8_t>> extra;  // sent to the session first
     bool silent = false;                     // from now on nothing comes
     uint64_t wrongHashAt = UINT64_MAX;       // answers this slot's hash wrongly
+    uint64_t startsAt = 0;                   // its slot 0 begins then, in microseconds
     std::vector<Packet> got;
 
     void send(const std::vector<uint8_t>& bytes, bool) override {
@@ -79,7 +81,8 @@ public:
         }
         if (silent) return;
         // This side's clock in slots, less the lag, plus the delay of 2.
-        const uint64_t now = time_.micros / online::SLOT_MICROSECONDS;
+        if (time_.micros < startsAt) return;
+        const uint64_t now = (time_.micros - startsAt) / online::SLOT_MICROSECONDS;
         const uint64_t have = now > lag_ ? now - lag_ + 2 : 0;
         if (have <= acked_ || have == sent_) return;
         sent_ = have;
@@ -186,6 +189,23 @@ TEST(Session, LateKeysAreGuessedThenPutRightAndTheDemoReplays) {
     EXPECT_EQ(run.stats.dropped, 0u);
     EXPECT_NE(run.demo.find("40 down UP\n"), std::string::npos);
     EXPECT_NE(run.demo.find("21 down R\n"), std::string::npos) << run.demo;
+    expectReplays(path);
+}
+
+TEST(Session, AnOtherSideThatStartsLateIsWaitedForOnceNotEverySlot) {
+    testing_support::ScratchFolder folder;
+    Time time;
+    OtherSide other(time, 1);
+    other.startsAt = 200000;  // 13 slots late
+    other.presses = {{40, plat::VK_UP, true}, {100, plat::VK_UP, false}};
+    const std::string path = folder.path() + "/late-start.demo";
+    const Played run = play(other, time, path);
+    EXPECT_EQ(run.end, online::SessionEnd::Finished);
+    // Its first keys say how late it is: this side waits for it there, once,
+    // and then runs even with it (the other side, made up, never slows down
+    // for time synchronisation), never guessing far.
+    EXPECT_LE(run.stats.stalledSlots, 1u);
+    for (uint32_t depth : run.stats.depths) EXPECT_LE(depth, 3u);
     expectReplays(path);
 }
 

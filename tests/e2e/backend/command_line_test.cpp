@@ -39,6 +39,13 @@ TEST(GameCommandLine, TakesTheDemoAndControlsOptionsAndRefusesWhatContradictsOrI
         {{"--controls", "--no-record"}, true, ""},
         {{"--play-newest", "--controls"}, false, "--controls goes with playing"},
         {{"--join", "h", "--controls"}, false, "--controls goes without --host and --join"},
+        {{"--seed", "4294967295", "--computer", "2"}, true, ""},
+        {{"--host", "--seed", "7"}, true, ""},
+        {{"--seed", "4294967296"}, false, "--seed wants a number"},
+        {{"--seed", "-1"}, false, "--seed wants a number"},
+        {{"--seed"}, false, "--seed wants a number"},
+        {{"--play", "a", "--seed", "1"}, false, "its own seed"},
+        {{"--join", "h", "--seed", "1"}, false, "the host's seed"},
         {{"--fullscreen"}, false, "unknown option '--fullscreen'"},
     };
     for (const Case& c : cases) {
@@ -59,6 +66,10 @@ TEST(GameCommandLine, TakesTheDemoAndControlsOptionsAndRefusesWhatContradictsOrI
     EXPECT_FALSE(options.controls);
     ASSERT_TRUE(parse({{"--controls"}, true, ""}, options, why));
     EXPECT_TRUE(options.controls);
+    EXPECT_FALSE(options.seedGiven);
+    ASSERT_TRUE(parse({{"--seed", "3141592653"}, true, ""}, options, why));
+    EXPECT_TRUE(options.seedGiven);
+    EXPECT_EQ(options.seed, 3141592653u);
 }
 
 }  // namespace
