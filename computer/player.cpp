@@ -63,6 +63,13 @@ constexpr int32_t FIRING_PLACE_TICKS = 8;
 constexpr int32_t FIRING_PLACE_NEAREST = 6;
 // The margin kept on the bonus item's life and on the other tank's way there.
 constexpr uint32_t BONUS_MARGIN = 16;
+// Ticks of an attack that comes no nearer before it stops minding the other
+// tank's line of fire, and before it goes off to a place picked at random;
+// how long it may take to get there, and how near is there.
+constexpr int32_t PATIENCE_TICKS = 200;
+constexpr int32_t WANDER_AFTER_TICKS = 400;
+constexpr int32_t WANDER_TICKS = 300;
+constexpr uint32_t WANDER_THERE = 4;
 
 struct Course {
     Shell at[MAX_PLAN_TICKS + 1];  // after 1 to `last` ticks
@@ -81,7 +88,7 @@ struct PlayedOut {
     Place at[MAX_PLAN_TICKS + 1];  // after 0 to planTicks ticks
 };
 
-enum class Goal { Attack, Bonus, Retreat };
+enum class Goal { Attack, Bonus, Retreat, Wander };
 
 // Every plan tried: standing or driving straight on; one to four turn steps
 // while driving either way or not, then driving either way or not; five to
@@ -383,7 +390,19 @@ void watch(Player& player, int32_t now) {
         startFill(player.bonusField, goals, false);
     }
     if (player.bonusSeen) continueFill(player.bonusField, FIELD_NODES_A_TICK);
+    if (player.wanderStarted) continueFill(player.wanderField, FIELD_NODES_A_TICK);
     fillFoeFields(player, foe, now);
+}
+
+// The wander field to a node picked at random; one out of reach is given up
+// at the next thought.
+void startWandering(Player& player, int32_t now) {
+    if (!latticeReady()) return;
+    const std::vector<int> goal{static_cast<int>(draw(player.generator) % LATTICE_NODES)};
+    startFill(player.wanderField, goal, false);
+    player.wanderStarted = true;
+    player.wanderUntil = now + WANDER_TICKS;
+    player.bestValue = INT32_MAX;
 }
 
 void think(Player& player, int32_t now) {
@@ -418,7 +437,8 @@ void think(Player& player, int32_t now) {
     }
     const bool foeMayFire = liveShellsOf(1 - tank) < foe.capacity &&
                             now - player.foeLastShot >= FIRE_COOLDOWN_TICKS;
-    if (level.lineOfFire > 0 && foeMayFire)
+    const bool bold = now - player.progressAt >= PATIENCE_TICKS;
+    if (level.lineOfFire > 0 && foeMayFire && !bold)
         addCourse(courses, shellFiredBy(foe, static_cast<uint8_t>(1 - tank)), ticks,
                   8 * level.lineOfFire, here);
 
@@ -466,8 +486,22 @@ void think(Player& player, int32_t now) {
             goal = Goal::Bonus;
     }
     if (goal == Goal::Attack && liveShellsOf(1 - tank) > liveShellsOf(tank)) goal = Goal::Retreat;
+    const Field* toWander = player.wanderStarted ? wholeField(player.wanderField) : nullptr;
+    if (goal == Goal::Attack && now - player.wanderUntil < 0 && toWander) {
+        const uint32_t left = fieldAt(*toWander, here.x, here.y);
+        if (left == UNREACHABLE) {
+            startWandering(player, now);  // out of reach: another place
+        } else if (left <= WANDER_THERE) {
+            // There: the attack starts again from here.
+            player.wanderUntil = now;
+            player.progressAt = now;
+        } else {
+            goal = Goal::Wander;
+        }
+    }
     auto value = [&](Place at) -> int32_t {
         if (goal == Goal::Bonus) return static_cast<int32_t>(fieldAt(*toBonus, at.x, at.y));
+        if (goal == Goal::Wander) return static_cast<int32_t>(fieldAt(*toWander, at.x, at.y));
         uint32_t away = toFoe ? fieldAt(*toFoe, at.x, at.y) : UNREACHABLE;
         if (away == UNREACHABLE) away = static_cast<uint32_t>(chebyshev(at, there) / 2);
         if (goal == Goal::Retreat)
@@ -500,6 +534,16 @@ void think(Player& player, int32_t now) {
     }
     player.plan = PLAN_SET.plans[best];
     player.planTurnsDone = 0;
+
+    // An attack that comes nearer, or fires, is going well; any other goal
+    // is not an attack's to wait on.
+    const int32_t valueHere = value(here);
+    if (goal != Goal::Attack || player.fireNow || valueHere < player.bestValue) {
+        if (goal != Goal::Wander) player.bestValue = valueHere;
+        player.progressAt = now;
+    } else if (now - player.progressAt >= WANDER_AFTER_TICKS && now - player.wanderUntil >= 0) {
+        startWandering(player, now);
+    }
 }
 
 }  // namespace
@@ -526,6 +570,12 @@ void newMatch(Player& player) {
     player.bonusField.filling = false;
     player.firingField.whole = -1;
     player.firingField.filling = false;
+    player.bestValue = INT32_MAX;
+    player.progressAt = frameCounter;
+    player.wanderField.whole = -1;
+    player.wanderField.filling = false;
+    player.wanderStarted = false;
+    player.wanderUntil = frameCounter;
 }
 
 uint8_t playTick(Player& player) {

@@ -9,7 +9,9 @@
 // its goal (a place near the other tank from which a shell would reach it,
 // the bonus item when it gets there first, or away from the other tank when
 // that one has more shells in flight), or turned to a heading it can fire
-// from. Between two thoughts it carries out the plan as it was made.
+// from. Between two thoughts it carries out the plan as it was made. An
+// attack that gets no nearer for seconds grows bold, then goes elsewhere
+// for a while: a tank that waits in a corner is not waited for forever.
 #pragma once
 
 #include <cstdint>
@@ -84,6 +86,16 @@ struct Player {
     int32_t foeFieldX, foeFieldY, foeFieldMade;
     FieldFill bonusField;
     bool bonusFieldStarted;
+
+    // How its attack goes: the nearest it has come to its goal, and when it
+    // last came nearer or fired. Long without, it stops minding the other
+    // tank's line of fire; longer still, it drives off to a place picked at
+    // random (the wander field's goal) and tries again from there.
+    int32_t bestValue;
+    int32_t progressAt;
+    FieldFill wanderField;
+    bool wanderStarted;
+    int32_t wanderUntil;
 };
 
 // A player for tank 0 or 1 at level 1 to 3, its generator seeded with `seed`.

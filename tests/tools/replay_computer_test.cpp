@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -79,6 +80,20 @@ TEST(ReplayComputer, ItsPlayersKeysFromTheScriptAreDroppedAndItPressesNoOthers) 
     EXPECT_GT(computerKeys, 0);
     const std::set<std::string> allowed = {"SPACE", "R", "UP", "DOWN", "LEFT", "RIGHT", "RETURN"};
     for (const std::string& key : keys) EXPECT_TRUE(allowed.count(key)) << key;
+}
+
+// On seed 16 the way to a place to fire from crosses the line of fire of a
+// yellow tank that never leaves its corner: the normal computer once waited
+// beside it for ever. Now it grows bold after a while and fires.
+TEST(ReplayComputer, ATankThatWaitsInItsCornerIsNotWaitedForForever) {
+    const testing_support::ScratchFolder folder("grindlor-replay-computer");
+    const std::string demo = folder.file("corner.demo");
+    const auto run = runReplay("--seed 16 --ticks 1500 --no-sound --computer 2 --record '" + demo + "'",
+                               "60 down SPACE\n61 up SPACE\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::ifstream in(demo);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(" down RETURN\n"), std::string::npos) << "no shot in 1500 ticks";
 }
 
 }  // namespace
