@@ -13,6 +13,7 @@
 using namespace plat;
 
 void (*loseDisplaySurfaces)() = nullptr;
+uint64_t (*displaySurfaceVersion)(DisplaySurface*) = nullptr;
 
 namespace {
 
@@ -50,13 +51,15 @@ struct Locked {
     int32_t pitch;
 };
 
+// `flags` DDLOCK_READONLY when the pixels are only read.
 template <typename Body>
-bool withLocked(DisplaySurface* surface, Body body) {
+bool withLocked(DisplaySurface* surface, DWORD flags, Body body) {
     DDSURFACEDESC desc;
     std::memset(&desc, 0, sizeof desc);
     desc.dwSize = DDSURFACEDESC_SIZE;
     HRESULT result;
-    while ((result = surface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr)) == DDERR_WASSTILLDRAWING) {
+    while ((result = surface->Lock(nullptr, &desc, DDLOCK_WAIT | flags, nullptr)) ==
+           DDERR_WASSTILLDRAWING) {
     }
     if (result != DD_OK) return false;
     void* first = desc.lpSurface;
@@ -65,14 +68,23 @@ bool withLocked(DisplaySurface* surface, Body body) {
     return true;
 }
 
-// A missing surface is kept as one of no pixels.
+uint64_t versionOf(DisplaySurface* surface) {
+    return displaySurfaceVersion ? displaySurfaceVersion(surface) : 0;
+}
+
+// A missing surface is kept as one of no pixels. Pixels kept of the
+// surface's version already are not read again.
 bool copyOut(DisplaySurface* surface, SurfacePixels& out) {
     if (!surface) {
         out.width = out.height = 0;
         out.pixels.clear();
+        out.version = 0;
         return true;
     }
-    return withLocked(surface, [&](const Locked& s) {
+    const uint64_t version = versionOf(surface);
+    if (version != 0 && version == out.version) return true;
+    out.version = 0;
+    return withLocked(surface, DDLOCK_READONLY, [&](const Locked& s) {
         out.width = s.width;
         out.height = s.height;
         // The same size as last time allocates nothing.
@@ -80,12 +92,16 @@ bool copyOut(DisplaySurface* surface, SurfacePixels& out) {
         for (uint32_t row = 0; row < s.height; ++row)
             std::memcpy(out.pixels.data() + size_t{row} * s.width,
                         s.pixels + ptrdiff_t{row} * s.pitch, s.width);
+        out.version = version;
     });
 }
 
+// A surface that still holds the pixels kept is left as it is.
 bool copyIn(DisplaySurface* surface, const SurfacePixels& in) {
     if (!surface) return true;
-    return withLocked(surface, [&](const Locked& s) {
+    const uint64_t version = versionOf(surface);
+    if (version != 0 && version == in.version) return true;
+    return withLocked(surface, 0, [&](const Locked& s) {
         for (uint32_t row = 0; row < s.height; ++row)
             std::memcpy(s.pixels + ptrdiff_t{row} * s.pitch,
                         in.pixels.data() + size_t{row} * s.width, s.width);
@@ -300,7 +316,7 @@ uint64_t stateHash() {
     bool framed = false;
     if (primarySurface) {
         withDisplayReadable([&] {
-            return withLocked(primarySurface, [&](const Locked& s) {
+            return withLocked(primarySurface, DDLOCK_READONLY, [&](const Locked& s) {
                 if (s.width < SCREEN_WIDTH || s.height < SCREEN_HEIGHT) return;
                 for (int row = 0; row < SCREEN_HEIGHT; ++row) {
                     const uint8_t* p = s.pixels + ptrdiff_t{row} * s.pitch;

@@ -10,11 +10,13 @@
 #include "game/records.h"
 #include "platform/display.h"
 
-// One surface's pixels, `width` indices a row, row by row from the top.
+// One surface's pixels, `width` indices a row, row by row from the top,
+// and the surface's version when they were read (0: none known).
 struct SurfacePixels {
     uint32_t width = 0;
     uint32_t height = 0;
     std::vector<uint8_t> pixels;
+    uint64_t version = 0;
 };
 
 // Everything the next tick reads. The sound buffers and the window are not
@@ -67,6 +69,15 @@ struct Snapshot {
 // sets it (on ours, plat::loseAllSurfaces). Without it, a lost display can be
 // neither saved nor hashed whole.
 extern void (*loseDisplaySurfaces)();
+
+// The version of a surface's pixels, on a platform that keeps one (on ours,
+// plat::surfaceVersion): two readings alike mean pixels alike. With it, a
+// surface that has not changed since it was saved into a snapshot is not
+// copied into it again, nor back out of it onto a surface that still holds
+// the same (the maze, the sprites and the title picture through a whole
+// match, so that a save or a restore copies the flipping pair alone).
+// Without it, or where it gives 0, every surface is copied every time.
+extern uint64_t (*displaySurfaceVersion)(plat::DisplaySurface* surface);
 
 // Copies the whole game into `snapshot`. The pixel buffers are allocated on
 // the first save only: a snapshot saved again keeps its memory. False (and

@@ -112,6 +112,7 @@ int main(int argc, char** argv) {
     backend.seconds = playback.seed();
     backend.activeWhenShown = false;
     loseDisplaySurfaces = plat::loseAllSurfaces;
+    displaySurfaceVersion = plat::surfaceVersion;
     Host host(backend);
 
     // Watched once through at full speed; then the seeks, each to a point

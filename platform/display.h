@@ -65,6 +65,7 @@ constexpr DWORD DDPCAPS_ALLOW256 = 0x40;
 
 // Lock.
 constexpr DWORD DDLOCK_WAIT = 0x1;
+constexpr DWORD DDLOCK_READONLY = 0x10;  // the pixels are only read
 
 struct DDCOLORKEY {
     DWORD dwColorSpaceLowValue;

@@ -143,6 +143,7 @@ int main(int argc, char** argv) {
     }
     // The state hash of a demo's checks reads a display lost by focus.
     loseDisplaySurfaces = plat::loseAllSurfaces;
+    displaySurfaceVersion = plat::surfaceVersion;
 
     // Never freed either, for the same reason: the backend asks it to the end.
     auto* recorder = new demo::Recorder();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/soft/backend.h"
@@ -80,6 +81,8 @@ public:
 
     void present();
     void describe(DDSURFACEDESC* desc) const;
+    // The pixels may change now: a new version (plat::surfaceVersion).
+    void changing() { version_ = ++lastVersion; }
     bool keyed(uint8_t pixel) const {
         return hasKey_ && pixel >= key_.dwColorSpaceLowValue && pixel <= key_.dwColorSpaceHighValue;
     }
@@ -98,6 +101,8 @@ public:
     Surface* front_ = nullptr;    // the back buffer's primary
     GdiContext* dc_ = nullptr;    // the drawing context handed out, if any
     int locks_ = 0;
+    static inline uint64_t lastVersion = 0;
+    uint64_t version_ = ++lastVersion;
 
 private:
     DWORD refs_ = 1;
@@ -248,6 +253,7 @@ void Surface::present() {
 HRESULT Surface::BltFast(DWORD x, DWORD y, DisplaySurface* source, const RECT* sourceRect,
                          DWORD flags) {
     if (HRESULT busy = consultFaults(); busy != DD_OK) return busy;
+    changing();
     Surface* src = asSurface(source);
     if (!src) return DDERR_INVALIDPARAMS;
     if (lost_ || src->lost_) return DDERR_SURFACELOST;
@@ -288,6 +294,7 @@ HRESULT Surface::BltFast(DWORD x, DWORD y, DisplaySurface* source, const RECT* s
 HRESULT Surface::Blt(const RECT* destRect, DisplaySurface* source, const RECT* sourceRect,
                      DWORD flags, const DDBLTFX* fx) {
     if (HRESULT busy = consultFaults(); busy != DD_OK) return busy;
+    changing();
     Surface* src = asSurface(source);
     const bool fill = flags & DDBLT_COLORFILL;
     if (fill && (flags & DDBLT_DDFX)) return DDERR_INVALIDPARAMS;
@@ -352,6 +359,7 @@ HRESULT Surface::Flip(DisplaySurface* target, DWORD) {
     if (target && target != back_) return DDERR_INVALIDPARAMS;
     if (lost_ || back_->lost_) return DDERR_SURFACELOST;
     pixels_.swap(back_->pixels_);
+    std::swap(version_, back_->version_);
     present();
     return DD_OK;
 }
@@ -393,9 +401,10 @@ HRESULT Surface::GetSurfaceDesc(DDSURFACEDESC* desc) {
     return DD_OK;
 }
 
-HRESULT Surface::Lock(const RECT* rect, DDSURFACEDESC* desc, DWORD, void*) {
+HRESULT Surface::Lock(const RECT* rect, DDSURFACEDESC* desc, DWORD flags, void*) {
     if (!desc) return DDERR_INVALIDPARAMS;
     if (lost_) return DDERR_SURFACELOST;
+    if (!(flags & DDLOCK_READONLY)) changing();
     size_t offset = 0;
     if (rect) {
         if (!inside(*rect, *this) || isEmpty(*rect)) return DDERR_INVALIDRECT;
@@ -419,6 +428,7 @@ HRESULT Surface::GetDC(HDC* dc) {
     *dc = nullptr;
     if (lost_) return DDERR_SURFACELOST;
     if (dc_) return DDERR_DCALREADYCREATED;
+    changing();
     dc_ = new GdiContext{};
     dc_->surface = this;
     *dc = dc_;
@@ -427,6 +437,7 @@ HRESULT Surface::GetDC(HDC* dc) {
 
 HRESULT Surface::ReleaseDC(HDC dc) {
     if (!dc || dc != dc_) return DDERR_INVALIDPARAMS;
+    changing();
     delete dc_;
     dc_ = nullptr;
     return DD_OK;
@@ -530,6 +541,7 @@ HRESULT Device::CreatePalette(DWORD flags, const PALETTEENTRY* entries,
 // ---- what the drawing service sees ----
 
 PixelView pixelsOf(Surface* surface) {
+    surface->changing();  // whoever asks may draw
     return PixelView{surface->pixels_.data(), surface->width_, surface->height_,
                      surface->width_};
 }
@@ -639,6 +651,10 @@ HRESULT DirectDrawCreate(const void*, DisplayDevice** device, void*) {
     if (!backend().openDisplay()) return DDERR_GENERIC;
     *device = new core::Device();
     return DD_OK;
+}
+
+uint64_t surfaceVersion(DisplaySurface* surface) {
+    return surface ? static_cast<core::Surface*>(surface)->version_ : 0;
 }
 
 void loseAllSurfaces() {

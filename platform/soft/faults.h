@@ -7,6 +7,8 @@
 
 namespace plat {
 
+class DisplaySurface;
+
 struct Faults {
     bool createWindow = false;      // CreateWindowExA gives none
     bool createDevice = false;      // DirectDrawCreate fails
@@ -32,6 +34,11 @@ void resetFaults();
 // another program takes the display: the primary, its back buffer and any
 // surface not asked for in system memory.
 void loseAllSurfaces();
+// The version of a surface's pixels: any call that may change them (a copy
+// or fill onto it, a flip, a lock not asked for reading only, a drawing
+// context) gives it a version no surface has had before, so that two
+// readings alike mean pixels alike.
+uint64_t surfaceVersion(DisplaySurface* surface);
 // Marks every sound buffer lost.
 void loseAllSoundBuffers();
 

@@ -68,12 +68,15 @@ void runSlot(const Script& script, int slot) {
     if (appActive) runFrame();
 }
 
-void startGame(uint32_t seed) {
+// `versions`: the snapshot knows the surfaces' versions, as on our
+// platform, or copies every surface every time, as where none are kept.
+void startGame(uint32_t seed, bool versions = true) {
     testing_support::resetGameRecords();
     headless::HeadlessBackend& backend = headless::install();
     backend.echoToStderr = false;
     backend.seconds = seed;
     loseDisplaySurfaces = loseAllSurfaces;
+    displaySurfaceVersion = versions ? surfaceVersion : nullptr;
     ASSERT_EQ(initApplication(GetModuleHandleA(nullptr), SW_SHOWNORMAL), 1);
     pump();
 }
@@ -81,6 +84,7 @@ void startGame(uint32_t seed) {
 void stopGame() {
     releaseAll();
     loseDisplaySurfaces = nullptr;
+    displaySurfaceVersion = nullptr;
 }
 
 bool primaryLost() { return primarySurface->IsLost() != DD_OK; }
@@ -291,8 +295,8 @@ protected:
 // Run to A and save; run on to B (and a little past it), marking every slot;
 // put A back and run again: every slot alike. Then start the game anew and
 // seek forward to B's snapshot: the slots after B alike once more.
-TEST_P(SnapshotRun, RunningOnFromARestoredSnapshotRepeatsEverySlot) {
-    const Row& row = GetParam();
+void expectRepeats(const Row& row, bool versions) {
+    SCOPED_TRACE(versions ? "surfaces copied as they change" : "every surface copied");
     Random rng{std::mt19937(row.seed)};
     Script script;
     const Timeline timeline = makeScript(rng, script);
@@ -305,7 +309,7 @@ TEST_P(SnapshotRun, RunningOnFromARestoredSnapshotRepeatsEverySlot) {
     script.insert({b + 2, Event{Act::Down, VK_F1}});
     script.insert({b + 3, Event{Act::Up, VK_F1}});
 
-    startGame(row.seed);
+    startGame(row.seed, versions);
     for (int slot = 0; slot <= a; ++slot) runSlot(script, slot);
     const Phase atA = phase();
     const Mark markA = mark();
@@ -335,7 +339,7 @@ TEST_P(SnapshotRun, RunningOnFromARestoredSnapshotRepeatsEverySlot) {
 
     // Seeking forward from a game just started, still on the title screen.
     stopGame();
-    startGame(row.seed);
+    startGame(row.seed, versions);
     ASSERT_TRUE(restoreSnapshot(snapshotB));
     stopAllSounds();
     ASSERT_EQ(mark(), firstAt(b)) << "right after seeking forward to B";
@@ -343,6 +347,13 @@ TEST_P(SnapshotRun, RunningOnFromARestoredSnapshotRepeatsEverySlot) {
         runSlot(script, slot);
         ASSERT_EQ(mark(), firstAt(slot)) << "slot " << slot << " after seeking to B " << b;
     }
+    stopGame();
+}
+
+TEST_P(SnapshotRun, RunningOnFromARestoredSnapshotRepeatsEverySlot) {
+    expectRepeats(GetParam(), false);
+    if (HasFatalFailure()) return;
+    expectRepeats(GetParam(), true);
 }
 
 INSTANTIATE_TEST_SUITE_P(

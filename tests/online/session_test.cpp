@@ -127,6 +127,7 @@ Played play(OtherSide& other, Time& time, const std::string& demoPath) {
     backend.echoToStderr = false;
     backend.seconds = 5;
     loseDisplaySurfaces = plat::loseAllSurfaces;
+    displaySurfaceVersion = plat::surfaceVersion;
     TestHost host(backend, time);
     online::Session session(0, 2, host, &other);
     replay::DemoWriter demo;

@@ -542,6 +542,7 @@ online::SessionEnd playSession(const Options& options, const std::vector<Event>&
                                std::string& failure, bool stats,
                                online::SessionStats* statsOut = nullptr) {
     loseDisplaySurfaces = plat::loseAllSurfaces;
+    displaySurfaceVersion = plat::surfaceVersion;
     plat::headless::HeadlessBackend& headless = plat::headless::install();
     headless.seconds = seed;
     headless.audioAvailable = !options.noSound;
@@ -940,6 +941,7 @@ int run(int argc, char** argv) {
     // The state hash reads a lost display through a restore, and must leave
     // it lost as it found it.
     loseDisplaySurfaces = plat::loseAllSurfaces;
+    displaySurfaceVersion = plat::surfaceVersion;
 
     plat::headless::HeadlessBackend& headless = plat::headless::install();
     for (const NamedFault* fault : options.faults) plat::faults().*(fault->flag) = true;
