@@ -197,8 +197,11 @@ Snapshot& snapshotInPlay() {
     return snapshot;
 }
 
+// Every surface copied each time, as where the platform keeps no versions
+// of the surfaces' pixels.
 void BM_SnapshotSave(benchmark::State& state) {
     Snapshot& snapshot = snapshotInPlay();
+    displaySurfaceVersion = nullptr;
     for (auto _ : state) benchmark::DoNotOptimize(saveSnapshot(snapshot));
     state.counters["bytes"] = static_cast<double>(snapshotSize(snapshot));
 }
@@ -206,9 +209,46 @@ BENCHMARK(BM_SnapshotSave);
 
 void BM_SnapshotRestore(benchmark::State& state) {
     const Snapshot& snapshot = snapshotInPlay();
+    displaySurfaceVersion = nullptr;
     for (auto _ : state) benchmark::DoNotOptimize(restoreSnapshot(snapshot));
 }
 BENCHMARK(BM_SnapshotRestore);
+
+// On our platform, which keeps them: a tick (not timed) between two saves
+// changes the flipping pair, and only the pair is copied, as when seeking
+// or rolling back in a match.
+void BM_SnapshotSaveAfterATick(benchmark::State& state) {
+    BenchBackend& backend = startGame();
+    Snapshot& snapshot = snapshotInPlay();
+    restoreSnapshot(snapshot);
+    displaySurfaceVersion = plat::surfaceVersion;
+    Snapshot saved = snapshot;
+    for (auto _ : state) {
+        state.PauseTiming();
+        tickNow(backend);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(saveSnapshot(saved));
+    }
+    displaySurfaceVersion = nullptr;
+}
+BENCHMARK(BM_SnapshotSaveAfterATick);
+
+void BM_SnapshotRestoreAfterATick(benchmark::State& state) {
+    BenchBackend& backend = startGame();
+    const Snapshot& snapshot = snapshotInPlay();
+    displaySurfaceVersion = plat::surfaceVersion;
+    restoreSnapshot(snapshot);
+    Snapshot saved = snapshot;
+    saveSnapshot(saved);  // the versions of the surfaces as they are now
+    for (auto _ : state) {
+        state.PauseTiming();
+        tickNow(backend);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(restoreSnapshot(saved));
+    }
+    displaySurfaceVersion = nullptr;
+}
+BENCHMARK(BM_SnapshotRestoreAfterATick);
 
 void BM_StateHash(benchmark::State& state) {
     restoreSnapshot(snapshotInPlay());

@@ -98,6 +98,8 @@ def main():
         rows.append((label, m[name], f"{100 * m[name] / tick:.2f} % of the 15 ms tick"))
     for name, label in (("BM_SnapshotSave", "save the whole game"),
                         ("BM_SnapshotRestore", "restore the whole game"),
+                        ("BM_SnapshotSaveAfterATick", "save it again a tick on"),
+                        ("BM_SnapshotRestoreAfterATick", "restore it a tick on"),
                         ("BM_StateHash", "state hash")):
         extra = ""
         if name == "BM_SnapshotSave" and "bytes" in counters.get(name, {}):
