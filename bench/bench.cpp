@@ -214,39 +214,32 @@ void BM_SnapshotRestore(benchmark::State& state) {
 }
 BENCHMARK(BM_SnapshotRestore);
 
-// On our platform, which keeps them: a tick (not timed) between two saves
-// changes the flipping pair, and only the pair is copied, as when seeking
-// or rolling back in a match.
-void BM_SnapshotSaveAfterATick(benchmark::State& state) {
+// On our platform, which keeps them: a tick (not timed) before each save or
+// restore changes the flipping pair, and only the pair is copied, as when
+// seeking or rolling back in a match.
+template <typename Timed>
+void afterATick(benchmark::State& state, Timed timed) {
     BenchBackend& backend = startGame();
-    Snapshot& snapshot = snapshotInPlay();
-    restoreSnapshot(snapshot);
     displaySurfaceVersion = plat::surfaceVersion;
-    Snapshot saved = snapshot;
-    for (auto _ : state) {
-        state.PauseTiming();
-        tickNow(backend);
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(saveSnapshot(saved));
-    }
-    displaySurfaceVersion = nullptr;
-}
-BENCHMARK(BM_SnapshotSaveAfterATick);
-
-void BM_SnapshotRestoreAfterATick(benchmark::State& state) {
-    BenchBackend& backend = startGame();
-    const Snapshot& snapshot = snapshotInPlay();
-    displaySurfaceVersion = plat::surfaceVersion;
-    restoreSnapshot(snapshot);
-    Snapshot saved = snapshot;
+    restoreSnapshot(snapshotInPlay());
+    Snapshot saved = snapshotInPlay();
     saveSnapshot(saved);  // the versions of the surfaces as they are now
     for (auto _ : state) {
         state.PauseTiming();
         tickNow(backend);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(restoreSnapshot(saved));
+        benchmark::DoNotOptimize(timed(saved));
     }
     displaySurfaceVersion = nullptr;
+}
+
+void BM_SnapshotSaveAfterATick(benchmark::State& state) {
+    afterATick(state, [](Snapshot& saved) { return saveSnapshot(saved); });
+}
+BENCHMARK(BM_SnapshotSaveAfterATick);
+
+void BM_SnapshotRestoreAfterATick(benchmark::State& state) {
+    afterATick(state, [](Snapshot& saved) { return restoreSnapshot(saved); });
 }
 BENCHMARK(BM_SnapshotRestoreAfterATick);
 
