@@ -682,7 +682,9 @@ def controls_run(args, display, art, work):
     check(game.errors() == "", f"the controls screen said nothing on standard error ({game.errors()})")
     print("ok: the controls screen rebinds a key and saves it")
 
-    game = Game(args.game, env, work, "rebound", ["--no-record"])
+    # On seed 2 the way out of the yellow corner is free to the right; on a
+    # seed of the clock's the corner may be walled in on both sides.
+    game = Game(args.game, env, work, "rebound", ["--no-record", "--seed", "2"])
     window = find_window(display, game)
     geometry = frame_geometry(display, window)
     if art.back is not None and art.sheet is not None:
@@ -695,18 +697,6 @@ def controls_run(args, display, art, work):
         press(display, "r", hold=1.0)
         check(heading() == 4, "R, no longer bound, leaves the yellow tank where it was")
         press(display, "w", hold=1.0)
-        if heading() == 4:
-            # The maze walls the start corner in to the right: the way down
-            # is free then, and the tank is turned to face it (G still turns).
-            for _ in range(40):
-                if heading() == 8:
-                    break
-                press(display, "g", hold=0.05)
-                time.sleep(0.1)
-            check(heading() == 8, "the yellow tank turned to face down, the corner's free way")
-            press(display, "r", hold=1.0)
-            check(heading() == 8, "R leaves the yellow tank where it was, facing down too")
-            press(display, "w", hold=1.0)
         check(heading() is None, "W, bound to forward, drives the yellow tank off its corner")
         print("ok: the new key drives the tank and the old one does not")
     display.xdotool("key", "Escape")
