@@ -492,9 +492,7 @@ void think(Player& player, int32_t now) {
         if (left == UNREACHABLE) {
             startWandering(player, now);  // out of reach: another place
         } else if (left <= WANDER_THERE) {
-            // There: the attack starts again from here.
-            player.wanderUntil = now;
-            player.progressAt = now;
+            player.wanderUntil = now;  // there: the attack starts again from here
         } else {
             goal = Goal::Wander;
         }

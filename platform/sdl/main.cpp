@@ -148,6 +148,8 @@ int main(int argc, char** argv) {
     // Never freed either, for the same reason: the backend asks it to the end.
     auto* recorder = new demo::Recorder();
     online::GameDriver* online = nullptr;
+    // The seed of a run of this machine's own (an online game's, when it hosts).
+    const uint32_t seed = options.seedGiven ? options.seed : backend->calendarSeconds();
     if (options.host || options.join) {
         // Never freed either: the backend asks it to the end.
         online = new online::GameDriver();
@@ -155,8 +157,7 @@ int main(int argc, char** argv) {
             say("joining " + options.joinHost + ":" + std::to_string(options.port) + " (10 s at most)");
         const bool ready = options.join
                                ? online->join(options.joinHost, options.port, options.delay)
-                               : online->host(options.port, options.seedGiven ? options.seed : backend->calendarSeconds(),
-                                              options.delay);
+                               : online->host(options.port, seed, options.delay);
         if (!ready) {
             std::fprintf(stderr, "grindlor: %s\n", online->why().c_str());
             return 1;
@@ -169,7 +170,6 @@ int main(int argc, char** argv) {
         backend->fixCalendar(playback->seed());
         backend->setDriver(playback.release());
     } else {
-        const uint32_t seed = options.seedGiven ? options.seed : backend->calendarSeconds();
         backend->fixCalendar(seed);
         startRecording(options, seed, *recorder);
         if (recorder->recording()) backend->setDriver(recorder);
