@@ -41,7 +41,7 @@
 #include <SDL.h>
 
 #include "platform/sdl/frame.h"
-#include "tools/replay/slots.h"
+#include "drivers/slot_driver.h"
 #endif
 
 namespace {
@@ -527,11 +527,11 @@ private:
     bool fresh_ = false;
 };
 
-// The replay tool's way through a script (tools/replay/slots.h), keeping
+// The replay tool's way through a script (drivers/slot_driver.h), keeping
 // every frame the game shows on the way.
 class MatchDriver {
 public:
-    MatchDriver(const std::vector<replay::Event>& events, uint64_t ticks, MatchRecorder& recorder)
+    MatchDriver(const std::vector<script::Event>& events, uint64_t ticks, MatchRecorder& recorder)
         : slots_(events, ticks), recorder_(recorder) {}
 
     void poll(bool wait) {
@@ -540,7 +540,7 @@ public:
     }
 
 private:
-    replay::SlotDriver slots_;
+    drivers::SlotDriver slots_;
     MatchRecorder& recorder_;
 };
 
@@ -581,8 +581,8 @@ bool recordMatch(const std::string& path, uint32_t seed, uint64_t ticks, std::st
         return false;
     }
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    std::vector<replay::Event> events;
-    if (!replay::parseScript(text, events, error)) {
+    std::vector<script::Event> events;
+    if (!script::parseScript(text, events, error)) {
         error = path + ": " + error;
         return false;
     }

@@ -32,7 +32,7 @@
 #include "platform/headless/headless.h"
 #include "platform/kernel.h"
 #include "platform/window.h"
-#include "tools/replay/slots.h"
+#include "drivers/slot_driver.h"
 
 namespace {
 
@@ -95,7 +95,7 @@ private:
 // One match through the replay tool's slot driver: at each slot the
 // computers' keys and the wanderer's are posted after the (empty) script's,
 // and the run stops once the match is over or has gone on too long.
-class MatchRun : public replay::SlotDriver {
+class MatchRun : public drivers::SlotDriver {
 public:
     MatchRun(int wandererTank, uint32_t seed, int32_t limit)
         : SlotDriver(NO_EVENTS, UINT64_MAX), wanderer_(wandererTank < 0 ? 0 : wandererTank, seed),
@@ -108,9 +108,9 @@ private:
     bool postOwn(uint64_t) override {
         bool posted = false;
         auto post = [&](uint32_t key, bool down) {
-            const replay::Event e{0, down ? replay::EventKind::KeyDown : replay::EventKind::KeyUp,
+            const script::Event e{0, down ? script::EventKind::KeyDown : script::EventKind::KeyUp,
                                   key, 0};
-            posted = replay::postEvent(e, keysDown_) || posted;
+            posted = drivers::postEvent(e, keysDown_) || posted;
         };
         // Against the wanderer, someone is at the keyboard: a key leaves the
         // title (down on one tick and up on a later one, since an up before
@@ -157,7 +157,7 @@ private:
         }
     }
 
-    static inline const std::vector<replay::Event> NO_EVENTS{};
+    static inline const std::vector<script::Event> NO_EVENTS{};
     Wanderer wanderer_;
     int wandererTank_;
     int32_t limit_;

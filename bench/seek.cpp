@@ -22,8 +22,8 @@
 
 #include "app/snapshot.h"
 #include "app/startup.h"
-#include "demo/playback.h"
-#include "demo/recorder.h"
+#include "drivers/playback.h"
+#include "drivers/recorder.h"
 #include "platform/window.h"
 #include "platform/headless/headless.h"
 #include "platform/kernel.h"
@@ -54,7 +54,7 @@ std::string generatedScript() {
 // look, a key every eighth slot, a check every 64th.
 double recordingPerSlot(const std::string& path) {
     constexpr int SLOTS = 64 * 200;
-    demo::Recorder recorder;
+    drivers::Recorder recorder;
     if (!recorder.start(path, SEED)) return -1;
     recorder.hostPosted(plat::WM_ACTIVATEAPP, 1);
     const auto start = std::chrono::steady_clock::now();
@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    demo::Playback playback;
+    drivers::Playback playback;
     std::string why, warning;
     if (!playback.load(demoPath, why, warning)) {
         std::fprintf(stderr, "grindlor-bench-seek: %s\n", why.c_str());

@@ -25,7 +25,7 @@
 // looks for messages, its keys posted to mainWindow as the host posts keys
 // (and recorded with them, for a demo); every key message from anywhere
 // else dropped when ownsKey says so. The slot driver that the replay tool
-// and the web page play scripts with does this for them (tools/replay/slots.h).
+// and the web page play scripts with does this for them (drivers/slot_driver.h).
 #pragma once
 
 #include <cstdint>

@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "controls/names.h"
+#include "desktop/folders.h"
 
 namespace controls {
 namespace {
@@ -331,29 +332,7 @@ std::string settingsText(const Bindings& bindings) {
     return text;
 }
 
-std::string gameFolder(const char* variable, const char* fallback, std::string& why) {
-    // The desktop's base directories are absolute paths: a relative one is ignored.
-    const char* base = std::getenv(variable);
-    if (base != nullptr && base[0] == '/') return std::string(base) + "/grindlor";
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] != '/') {
-        why = std::string("neither ") + variable + " nor HOME is set to a folder";
-        return {};
-    }
-    return std::string(home) + "/" + fallback + "/grindlor";
-}
-
-bool makeFolder(const std::string& folder, std::string& why) {
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (!error && !fs::is_directory(folder, error))
-        error = std::make_error_code(std::errc::not_a_directory);
-    if (!error) return true;
-    why = "cannot make the folder " + folder + ": " + error.message();
-    return false;
-}
-
-std::string settingsFolder(std::string& why) { return gameFolder("XDG_CONFIG_HOME", ".config", why); }
+std::string settingsFolder(std::string& why) { return desktop::gameFolder("XDG_CONFIG_HOME", ".config", why); }
 
 SettingsFile loadSettings(const std::string& path, Bindings& bindings,
                           std::vector<std::string>& messages, std::string& why) {
@@ -459,7 +438,7 @@ bool saveSettings(const std::string& path, const Bindings& bindings, std::string
         if (!error) target = resolved;
     }
     const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    if (!makeFolder(folder.string(), why)) return false;
+    if (!desktop::makeFolder(folder.string(), why)) return false;
     const std::string file = target.string();
     const std::string partial = file + ".new";
     if (!writeWhole(partial, settingsText(bindings), why)) return false;

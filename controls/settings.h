@@ -42,13 +42,6 @@ Bindings parseSettings(std::string_view text, std::vector<SettingsMessage>& mess
 // The file's text for these bindings, every entry written out.
 std::string settingsText(const Bindings& bindings);
 
-// The game's own folder under one of the base directories the desktop
-// names: $VARIABLE/grindlor, or ~/FALLBACK/grindlor when the variable is
-// unset (or not an absolute path); empty with `why` when there is no home.
-std::string gameFolder(const char* variable, const char* fallback, std::string& why);
-// Makes a folder with its parents, as `mkdir -p` would; false with `why`
-// ("cannot make the folder F: ...") when it cannot, or is no folder.
-bool makeFolder(const std::string& folder, std::string& why);
 // The folder of the settings file (and of the pad mappings):
 // $XDG_CONFIG_HOME/grindlor, or ~/.config/grindlor.
 std::string settingsFolder(std::string& why);

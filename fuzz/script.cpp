@@ -3,24 +3,24 @@
 #include <string>
 #include <vector>
 
-#include "tools/replay/script.h"
+#include "script/script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    std::vector<replay::Event> events;
+    std::vector<script::Event> events;
     std::string error;
-    if (replay::parseScript(text, events, error)) {
+    if (script::parseScript(text, events, error)) {
         // What the replay driver relies on: slots never decrease.
         for (size_t i = 1; i < events.size(); ++i)
             if (events[i].slot < events[i - 1].slot) __builtin_trap();
     } else if (error.empty()) {
         __builtin_trap();  // a refusal always says why
     }
-    std::vector<replay::SlotRange> ranges;
-    if (replay::parseSlotList(text, ranges))
-        for (const replay::SlotRange& r : ranges)
+    std::vector<script::SlotRange> ranges;
+    if (script::parseSlotList(text, ranges))
+        for (const script::SlotRange& r : ranges)
             if (r.last < r.first) __builtin_trap();
     uint32_t key = 0;
-    replay::parseKey(text, key);
+    script::parseKey(text, key);
     return 0;
 }

@@ -8,8 +8,8 @@
 #include <chrono>
 #include <cstring>
 
-#include "tools/replay/demo.h"
-#include "tools/replay/script.h"
+#include "script/demo.h"
+#include "script/script.h"
 
 namespace online {
 namespace {
@@ -47,7 +47,7 @@ Packet handshake(Kind kind, uint8_t delay, uint32_t seed) {
     p.rules = rulesHash();
     p.delay = delay;
     p.seed = seed;
-    p.build = replay::buildVersion();
+    p.build = script::buildVersion();
     return p;
 }
 
@@ -61,7 +61,7 @@ void sendTo(ENetPeer* peer, const std::vector<uint8_t>& bytes, bool reliable) {
 // Whether two builds play the same game.
 bool sameGame(const Packet& p) {
     return p.protocol == PROTOCOL_VERSION && p.rules == rulesHash() &&
-           p.build == replay::buildVersion();
+           p.build == script::buildVersion();
 }
 
 }  // namespace
@@ -86,13 +86,13 @@ bool parseAddress(const std::string& text, std::string& host, uint16_t& port, st
     host = colon == std::string::npos ? text : text.substr(0, colon);
     port = DEFAULT_PORT;
     if (host.empty()) {
-        why = "'" + replay::printable(text) + "' names no host";
+        why = "'" + script::printable(text) + "' names no host";
         return false;
     }
     if (colon != std::string::npos) {
         uint64_t value = 0;
-        if (!replay::parseDecimal(text.substr(colon + 1), 65535, value) || value == 0) {
-            why = "'" + replay::printable(text) + "': the port is 1 to 65535";
+        if (!script::parseDecimal(text.substr(colon + 1), 65535, value) || value == 0) {
+            why = "'" + script::printable(text) + "': the port is 1 to 65535";
             return false;
         }
         port = static_cast<uint16_t>(value);
@@ -126,7 +126,7 @@ void EnetLink::refuse(ENetPeer* peer, RefuseReason reason) {
     Packet p;
     p.kind = Kind::Refuse;
     p.reason = reason;
-    p.build = replay::buildVersion();
+    p.build = script::buildVersion();
     sendTo(peer, encodePacket(p), true);
     enet_peer_disconnect_later(peer, 0);
     ++refused_;
@@ -158,8 +158,8 @@ bool EnetLink::waitForPlayer(uint32_t milliseconds, uint32_t seed, uint8_t delay
                     break;
                 }
                 if (!sameGame(p)) {
-                    said("refused a player who runs " + replay::printable(p.build) +
-                         ": this is " + replay::buildVersion());
+                    said("refused a player who runs " + script::printable(p.build) +
+                         ": this is " + script::buildVersion());
                     refuse(event.peer, RefuseReason::OtherBuild);
                     break;
                 }
@@ -190,7 +190,7 @@ bool EnetLink::join(const std::string& hostName, uint16_t port, uint8_t delay, u
     }
     ENetAddress address{};
     if (enet_address_set_host(&address, hostName.c_str()) != 0) {
-        why_ = "no such host '" + replay::printable(hostName) + "'";
+        why_ = "no such host '" + script::printable(hostName) + "'";
         return false;
     }
     address.port = port;
@@ -201,7 +201,7 @@ bool EnetLink::join(const std::string& hostName, uint16_t port, uint8_t delay, u
     }
     enet_peer_timeout(peer, 32, LOST_AFTER_MS, LOST_AFTER_MS + 1000);
     const uint64_t until = nowMs() + milliseconds;
-    const std::string where = replay::printable(hostName) + ":" + std::to_string(port);
+    const std::string where = script::printable(hostName) + ":" + std::to_string(port);
     ENetEvent event;
     bool shook = false;
     for (;;) {
@@ -230,14 +230,14 @@ bool EnetLink::join(const std::string& hostName, uint16_t port, uint8_t delay, u
             if (p.kind == Kind::Refuse) {
                 why_ = p.reason == RefuseReason::GameInProgress
                            ? "a game is in progress at " + where
-                           : "the other player runs " + p.build + ": this is " + replay::buildVersion();
+                           : "the other player runs " + p.build + ": this is " + script::buildVersion();
                 enet_peer_disconnect(peer, 0);
                 enet_host_flush(host_);
                 return false;
             }
             if (p.kind != Kind::Welcome) continue;
             if (!sameGame(p)) {
-                why_ = "the other player runs " + p.build + ": this is " + replay::buildVersion();
+                why_ = "the other player runs " + p.build + ": this is " + script::buildVersion();
                 enet_peer_disconnect(peer, 0);
                 enet_host_flush(host_);
                 return false;

@@ -8,7 +8,7 @@
 #include "online/keys.h"
 #include "platform/window.h"
 #include "sound/effects.h"
-#include "tools/replay/slots.h"
+#include "drivers/slot_driver.h"
 
 namespace online {
 namespace {
@@ -190,7 +190,7 @@ bool Session::advance() {
         }
         if (slot_ == leaveSlot_[remote_]) {
             emitFinal(slot_);
-            std::vector<replay::Event> events;
+            std::vector<script::Event> events;
             mergedEvents(slot_, events);
             finishDemo(slot_ > 0 ? slot_ - 1 : UINT64_MAX, slot_ + 1, &events);
             finish(SessionEnd::OtherLeft);
@@ -233,7 +233,7 @@ bool Session::advance() {
 
     const bool leaving = slot_ == leaveSlot_[local_];
     if (leaving || (lastSlot_ != 0 && slot_ >= lastSlot_)) {
-        std::vector<replay::Event> events;
+        std::vector<script::Event> events;
         if (leaving) mergedEvents(slot_, events);
         emitFinal(bothKnow);
         if (bothKnow == slot_)
@@ -438,15 +438,15 @@ void Session::save() {
     std::memcpy(saved.keysDown, keysDown_, sizeof keysDown_);
 }
 
-void Session::mergedEvents(uint64_t slot, std::vector<replay::Event>& events) const {
+void Session::mergedEvents(uint64_t slot, std::vector<script::Event>& events) const {
     events.clear();
     // Player 1's keys before player 2's, on both machines alike.
     for (int player = 0; player < 2; ++player) {
         if (slot >= known(player)) continue;  // not come: guessed as nothing new
         const SlotKeys& keys = keys_[player][slot];
         for (uint8_t i = 0; i < keys.count; ++i)
-            events.push_back({slot, keys.changes[i].down ? replay::EventKind::KeyDown
-                                                         : replay::EventKind::KeyUp,
+            events.push_back({slot, keys.changes[i].down ? script::EventKind::KeyDown
+                                                         : script::EventKind::KeyUp,
                               keys.changes[i].key, 0});
     }
 }
@@ -455,8 +455,8 @@ void Session::post() {
     Record& record = records_[slot_];
     mergedEvents(slot_, record.events);
     bool posted = false;
-    for (const replay::Event& e : record.events)
-        posted = replay::postEvent(e, keysDown_) || posted;
+    for (const script::Event& e : record.events)
+        posted = drivers::postEvent(e, keysDown_) || posted;
     emptyLooks_ = posted ? 0 : 1;
 }
 
@@ -472,9 +472,9 @@ void Session::emitFinal(uint64_t through) {
         if (found == records_.end()) continue;
         const Record& record = found->second;
         if (demo_ && !demo_->failed()) {
-            for (const replay::Event& e : record.events)
+            for (const script::Event& e : record.events)
                 if (!demo_->event(e)) demoFailure_ = demo_->message();
-            if (replay::demoCheckDue(slot) && record.hashed) {
+            if (script::demoCheckDue(slot) && record.hashed) {
                 if (!demo_->check(slot, record.hash)) demoFailure_ = demo_->message();
                 demoChecked_ = slot;
             }
@@ -500,7 +500,7 @@ void Session::emitFinal(uint64_t through) {
     finalThrough_ = std::max(finalThrough_, through);
 }
 
-void Session::finishDemo(uint64_t lastSlot, uint64_t ticks, const std::vector<replay::Event>* closing) {
+void Session::finishDemo(uint64_t lastSlot, uint64_t ticks, const std::vector<script::Event>* closing) {
     if (!demo_ || demo_->failed()) return;
     // The check of the slot before the one that ends the session comes
     // before that slot's keys, as the replay tool writes it.
@@ -509,7 +509,7 @@ void Session::finishDemo(uint64_t lastSlot, uint64_t ticks, const std::vector<re
         demoChecked_ = lastSlot;
     }
     if (closing)
-        for (const replay::Event& e : *closing)
+        for (const script::Event& e : *closing)
             if (!demo_->failed() && !demo_->event(e)) demoFailure_ = demo_->message();
     if (!demo_->failed() && !demo_->finish(ticks)) demoFailure_ = demo_->message();
 }

@@ -2,7 +2,7 @@
 // feeding it its own player's keys at once and the other player's as they
 // arrive over the network, guessed until then.
 //
-// The slots are the replay tool's (tools/replay/slots.h): at each slot the
+// The slots are the replay tool's (drivers/slot_driver.h): at each slot the
 // keys of player 1 and then of player 2 go to the game's window as window
 // messages, then the game ticks once. The game is kept active throughout,
 // whatever the host's focus, so every slot ticks.
@@ -44,8 +44,8 @@
 #include "app/snapshot.h"
 #include "online/protocol.h"
 #include "platform/soft/sound_gate.h"
-#include "tools/replay/demo.h"
-#include "tools/replay/script.h"
+#include "script/demo.h"
+#include "script/script.h"
 
 namespace online {
 
@@ -132,7 +132,7 @@ public:
     // The session ends by itself when `slot` is reached (0: never).
     void setLastSlot(uint64_t slot) { lastSlot_ = slot; }
     // The session is written into `demo` (opened with the shared seed).
-    void setDemo(replay::DemoWriter* demo) { demo_ = demo; }
+    void setDemo(script::DemoWriter* demo) { demo_ = demo; }
     // Rolls back `depth` slots at every slot and runs them again; `checked`
     // gets the state hash after every run of every slot.
     void setSyncTest(uint32_t depth, std::function<void(uint64_t slot, uint64_t hash)> checked);
@@ -175,7 +175,7 @@ public:
 private:
     struct Saved;
     struct Record {
-        std::vector<replay::Event> events;  // what the game got, in order
+        std::vector<script::Event> events;  // what the game got, in order
         bool hashed = false;
         uint64_t hash = 0;
         std::string line;
@@ -201,11 +201,11 @@ private:
     void takeKeys(int player, uint64_t first, const SlotKeys* slots, size_t count);
     void emitFinal(uint64_t through);
     void finishDemo(uint64_t lastSlot, uint64_t ticks,
-                    const std::vector<replay::Event>* closing = nullptr);
+                    const std::vector<script::Event>* closing = nullptr);
     void finish(SessionEnd why);
     // Ends at the last slot both know: the game is put back there.
     void endAtFinal(SessionEnd why);
-    void mergedEvents(uint64_t slot, std::vector<replay::Event>& events) const;
+    void mergedEvents(uint64_t slot, std::vector<script::Event>& events) const;
     uint64_t known(int player) const { return keys_[player].size(); }
     uint32_t silenceMs() const;
 
@@ -214,7 +214,7 @@ private:
     uint32_t delay_;
     SessionHost& host_;
     Transport* transport_;
-    replay::DemoWriter* demo_ = nullptr;
+    script::DemoWriter* demo_ = nullptr;
     std::string demoFailure_;
     uint64_t lastSlot_ = 0;
 

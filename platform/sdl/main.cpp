@@ -13,10 +13,11 @@
 #include "app/startup.h"
 #include "computer/computer.h"
 #include "controls/settings.h"
-#include "demo/computer_seat.h"
-#include "demo/playback.h"
-#include "demo/recorder.h"
-#include "online/game_driver.h"
+#include "desktop/folders.h"
+#include "drivers/computer_seat.h"
+#include "drivers/playback.h"
+#include "drivers/recorder.h"
+#include "online/session_driver.h"
 #include "platform/kernel.h"
 #include "platform/sdl/command_line.h"
 #include "platform/sdl/sdl_backend.h"
@@ -49,18 +50,18 @@ std::string demoPath(const plat::sdl::GameOptions& options) {
     if (options.noRecord) return {};
     if (!options.record.empty()) return options.record;
     std::string why;
-    const std::string folder = demo::defaultDemoFolder(why);
-    if (folder.empty() || !demo::makeFolder(folder, why)) {
+    const std::string folder = drivers::defaultDemoFolder(why);
+    if (folder.empty() || !desktop::makeFolder(folder, why)) {
         say("not recording this run: " + why);
         return {};
     }
-    if (!demo::pruneDemos(folder, demo::DEMOS_KEPT - 1, why)) say(why);
-    return demo::demoPathFor(folder, std::time(nullptr));
+    if (!drivers::pruneDemos(folder, drivers::DEMOS_KEPT - 1, why)) say(why);
+    return drivers::demoPathFor(folder, std::time(nullptr));
 }
 
 // Starts recording this run into its demo; a demo that cannot be made costs
 // one line, and the game is played unrecorded.
-void startRecording(const plat::sdl::GameOptions& options, uint32_t seed, demo::Recorder& recorder) {
+void startRecording(const plat::sdl::GameOptions& options, uint32_t seed, drivers::Recorder& recorder) {
     const std::string path = demoPath(options);
     if (!path.empty() && !recorder.start(path, seed))
         say("not recording this run: " + recorder.message());
@@ -87,10 +88,10 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    std::unique_ptr<demo::Playback> playback;
+    std::unique_ptr<drivers::Playback> playback;
     if (options.playNewest) {
-        const std::string folder = demo::defaultDemoFolder(why);
-        if (!folder.empty()) options.play = demo::newestDemo(folder, why);
+        const std::string folder = drivers::defaultDemoFolder(why);
+        if (!folder.empty()) options.play = drivers::newestDemo(folder, why);
         if (options.play.empty()) {
             std::fprintf(stderr, "grindlor: nothing to watch: %s\n", why.c_str());
             return 2;
@@ -114,7 +115,7 @@ int main(int argc, char** argv) {
         }
     }
     if (watching) {
-        playback = std::make_unique<demo::Playback>();
+        playback = std::make_unique<drivers::Playback>();
         std::string warning;
         if (!playback->load(options.play, why, warning)) {
             std::fprintf(stderr, "grindlor: %s\n", why.c_str());
@@ -146,13 +147,13 @@ int main(int argc, char** argv) {
     displaySurfaceVersion = plat::surfaceVersion;
 
     // Never freed either, for the same reason: the backend asks it to the end.
-    auto* recorder = new demo::Recorder();
-    online::GameDriver* online = nullptr;
+    auto* recorder = new drivers::Recorder();
+    online::SessionDriver* online = nullptr;
     // The seed of a run of this machine's own (an online game's, when it hosts).
     const uint32_t seed = options.seedGiven ? options.seed : backend->calendarSeconds();
     if (options.host || options.join) {
         // Never freed either: the backend asks it to the end.
-        online = new online::GameDriver();
+        online = new online::SessionDriver();
         if (options.join)
             say("joining " + options.joinHost + ":" + std::to_string(options.port) + " (10 s at most)");
         const bool ready = options.join
@@ -176,7 +177,7 @@ int main(int argc, char** argv) {
         if (!seats.empty()) {
             // Seeded from the game's own seed, as in the replay tool.
             computer::startComputers(seats, seed);
-            backend->setDriver(new demo::ComputerSeat(recorder->recording() ? recorder : nullptr));
+            backend->setDriver(new drivers::ComputerSeat(recorder->recording() ? recorder : nullptr));
         }
     }
 

@@ -23,13 +23,13 @@
 
 #include "app/startup.h"
 #include "computer/computer.h"
-#include "demo/computer_seat.h"
+#include "drivers/computer_seat.h"
 #include "game/records.h"
 #include "platform/kernel.h"
 #include "platform/soft/backend.h"
 #include "platform/web/web_backend.h"
-#include "tools/replay/script.h"
-#include "tools/replay/slots.h"
+#include "script/script.h"
+#include "drivers/slot_driver.h"
 
 extern "C" {
 // A parameter of the page's address: its length, or -1 when it is not
@@ -68,9 +68,9 @@ int refuse(const std::string& text) {
 
 // A scripted run that ends held where it is: after its last slot the game
 // gets no turn again, and the title says so.
-class PageSlots : public replay::SlotDriver {
+class PageSlots : public drivers::SlotDriver {
 public:
-    PageSlots(const std::vector<replay::Event>& events, uint64_t ticks,
+    PageSlots(const std::vector<script::Event>& events, uint64_t ticks,
               plat::web::WebBackend& backend)
         : SlotDriver(events, ticks), backend_(backend) {}
 
@@ -96,8 +96,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int grindlor_run() {
     bool hasSeed = false;
     if (param("seed", text)) {
         uint64_t value = 0;
-        if (!replay::parseDecimal(text, UINT32_MAX, value))
-            return refuse("?seed=" + replay::printable(text) +
+        if (!script::parseDecimal(text, UINT32_MAX, value))
+            return refuse("?seed=" + script::printable(text) +
                           ": the seed is a whole number from 0 to 4294967295");
         seed = static_cast<uint32_t>(value);
         hasSeed = true;
@@ -108,19 +108,19 @@ extern "C" EMSCRIPTEN_KEEPALIVE int grindlor_run() {
     if (param("computer", text)) {
         std::string error;
         if (!computer::addSeat(text, seats, error))
-            return refuse("?computer=" + replay::printable(text) + ": " + error);
+            return refuse("?computer=" + script::printable(text) + ": " + error);
     }
 
-    std::vector<replay::Event> events;
-    replay::DemoHeader header;
+    std::vector<script::Event> events;
+    script::DemoHeader header;
     const bool scripted = pageText(web_script, text);
     uint64_t stop = 0;
     if (scripted) {
         std::string error;
-        if (!replay::parseScript(text, events, error, &header)) {
+        if (!script::parseScript(text, events, error, &header)) {
             std::string url;
             param("script", url);
-            return refuse("?script=" + replay::printable(url) + ": " + error);
+            return refuse("?script=" + script::printable(url) + ": " + error);
         }
         if (header.present) {
             if (!hasSeed) seed = header.seed;
@@ -129,8 +129,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int grindlor_run() {
             stop = events.empty() ? 0 : events.back().slot;
         }
         if (param("stop", text) &&
-            !replay::parseDecimal(text, UINT64_MAX - 1, stop))
-            return refuse("?stop=" + replay::printable(text) +
+            !script::parseDecimal(text, UINT64_MAX - 1, stop))
+            return refuse("?stop=" + script::printable(text) +
                           ": the slot to stop after is a whole number from 0");
     } else if (param("stop", text)) {
         return refuse("?stop= wants ?script=: it says where to stop playing one");
@@ -140,10 +140,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE int grindlor_run() {
     // instance goes away, and the page drops the whole instance anyway.
     auto* backend = new plat::web::WebBackend(seed, scripted);
     plat::setBackend(backend);
-    std::unique_ptr<demo::ComputerSeat> seat;
+    std::unique_ptr<drivers::ComputerSeat> seat;
     computer::startComputers(seats, seed);
     if (!seats.empty() && !scripted) {
-        seat = std::make_unique<demo::ComputerSeat>(nullptr);
+        seat = std::make_unique<drivers::ComputerSeat>(nullptr);
         backend->setDriver(seat.get());
     }
     std::unique_ptr<PageSlots> slots;

@@ -20,7 +20,7 @@
 #include "support/game_fixture.h"
 #include "support/game_records.h"
 #include "support/scratch_folder.h"
-#include "tools/replay/demo.h"
+#include "script/demo.h"
 
 namespace {
 
@@ -130,7 +130,7 @@ Played play(OtherSide& other, Time& time, const std::string& demoPath) {
     displaySurfaceVersion = plat::surfaceVersion;
     TestHost host(backend, time);
     online::Session session(0, 2, host, &other);
-    replay::DemoWriter demo;
+    script::DemoWriter demo;
     EXPECT_TRUE(demo.create(demoPath, 5));
     session.setDemo(&demo);
     session.setLastSlot(400);

@@ -19,8 +19,8 @@
 #include "replay_child.h"
 #include "support/game_fixture.h"
 #include "support/game_records.h"
-#include "tools/replay/demo.h"
-#include "tools/replay/script.h"
+#include "script/demo.h"
+#include "script/script.h"
 
 namespace {
 
@@ -93,10 +93,10 @@ TEST_F(ReplayDemo, ARecordedRunPlaysAgainFromItsHeaderWithEveryCheckHolding) {
         ASSERT_GT(lines.size(), 4u) << c.what;
         EXPECT_EQ(lines[0], "# grindlor demo 1");
         EXPECT_EQ(lines[1], "# seed 7");
-        EXPECT_EQ(replay::scriptWords(lines[2]),
+        EXPECT_EQ(script::scriptWords(lines[2]),
                   (std::vector<std::string>{"#", "ticks", std::to_string(c.slots)}))
             << c.what;
-        EXPECT_EQ(lines[3], std::string("# version ") + replay::buildVersion());
+        EXPECT_EQ(lines[3], std::string("# version ") + script::buildVersion());
         EXPECT_EQ(demo.back(), '\n');
         EXPECT_EQ(checkSlots(demo), c.checks) << c.what;
         // Keys by their names, as the game received them.
@@ -123,9 +123,9 @@ TEST_F(ReplayDemo, ACheckIsTheStateAfterItsSlotsTickOrAfterItsMessagesWhenInacti
                     "--record", demo}})
                   .exitCode,
               0);
-    std::vector<replay::Event> events;
+    std::vector<script::Event> events;
     std::string error;
-    ASSERT_TRUE(replay::parseScript(readAll(demo), events, error)) << error;
+    ASSERT_TRUE(script::parseScript(readAll(demo), events, error)) << error;
 
     // The same slots in this process: the slot's messages, then the tick
     // when active, then the check.
@@ -142,17 +142,17 @@ TEST_F(ReplayDemo, ACheckIsTheStateAfterItsSlotsTickOrAfterItsMessagesWhenInacti
     for (uint64_t slot = 0; slot < 200; ++slot) {
         std::vector<uint64_t> checks;
         for (; next < events.size() && events[next].slot == slot; ++next) {
-            const replay::Event& e = events[next];
+            const script::Event& e = events[next];
             switch (e.kind) {
-                case replay::EventKind::KeyDown: PostMessageA(mainWindow, WM_KEYDOWN, e.key, 1); break;
-                case replay::EventKind::KeyUp:
+                case script::EventKind::KeyDown: PostMessageA(mainWindow, WM_KEYDOWN, e.key, 1); break;
+                case script::EventKind::KeyUp:
                     PostMessageA(mainWindow, WM_KEYUP, e.key, static_cast<LPARAM>(0xC0000001u));
                     break;
-                case replay::EventKind::Activate: PostMessageA(mainWindow, WM_ACTIVATEAPP, 1, 0); break;
-                case replay::EventKind::Deactivate: PostMessageA(mainWindow, WM_ACTIVATEAPP, 0, 0); break;
-                case replay::EventKind::LoseSurfaces: loseAllSurfaces(); break;
-                case replay::EventKind::Check: checks.push_back(e.hash); break;
-                case replay::EventKind::Close: FAIL() << "no close in this run";
+                case script::EventKind::Activate: PostMessageA(mainWindow, WM_ACTIVATEAPP, 1, 0); break;
+                case script::EventKind::Deactivate: PostMessageA(mainWindow, WM_ACTIVATEAPP, 0, 0); break;
+                case script::EventKind::LoseSurfaces: loseAllSurfaces(); break;
+                case script::EventKind::Check: checks.push_back(e.hash); break;
+                case script::EventKind::Close: FAIL() << "no close in this run";
                 default: FAIL() << "a demo written holds the game's own keys only";
             }
         }
@@ -209,7 +209,7 @@ TEST_F(ReplayDemo, ADemoOfAnotherVersionPlaysWithAWarning) {
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.err, "grindlor-replay: warning: " + demoPath().string() +
                               " was recorded by version elsewhere-1, this is " +
-                              replay::buildVersion() + "\n");
+                              script::buildVersion() + "\n");
     EXPECT_EQ(result.out, played);
 }
 
@@ -288,28 +288,28 @@ TEST_F(ReplayDemo, TheFileACrashLeavesPlaysUpToItsLastCheck) {
     // The writer as the game uses it, stopped before it finishes.
     const std::string path = (root / "crashed.demo").string();
     {
-        replay::DemoWriter writer;
+        script::DemoWriter writer;
         ASSERT_TRUE(writer.create(path, 9, "v1")) << writer.message();
-        replay::Event down{3, replay::EventKind::KeyDown, 0x20, 0};
+        script::Event down{3, script::EventKind::KeyDown, 0x20, 0};
         ASSERT_TRUE(writer.event(down));
         ASSERT_TRUE(writer.check(63, 0x0123456789abcdefull));
         down.slot = 70;
         ASSERT_TRUE(writer.event(down));  // not flushed until the next check
         const std::string partial = readAll(path + ".partial");
-        std::vector<replay::Event> events;
-        replay::DemoHeader header;
+        std::vector<script::Event> events;
+        script::DemoHeader header;
         std::string error;
-        ASSERT_TRUE(replay::parseScript(partial, events, error, &header)) << error;
+        ASSERT_TRUE(script::parseScript(partial, events, error, &header)) << error;
         EXPECT_TRUE(header.present);
         EXPECT_EQ(header.seed, 9u);
         EXPECT_EQ(header.ticks, 64u);
         EXPECT_EQ(header.version, "v1");
         ASSERT_EQ(events.size(), 2u);
-        EXPECT_EQ(events[1].kind, replay::EventKind::Check);
+        EXPECT_EQ(events[1].kind, script::EventKind::Check);
         EXPECT_EQ(events[1].hash, 0x0123456789abcdefull);
         EXPECT_FALSE(std::filesystem::exists(path));
         // The game's key codes are bytes; one past them cannot be written.
-        EXPECT_FALSE(writer.event({80, replay::EventKind::KeyDown, 0x141, 0}));
+        EXPECT_FALSE(writer.event({80, script::EventKind::KeyDown, 0x141, 0}));
         EXPECT_EQ(writer.message(), "cannot write " + path + ": key 0x141 has no name in a script");
     }
     // A writer given up removes its partial file.

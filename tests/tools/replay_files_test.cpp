@@ -10,23 +10,23 @@
 
 #include "replay_child.h"
 #include "tools/replay/output.h"
-#include "tools/replay/script.h"
+#include "script/script.h"
 
 namespace {
 
-using replay::Event;
+using script::Event;
 
 TEST(ReplayScript, AScriptFedInPiecesReadsAsTheWholeOfIt) {
     const std::string script =
         "# drive\n0 down SPACE\n\n1 up SPACE  # let go\r\n2 down 0x41\n2 deactivate\n7 close";
     std::vector<Event> whole;
     std::string error;
-    ASSERT_TRUE(replay::parseScript(script, whole, error)) << error;
+    ASSERT_TRUE(script::parseScript(script, whole, error)) << error;
     ASSERT_EQ(whole.size(), 5u);
     EXPECT_EQ(whole[4].slot, 7u);  // the last line needs no newline
     for (size_t piece : {size_t{1}, size_t{3}, size_t{8}}) {
         std::vector<Event> events;
-        replay::ScriptParser parser(events);
+        script::ScriptParser parser(events);
         for (size_t at = 0; at < script.size(); at += piece)
             ASSERT_TRUE(parser.feed(script.data() + at, std::min(piece, script.size() - at), error));
         ASSERT_TRUE(parser.finish(error)) << error;
@@ -44,7 +44,7 @@ TEST(ReplayScript, ALineAndTheWholeScriptAreHeldToTheirLimits) {
         std::string text;
         const char* error;  // "" when it is read
     };
-    const std::string longest = "0 up G #" + std::string(replay::SCRIPT_LINE_LIMIT - 8, '.');
+    const std::string longest = "0 up G #" + std::string(script::SCRIPT_LINE_LIMIT - 8, '.');
     const Case cases[] = {
         {longest + "\n1 close\n", ""},
         {longest, ""},
@@ -54,16 +54,16 @@ TEST(ReplayScript, ALineAndTheWholeScriptAreHeldToTheirLimits) {
     for (const Case& c : cases) {
         std::vector<Event> events;
         std::string error;
-        EXPECT_EQ(replay::parseScript(c.text, events, error), *c.error == 0) << c.error;
+        EXPECT_EQ(script::parseScript(c.text, events, error), *c.error == 0) << c.error;
         EXPECT_EQ(error, c.error);
     }
     // Exactly the size limit is read; a byte more is refused at its line.
     const std::string line = "#" + std::string(4094, '-') + "\n";
-    ASSERT_EQ(replay::SCRIPT_SIZE_LIMIT % line.size(), 0u);
+    ASSERT_EQ(script::SCRIPT_SIZE_LIMIT % line.size(), 0u);
     std::vector<Event> events;
-    replay::ScriptParser parser(events);
+    script::ScriptParser parser(events);
     std::string error;
-    for (uint64_t i = 0; i < replay::SCRIPT_SIZE_LIMIT / line.size(); ++i)
+    for (uint64_t i = 0; i < script::SCRIPT_SIZE_LIMIT / line.size(); ++i)
         ASSERT_TRUE(parser.feed(line.data(), line.size(), error)) << error;
     EXPECT_TRUE(parser.finish(error));
     EXPECT_FALSE(parser.feed("1", 1, error));
@@ -73,7 +73,7 @@ TEST(ReplayScript, ALineAndTheWholeScriptAreHeldToTheirLimits) {
 TEST(ReplayScript, ASlotListHasOneSyntaxWithoutSpaces) {
     struct Case {
         const char* text;
-        std::vector<replay::SlotRange> ranges;  // empty when refused
+        std::vector<script::SlotRange> ranges;  // empty when refused
     };
     const Case cases[] = {
         {"5", {{5, 5}}},
@@ -84,9 +84,9 @@ TEST(ReplayScript, ASlotListHasOneSyntaxWithoutSpaces) {
         {"9-3", {}},   {"-3", {}},    {"3-", {}},   {"x", {}},
     };
     for (const Case& c : cases) {
-        std::vector<replay::SlotRange> ranges;
+        std::vector<script::SlotRange> ranges;
         std::string error;
-        const bool parsed = replay::parseSlotList(c.text, ranges, error);
+        const bool parsed = script::parseSlotList(c.text, ranges, error);
         EXPECT_EQ(parsed, !c.ranges.empty()) << "'" << c.text << "'";
         EXPECT_EQ(error.empty(), parsed) << c.text;
         ASSERT_EQ(ranges.size(), c.ranges.size()) << c.text;
@@ -120,7 +120,7 @@ TEST(ReplayScript, InputIsShownWithoutControlBytesAndCutByCharacters) {
         {std::string(41, 'k'), std::string(40, 'k') + "…"},
         {fortyOneE, fortyE + "…"},
     };
-    for (const Case& c : cases) EXPECT_EQ(replay::printable(c.text), c.shown) << c.shown;
+    for (const Case& c : cases) EXPECT_EQ(script::printable(c.text), c.shown) << c.shown;
 }
 
 uint64_t le(const std::string& bytes, size_t at, int size) {

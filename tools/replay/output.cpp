@@ -9,9 +9,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tools/replay/script.h"
+#include "script/script.h"
 
 namespace replay {
+using namespace script;
 namespace {
 
 constexpr size_t BUFFER_SIZE = size_t{64} << 10;

@@ -38,12 +38,14 @@
 #include "platform/soft/mixer.h"
 #include "platform/window.h"
 #include "sound/effects.h"
-#include "tools/replay/demo.h"
+#include "script/demo.h"
 #include "tools/replay/output.h"
-#include "tools/replay/script.h"
-#include "tools/replay/slots.h"
+#include "script/script.h"
+#include "drivers/slot_driver.h"
 
 namespace replay {
+using namespace script;
+using namespace drivers;
 namespace {
 
 constexpr const char* USAGE =

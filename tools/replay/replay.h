@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/replay/script.h"
+#include "script/script.h"
 
 namespace replay {
 // The whole tool: parses the command line, runs the game, writes what was asked.

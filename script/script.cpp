@@ -1,4 +1,4 @@
-#include "tools/replay/script.h"
+#include "script/script.h"
 
 #include <unistd.h>
 
@@ -11,9 +11,9 @@
 #include "app/keyboard.h"
 #include "controls/names.h"
 #include "platform/window.h"
-#include "tools/replay/demo.h"
+#include "script/demo.h"
 
-namespace replay {
+namespace script {
 namespace {
 
 struct NamedKey {
@@ -365,4 +365,4 @@ bool parseSlotList(const std::string& text, std::vector<SlotRange>& ranges, std:
     return true;
 }
 
-}  // namespace replay
+}  // namespace script

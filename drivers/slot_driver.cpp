@@ -1,4 +1,4 @@
-#include "tools/replay/slots.h"
+#include "drivers/slot_driver.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,7 +10,8 @@
 #include "platform/soft/faults.h"
 #include "platform/window.h"
 
-namespace replay {
+namespace drivers {
+using namespace script;
 
 std::string scriptPadGuid(uint32_t pad) {
     constexpr char DIGITS[] = "0123456789abcdef";
@@ -193,4 +194,4 @@ bool postEvent(const Event& e, bool (&keysDown)[256]) {
     return true;
 }
 
-}  // namespace replay
+}  // namespace drivers

@@ -22,14 +22,14 @@
 #include "online/enet_link.h"
 #include "online/session.h"
 #include "platform/soft/driver.h"
-#include "tools/replay/demo.h"
+#include "script/demo.h"
 
 namespace online {
 
-class GameDriver : public plat::HostDriver, private SessionHost {
+class SessionDriver : public plat::HostDriver, private SessionHost {
 public:
-    GameDriver();
-    ~GameDriver() override;
+    SessionDriver();
+    ~SessionDriver() override;
 
     // The host's side: listens on `port`; false with why().
     bool host(uint16_t port, uint32_t seed, uint32_t delay);
@@ -67,7 +67,7 @@ private:
 
     EnetLink link_;
     std::unique_ptr<Session> session_;
-    std::unique_ptr<replay::DemoWriter> demo_;
+    std::unique_ptr<script::DemoWriter> demo_;
     Host* host_ = nullptr;
     bool hosting_ = false;
     bool joined_ = false;

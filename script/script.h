@@ -1,5 +1,5 @@
 // The replay tool's input: one event a line, "SLOT EVENT [KEY]", optionally
-// under a demo's header (tools/replay/demo.h). The game's own playback reads
+// under a demo's header (script/demo.h). The game's own playback reads
 // demos with it too, so nothing here reaches the headless backend.
 #pragma once
 
@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace replay {
+namespace script {
 
 // Check is no message: it holds the state hash the game must have after the
 // slot (app/snapshot.h), for a player to verify. Press, Release and the Pad
@@ -115,4 +115,4 @@ bool parseSlotList(const std::string& text, std::vector<SlotRange>& ranges, std:
 constexpr size_t PRINTABLE_LIMIT = 40;
 std::string printable(std::string_view text, size_t limit = PRINTABLE_LIMIT);
 
-}  // namespace replay
+}  // namespace script

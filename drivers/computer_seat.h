@@ -8,7 +8,7 @@
 
 #include "platform/soft/driver.h"
 
-namespace demo {
+namespace drivers {
 
 class ComputerSeat : public plat::HostDriver {
 public:
@@ -29,4 +29,4 @@ private:
     plat::HostDriver* inner_;
 };
 
-}  // namespace demo
+}  // namespace drivers

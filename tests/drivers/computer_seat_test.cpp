@@ -1,4 +1,4 @@
-#include "demo/computer_seat.h"
+#include "drivers/computer_seat.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ TEST(ComputerSeat, TheKeyboardsKeysOfTheComputersTankDoNothingAndTheRestGoOnBehi
     ASSERT_TRUE(computer::addSeat("2:3", seats, why)) << why;
     computer::startComputers(seats, 7);
     Behind behind;
-    demo::ComputerSeat seat(&behind);
+    drivers::ComputerSeat seat(&behind);
     struct Case {
         UINT message;
         WPARAM key;

@@ -1,4 +1,4 @@
-#include "online/game_driver.h"
+#include "online/session_driver.h"
 
 #include <chrono>
 #include <thread>
@@ -16,10 +16,10 @@ constexpr uint32_t JOIN_MILLISECONDS = 10000;
 
 }  // namespace
 
-GameDriver::GameDriver() = default;
-GameDriver::~GameDriver() = default;
+SessionDriver::SessionDriver() = default;
+SessionDriver::~SessionDriver() = default;
 
-bool GameDriver::host(uint16_t port, uint32_t seed, uint32_t delay) {
+bool SessionDriver::host(uint16_t port, uint32_t seed, uint32_t delay) {
     hosting_ = true;
     port_ = port;
     seed_ = seed;
@@ -35,7 +35,7 @@ bool GameDriver::host(uint16_t port, uint32_t seed, uint32_t delay) {
     return true;
 }
 
-bool GameDriver::join(const std::string& hostName, uint16_t port, uint32_t delay) {
+bool SessionDriver::join(const std::string& hostName, uint16_t port, uint32_t delay) {
     if (!link_.join(hostName, port, static_cast<uint8_t>(delay), JOIN_MILLISECONDS)) {
         why_ = link_.why();
         return false;
@@ -46,13 +46,13 @@ bool GameDriver::join(const std::string& hostName, uint16_t port, uint32_t delay
     return true;
 }
 
-void GameDriver::start(int localPlayer, uint32_t delay) {
+void SessionDriver::start(int localPlayer, uint32_t delay) {
     SessionHost& self = *this;
     session_ = std::make_unique<Session>(localPlayer, delay, self, &link_);
 }
 
-bool GameDriver::record(const std::string& path) {
-    demo_ = std::make_unique<replay::DemoWriter>();
+bool SessionDriver::record(const std::string& path) {
+    demo_ = std::make_unique<script::DemoWriter>();
     if (!demo_->create(path, seed_)) {
         why_ = demo_->message();
         demo_.reset();
@@ -62,23 +62,23 @@ bool GameDriver::record(const std::string& path) {
     return true;
 }
 
-const std::string& GameDriver::demoFailure() const { return session_->demoFailure(); }
+const std::string& SessionDriver::demoFailure() const { return session_->demoFailure(); }
 
-uint64_t GameDriver::microseconds() {
+uint64_t SessionDriver::microseconds() {
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
                                      std::chrono::steady_clock::now().time_since_epoch())
                                      .count());
 }
 
-void GameDriver::pumpHost() {
+void SessionDriver::pumpHost() {
     if (host_) host_->pump(0);
 }
 
-void GameDriver::sleep(uint32_t microseconds) {
+void SessionDriver::sleep(uint32_t microseconds) {
     std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
 }
 
-void GameDriver::waitForPlayer(Host& host) {
+void SessionDriver::waitForPlayer(Host& host) {
     while (!joined_ && !quitting_) {
         host.show();
         host.pump(HOLD_MILLISECONDS);
@@ -90,19 +90,19 @@ void GameDriver::waitForPlayer(Host& host) {
     }
 }
 
-void GameDriver::holdForChoice(Host& host) {
+void SessionDriver::holdForChoice(Host& host) {
     while (choosing_ && !quitting_) {
         host.show();
         host.pump(HOLD_MILLISECONDS);
     }
 }
 
-void GameDriver::goAlone() {
+void SessionDriver::goAlone() {
     alone_ = true;
     aloneSinceHost_ = lastHost_;
 }
 
-bool GameDriver::look(bool wait, Host& host) {
+bool SessionDriver::look(bool wait, Host& host) {
     host_ = &host;
     lastHost_ = host.hostMilliseconds();
     if (quitting_ || alone_) return false;
@@ -133,7 +133,7 @@ bool GameDriver::look(bool wait, Host& host) {
     return posted;
 }
 
-bool GameDriver::hostMessage(plat::UINT message, plat::WPARAM wParam) {
+bool SessionDriver::hostMessage(plat::UINT message, plat::WPARAM wParam) {
     if (alone_) return true;
     const bool inSession = joined_ && session_ && session_->end() == SessionEnd::None;
     switch (message) {
@@ -199,28 +199,28 @@ bool GameDriver::hostMessage(plat::UINT message, plat::WPARAM wParam) {
     }
 }
 
-bool GameDriver::hostLosesSurfaces() {
+bool SessionDriver::hostLosesSurfaces() {
     if (alone_) return true;
     if (session_) session_->keptBack();
     return false;
 }
 
-uint32_t GameDriver::clock(uint32_t hostMilliseconds) {
+uint32_t SessionDriver::clock(uint32_t hostMilliseconds) {
     lastHost_ = hostMilliseconds;
     // Alone, the game's clock goes on from the session's in real time.
     if (alone_) return clock_ + (hostMilliseconds - aloneSinceHost_);
     return clock_;
 }
 
-bool GameDriver::idle() {
+bool SessionDriver::idle() {
     if (alone_) return false;
     ++clock_;
     return true;
 }
 
-bool GameDriver::fast() const { return !alone_ && session_ && session_->fast(); }
+bool SessionDriver::fast() const { return !alone_ && session_ && session_->fast(); }
 
-std::string GameDriver::overlay() const {
+std::string SessionDriver::overlay() const {
     if (hosting_ && !joined_) return "waiting for a player on port " + std::to_string(port_) + "  (" + addresses_ + ")";
     if (!session_) return {};
     std::string line = session_->status();

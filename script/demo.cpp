@@ -1,4 +1,4 @@
-#include "tools/replay/demo.h"
+#include "script/demo.h"
 
 #include <cerrno>
 #include <cstring>
@@ -12,7 +12,7 @@
 #error "GRINDLOR_VERSION is set by CMakeLists.txt from git describe"
 #endif
 
-namespace replay {
+namespace script {
 namespace {
 
 // The ticks field is written this wide whatever it holds, so that it can be
@@ -275,4 +275,4 @@ void DemoWriter::abandon() {
     partial_.clear();
 }
 
-}  // namespace replay
+}  // namespace script

@@ -1,4 +1,4 @@
-#include "demo/recorder.h"
+#include "drivers/recorder.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -17,6 +17,7 @@
 
 #include "app/snapshot.h"
 #include "app/startup.h"
+#include "desktop/folders.h"
 #include "platform/headless/headless.h"
 #include "platform/kernel.h"
 #include "platform/soft/faults.h"
@@ -46,7 +47,7 @@ int linesStartingWith(const std::string& text, const std::string& word) {
 // nothing of. The recorder sees it all, as the SDL backend shows it.
 class Host {
 public:
-    Host(uint32_t seed, demo::Recorder& recorder, int looks)
+    Host(uint32_t seed, drivers::Recorder& recorder, int looks)
         : random_(seed), recorder_(recorder), looks_(looks) {}
 
     void poll(bool wait) {
@@ -90,7 +91,7 @@ private:
     }
 
     std::mt19937 random_;
-    demo::Recorder& recorder_;
+    drivers::Recorder& recorder_;
     int looks_;
     int look_ = 0;
     bool closed_ = false;
@@ -98,7 +99,7 @@ private:
 };
 
 // The whole game on the headless backend, its window activated by the host.
-int playRecorded(uint32_t seed, demo::Recorder& recorder, int looks) {
+int playRecorded(uint32_t seed, drivers::Recorder& recorder, int looks) {
     testing_support::resetGameRecords();
     headless::HeadlessBackend& backend = headless::install();
     backend.echoToStderr = false;
@@ -116,7 +117,7 @@ TEST(Recorder, WhatTheHostHandsTheGamePlaysAgainInTheReplayToolWithEveryCheckHol
     for (uint32_t seed : {3u, 17u, 4242u}) {
         testing_support::ScratchFolder folder;
         const std::string path = folder.file("run.demo");
-        demo::Recorder recorder;
+        drivers::Recorder recorder;
         ASSERT_TRUE(recorder.start(path, seed)) << recorder.message();
         EXPECT_EQ(playRecorded(seed, recorder, 12000), 0);
         const uint64_t slots = recorder.slot() + 1;
@@ -138,7 +139,7 @@ TEST(Recorder, WhatTheHostHandsTheGamePlaysAgainInTheReplayToolWithEveryCheckHol
 TEST(Recorder, ADemoThatCannotBeWrittenCostsOneLineAndTheGamePlaysOn) {
     testing_support::ScratchFolder folder;
     // A folder that is not there: refused at the start.
-    demo::Recorder refused;
+    drivers::Recorder refused;
     EXPECT_FALSE(refused.start(folder.file("gone/run.demo"), 1));
     EXPECT_NE(refused.message().find("gone/run.demo"), std::string::npos) << refused.message();
 
@@ -153,7 +154,7 @@ TEST(Recorder, ADemoThatCannotBeWrittenCostsOneLineAndTheGamePlaysOn) {
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{2048, 2048};
         setrlimit(RLIMIT_FSIZE, &limit);
-        demo::Recorder recorder;
+        drivers::Recorder recorder;
         if (!recorder.start(path, 5)) _exit(10);
         const int code = playRecorded(5, recorder, 12000);
         // Played to the end, unrecorded from the failure on.
@@ -198,7 +199,7 @@ TEST(DemoFolder, IsTheStateHomesOrTheHomesOwn) {
         if (c.home) setenv("HOME", c.home, 1);
         else unsetenv("HOME");
         std::string why;
-        EXPECT_EQ(demo::defaultDemoFolder(why), c.folder) << c.what;
+        EXPECT_EQ(drivers::defaultDemoFolder(why), c.folder) << c.what;
         EXPECT_EQ(why.empty(), *c.folder != '\0') << c.what;
     }
     if (savedState) setenv("XDG_STATE_HOME", keepState.c_str(), 1);
@@ -213,43 +214,43 @@ TEST(DemoFolder, KeepsTheNewestDemosByStartTimeAndNothingElseIsTouched) {
     testing_support::ScratchFolder folder;
     std::string why;
     const std::string demos = folder.file("state/grindlor/demos");
-    ASSERT_TRUE(demo::makeFolder(demos, why)) << why;
-    EXPECT_TRUE(demo::makeFolder(demos, why)) << "made again: " << why;
+    ASSERT_TRUE(desktop::makeFolder(demos, why)) << why;
+    EXPECT_TRUE(desktop::makeFolder(demos, why)) << "made again: " << why;
     touch(folder.file("a-file"));
-    EXPECT_FALSE(demo::makeFolder(folder.file("a-file/demos"), why));
+    EXPECT_FALSE(desktop::makeFolder(folder.file("a-file/demos"), why));
     EXPECT_NE(why.find("a-file/demos"), std::string::npos) << why;
 
     // One name a second, and another for a second run in the same second.
     const std::time_t start = 1800000000;
-    const std::string first = demo::demoPathFor(demos, start);
+    const std::string first = drivers::demoPathFor(demos, start);
     touch(first);
-    const std::string second = demo::demoPathFor(demos, start);
+    const std::string second = drivers::demoPathFor(demos, start);
     EXPECT_NE(first, second);
     EXPECT_EQ(second.substr(0, second.size() - 5), first.substr(0, first.size() - 5) + "-2");
     touch(second + ".partial");  // a run still going, or one that crashed
-    EXPECT_NE(demo::demoPathFor(demos, start), second);
+    EXPECT_NE(drivers::demoPathFor(demos, start), second);
 
     std::string newest;
-    for (int i = 1; i <= 22; ++i) touch(newest = demo::demoPathFor(demos, start + 60 * i));
+    for (int i = 1; i <= 22; ++i) touch(newest = drivers::demoPathFor(demos, start + 60 * i));
     touch(demos + "/notes.txt");
     std::filesystem::create_directory(demos + "/old.demo");  // not a file: left alone
-    ASSERT_TRUE(demo::pruneDemos(demos, demo::DEMOS_KEPT, why)) << why;
+    ASSERT_TRUE(drivers::pruneDemos(demos, drivers::DEMOS_KEPT, why)) << why;
     std::vector<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(demos))
         left.push_back(entry.path().filename().string());
     std::sort(left.begin(), left.end());
     // 24 demos: the oldest four go, the partial one of them included.
-    EXPECT_EQ(left.size(), demo::DEMOS_KEPT + 2);
+    EXPECT_EQ(left.size(), drivers::DEMOS_KEPT + 2);
     EXPECT_FALSE(std::filesystem::exists(first));
     EXPECT_FALSE(std::filesystem::exists(second + ".partial"));
     EXPECT_TRUE(std::filesystem::exists(demos + "/notes.txt"));
     EXPECT_TRUE(std::filesystem::is_directory(demos + "/old.demo"));
-    EXPECT_EQ(demo::newestDemo(demos, why), newest);
+    EXPECT_EQ(drivers::newestDemo(demos, why), newest);
 
     const std::string empty = folder.file("empty");
-    ASSERT_TRUE(demo::makeFolder(empty, why));
+    ASSERT_TRUE(desktop::makeFolder(empty, why));
     touch(empty + "/2026-01-01_00-00-00.demo.partial");
-    EXPECT_EQ(demo::newestDemo(empty, why), "");
+    EXPECT_EQ(drivers::newestDemo(empty, why), "");
     EXPECT_EQ(why, "no demo in " + empty + " yet");
 }
 

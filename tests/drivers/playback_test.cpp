@@ -1,4 +1,4 @@
-#include "demo/playback.h"
+#include "drivers/playback.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@
 #include "support/game_fixture.h"
 #include "support/game_records.h"
 #include "support/scratch_folder.h"
-#include "tools/replay/script.h"
+#include "script/script.h"
 
 namespace {
 
@@ -89,7 +89,7 @@ private:
 // The real game's start on the headless backend: inactive until the
 // playback activates it, as behind a desktop.
 struct Watch {
-    explicit Watch(demo::Playback& playback)
+    explicit Watch(drivers::Playback& playback)
         : backend((testing_support::resetGameRecords(), headless::install())), host(backend),
           playback(playback) {
         backend.echoToStderr = false;
@@ -110,7 +110,7 @@ struct Watch {
     }
     headless::HeadlessBackend& backend;
     TestHost host;
-    demo::Playback& playback;
+    drivers::Playback& playback;
 };
 
 bool endsWith(const std::string& text, const std::string& end) {
@@ -120,7 +120,7 @@ bool endsWith(const std::string& text, const std::string& end) {
 TEST(Playback, ADemoPlaysToItsEndWithEveryCheckHoldingAndStaysOnItsLastFrame) {
     testing_support::ScratchFolder folder;
     const std::string path = recordDemo(folder, 9, 1500);
-    demo::Playback playback;
+    drivers::Playback playback;
     std::string why, warning;
     ASSERT_TRUE(playback.load(path, why, warning)) << why;
     EXPECT_EQ(warning, "");
@@ -141,7 +141,7 @@ TEST(Playback, ADemoPlaysToItsEndWithEveryCheckHoldingAndStaysOnItsLastFrame) {
 TEST(Playback, SeekingBackAndOnPutsTheWholeGameWhereTheDemoHadItAtThatPoint) {
     testing_support::ScratchFolder folder;
     const std::string path = recordDemo(folder, 21, 4000);
-    demo::Playback playback;
+    drivers::Playback playback;
     std::string why, warning;
     ASSERT_TRUE(playback.load(path, why, warning)) << why;
     Watch watch(playback);
@@ -155,8 +155,8 @@ TEST(Playback, SeekingBackAndOnPutsTheWholeGameWhereTheDemoHadItAtThatPoint) {
     };
     std::vector<Step> steps;
     steps.push_back({2500, [&] { playback.seekTo(300); }});             // back past a kept state
-    steps.push_back({700, [&] { playback.seekBy(demo::SEEK_SLOTS); }});  // on
-    steps.push_back({1600, [&] { playback.seekBy(-static_cast<int64_t>(demo::SEEK_SLOTS)); }});
+    steps.push_back({700, [&] { playback.seekBy(drivers::SEEK_SLOTS); }});  // on
+    steps.push_back({1600, [&] { playback.seekBy(-static_cast<int64_t>(drivers::SEEK_SLOTS)); }});
     steps.push_back({1700, [&] { playback.seekTo(1100); }, true});
     steps.push_back({3000, [&] { playback.togglePause(); }});
     bool sawFast = false;
@@ -199,7 +199,7 @@ TEST(Playback, ACheckThisBuildDoesNotMeetStopsOnThatFrameNamingItsTime) {
     ASSERT_NE(at, std::string::npos);
     text[at + 11] = text[at + 11] == '0' ? '1' : '0';
     writeText(path, text);
-    demo::Playback playback;
+    drivers::Playback playback;
     std::string why, warning;
     ASSERT_TRUE(playback.load(path, why, warning)) << why;
     Watch watch(playback);
@@ -231,7 +231,7 @@ TEST(Playback, WhatIsNotADemoOfThisBuildIsRefusedNamingWhatWasWrong) {
         const std::string path = folder.file("bad.demo");
         std::remove(path.c_str());
         if (!c.text.empty()) writeText(path, c.text);
-        demo::Playback playback;
+        drivers::Playback playback;
         std::string why, warning;
         EXPECT_FALSE(playback.load(path, why, warning)) << c.what;
         EXPECT_NE(why.find(path), std::string::npos) << c.what << ": " << why;
@@ -239,7 +239,7 @@ TEST(Playback, WhatIsNotADemoOfThisBuildIsRefusedNamingWhatWasWrong) {
     }
     // Another version plays, with a warning.
     writeText(folder.file("old.demo"), good);
-    demo::Playback playback;
+    drivers::Playback playback;
     std::string why, warning;
     EXPECT_TRUE(playback.load(folder.file("old.demo"), why, warning)) << why;
     EXPECT_NE(warning.find("recorded by version v1"), std::string::npos) << warning;
@@ -248,23 +248,23 @@ TEST(Playback, WhatIsNotADemoOfThisBuildIsRefusedNamingWhatWasWrong) {
 TEST(Playback, TheClockRunsAtTheChosenSpeedAndTheLineSaysIt) {
     testing_support::ScratchFolder folder;
     writeText(folder.file("a.demo"), "# grindlor demo 1\n# seed 3\n# ticks 4000\n# version v\n");
-    demo::Playback playback;
+    drivers::Playback playback;
     std::string why, warning;
     ASSERT_TRUE(playback.load(folder.file("a.demo"), why, warning)) << why;
     EXPECT_EQ(playback.overlay(), "00:00 / 01:00  1x");
     uint32_t host = 1000;
     uint32_t game = playback.clock(host);
     struct Step {
-        void (demo::Playback::*command)();
+        void (drivers::Playback::*command)();
         uint32_t gameMillisecondsPer80;
         const char* shown;
     };
     const Step steps[] = {
-        {&demo::Playback::faster, 160, "2x"}, {&demo::Playback::faster, 320, "4x"},
-        {&demo::Playback::faster, 640, "8x"}, {&demo::Playback::faster, 640, "8x"},
-        {&demo::Playback::slower, 320, "4x"}, {&demo::Playback::slower, 160, "2x"},
-        {&demo::Playback::slower, 80, "1x"},  {&demo::Playback::slower, 40, "1/2x"},
-        {&demo::Playback::slower, 20, "1/4x"}, {&demo::Playback::slower, 20, "1/4x"},
+        {&drivers::Playback::faster, 160, "2x"}, {&drivers::Playback::faster, 320, "4x"},
+        {&drivers::Playback::faster, 640, "8x"}, {&drivers::Playback::faster, 640, "8x"},
+        {&drivers::Playback::slower, 320, "4x"}, {&drivers::Playback::slower, 160, "2x"},
+        {&drivers::Playback::slower, 80, "1x"},  {&drivers::Playback::slower, 40, "1/2x"},
+        {&drivers::Playback::slower, 20, "1/4x"}, {&drivers::Playback::slower, 20, "1/4x"},
     };
     for (const Step& step : steps) {
         (playback.*step.command)();
@@ -283,7 +283,7 @@ TEST(Playback, TheClockRunsAtTheChosenSpeedAndTheLineSaysIt) {
     };
     for (const TimeCase& t : {TimeCase{0, "00:00"}, TimeCase{66, "00:00"}, TimeCase{67, "00:01"},
                               TimeCase{4000, "01:00"}, TimeCase{240000, "1:00:00"}})
-        EXPECT_EQ(demo::slotTime(t.slot), t.shown) << t.slot;
+        EXPECT_EQ(drivers::slotTime(t.slot), t.shown) << t.slot;
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "demo/playback.h"
+#include "drivers/playback.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,10 +14,11 @@
 #include "platform/sound.h"
 #include "platform/window.h"
 #include "sound/effects.h"
-#include "tools/replay/demo.h"
-#include "tools/replay/slots.h"
+#include "script/demo.h"
+#include "drivers/slot_driver.h"
 
-namespace demo {
+namespace drivers {
+using namespace script;
 namespace {
 
 constexpr int SLOWEST = -2;  // 1/4x
@@ -63,9 +64,9 @@ std::string slotTime(uint64_t slot) {
 }
 
 // The demo's slots into the game; at their end the game is held, not closed.
-class Playback::Slots : public replay::SlotDriver {
+class Playback::Slots : public drivers::SlotDriver {
 public:
-    Slots(Playback& playback, const std::vector<replay::Event>& events, uint64_t ticks)
+    Slots(Playback& playback, const std::vector<script::Event>& events, uint64_t ticks)
         : SlotDriver(events, ticks), playback_(playback) {}
     using SlotDriver::keysDown;
     using SlotDriver::restartAt;
@@ -126,10 +127,10 @@ bool Playback::load(const std::string& path, std::string& why, std::string& warn
         why = "cannot read " + path + ": " + std::strerror(errno);
         return false;
     }
-    replay::DemoHeader header;
+    script::DemoHeader header;
     std::string error;
     int readErrno = 0;
-    const bool read = replay::readScript(fd, events_, error, readErrno, &header);
+    const bool read = script::readScript(fd, events_, error, readErrno, &header);
     ::close(fd);
     if (!read) {
         why = readErrno != 0 ? "cannot read " + path + ": " + std::strerror(readErrno)
@@ -143,16 +144,16 @@ bool Playback::load(const std::string& path, std::string& why, std::string& warn
     seed_ = header.seed;
     ticks_ = header.ticks;
     // The window stays open: the playback ends where the run was closed.
-    for (const replay::Event& e : events_) {
+    for (const script::Event& e : events_) {
         if (e.slot >= ticks_) break;
-        if (replay::SlotDriver::closes(e)) {
+        if (drivers::SlotDriver::closes(e)) {
             ticks_ = e.slot;
             break;
         }
     }
-    if (header.version != replay::buildVersion())
-        warning = path + " was recorded by version " + replay::printable(header.version) +
-                  ", this is " + replay::buildVersion() + ": it may go out of step";
+    if (header.version != script::buildVersion())
+        warning = path + " was recorded by version " + script::printable(header.version) +
+                  ", this is " + script::buildVersion() + ": it may go out of step";
     slots_ = std::make_unique<Slots>(*this, events_, ticks_);
     return true;
 }
@@ -373,4 +374,4 @@ std::string Playback::overlay() const {
     return line;
 }
 
-}  // namespace demo
+}  // namespace drivers

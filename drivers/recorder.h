@@ -1,10 +1,10 @@
 // Recording the real game as it is played: every message the host hands it
 // (keys, focus, close) and every loss of the display, by slot, in the
-// replay tool's format with its checks (tools/replay/demo.h), so that
+// replay tool's format with its checks (script/demo.h), so that
 // `grindlor-replay --input DEMO` plays the same game again.
 //
 // The slots are counted from the program's looks for messages exactly as the
-// replay tool's driver makes them (tools/replay/slots.h): a look that finds
+// replay tool's driver makes them (drivers/slot_driver.h): a look that finds
 // nothing is followed by a tick when the game is active, by a wait when it
 // is not, and either ends the slot at the next look. The game starts active
 // in the replay tool but only with its window's first focus here, so the
@@ -18,9 +18,9 @@
 #include "controls/settings.h"
 #include "platform/soft/driver.h"
 #include "platform/window.h"
-#include "tools/replay/demo.h"
+#include "script/demo.h"
 
-namespace demo {
+namespace drivers {
 
 // The newest demos kept in the default folder.
 constexpr size_t DEMOS_KEPT = 20;
@@ -30,7 +30,6 @@ constexpr const char* DEMO_EXTENSION = ".demo";
 // is unset (or not an absolute path); empty with `why` when there is no home.
 std::string defaultDemoFolder(std::string& why);
 // Makes the folder with its parents; false with `why` (controls/settings.h).
-using controls::makeFolder;
 // A name for a demo started at `start`, local time, in `folder`: one that no
 // demo (finished or still partial) has yet, e.g. 2026-12-19_20-15-07.demo,
 // then 2026-12-19_20-15-07-2.demo.
@@ -74,10 +73,10 @@ public:
     uint64_t slot() const { return slot_; }
 
 private:
-    void record(const replay::Event& event);
+    void record(const script::Event& event);
     void fail();
 
-    replay::DemoWriter writer_;
+    script::DemoWriter writer_;
     bool recording_ = false;
     std::string message_;
     bool started_ = false;       // the first activation came
@@ -87,4 +86,4 @@ private:
     uint64_t slot_ = 0;
 };
 
-}  // namespace demo
+}  // namespace drivers

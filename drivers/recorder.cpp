@@ -1,4 +1,4 @@
-#include "demo/recorder.h"
+#include "drivers/recorder.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,10 +8,12 @@
 
 #include "app/snapshot.h"
 #include "controls/settings.h"
+#include "desktop/folders.h"
 #include "platform/window.h"
-#include "tools/replay/slots.h"
+#include "drivers/slot_driver.h"
 
-namespace demo {
+namespace drivers {
+using namespace script;
 namespace {
 
 namespace fs = std::filesystem;
@@ -30,7 +32,7 @@ bool isDemoName(const std::string& name) {
 }  // namespace
 
 std::string defaultDemoFolder(std::string& why) {
-    const std::string folder = controls::gameFolder("XDG_STATE_HOME", ".local/state", why);
+    const std::string folder = desktop::gameFolder("XDG_STATE_HOME", ".local/state", why);
     return folder.empty() ? folder : folder + "/demos";
 }
 
@@ -103,7 +105,7 @@ void Recorder::look(bool wait) {
     if (!recording_) return;
     if (started_ && lookEmpty_) {
         // The look before found nothing: a tick ran after it, or a wait came.
-        if (replay::demoCheckDue(slot_)) {
+        if (script::demoCheckDue(slot_)) {
             if (!writer_.check(slot_, stateHash())) return fail();
             lastSlotChecked_ = true;
         } else {
@@ -118,12 +120,12 @@ void Recorder::look(bool wait) {
 void Recorder::hostPosted(plat::UINT message, plat::WPARAM wParam) {
     if (!recording_) return;
     lookEmpty_ = false;
-    replay::Event event{slot_, replay::EventKind::Close, 0, 0};
+    script::Event event{slot_, script::EventKind::Close, 0, 0};
     switch (message) {
-        case plat::WM_KEYDOWN: event = {slot_, replay::EventKind::KeyDown, uint32_t(wParam), 0}; break;
-        case plat::WM_KEYUP: event = {slot_, replay::EventKind::KeyUp, uint32_t(wParam), 0}; break;
+        case plat::WM_KEYDOWN: event = {slot_, script::EventKind::KeyDown, uint32_t(wParam), 0}; break;
+        case plat::WM_KEYUP: event = {slot_, script::EventKind::KeyUp, uint32_t(wParam), 0}; break;
         case plat::WM_ACTIVATEAPP:
-            event.kind = wParam != 0 ? replay::EventKind::Activate : replay::EventKind::Deactivate;
+            event.kind = wParam != 0 ? script::EventKind::Activate : script::EventKind::Deactivate;
             if (wParam != 0) started_ = true;
             break;
         case plat::WM_CLOSE: break;
@@ -139,11 +141,11 @@ void Recorder::hostPosted(plat::UINT message, plat::WPARAM wParam) {
 
 void Recorder::hostLostSurfaces() {
     if (!recording_) return;
-    record({slot_, replay::EventKind::LoseSurfaces, 0, 0});
+    record({slot_, script::EventKind::LoseSurfaces, 0, 0});
 }
 
-void Recorder::record(const replay::Event& event) {
-    const bool closes = replay::SlotDriver::closes(event);
+void Recorder::record(const script::Event& event) {
+    const bool closes = drivers::SlotDriver::closes(event);
     // The run ends in this slot: its last check is of the slot before,
     // which only holds while nothing of this slot has reached the game.
     if (closes && !postedInSlot_ && slot_ > 0 && !lastSlotChecked_) {
@@ -176,4 +178,4 @@ void Recorder::fail() {
     std::fflush(stderr);
 }
 
-}  // namespace demo
+}  // namespace drivers

@@ -1,10 +1,10 @@
-#include "demo/computer_seat.h"
+#include "drivers/computer_seat.h"
 
 #include "app/startup.h"
 #include "computer/computer.h"
 #include "platform/window.h"
 
-namespace demo {
+namespace drivers {
 
 bool ComputerSeat::look(bool wait, Host& host) {
     // The recorder first: this look may begin a new slot, which the
@@ -28,4 +28,4 @@ bool ComputerSeat::hostMessage(plat::UINT message, plat::WPARAM wParam) {
     return inner_ == nullptr || inner_->hostMessage(message, wParam);
 }
 
-}  // namespace demo
+}  // namespace drivers

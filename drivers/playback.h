@@ -1,5 +1,5 @@
 // Watching a demo in the real game: its events go to the game slot by slot,
-// as the replay tool feeds them (tools/replay/slots.h), at the demo's own
+// as the replay tool feeds them (drivers/slot_driver.h), at the demo's own
 // speed and with its sound, while the keyboard drives the playback instead
 // of the tanks:
 //
@@ -26,9 +26,9 @@
 
 #include "app/snapshot.h"
 #include "platform/soft/driver.h"
-#include "tools/replay/script.h"
+#include "script/script.h"
 
-namespace demo {
+namespace drivers {
 
 // Slots between two kept states: about 4 seconds of play.
 constexpr uint64_t KEEP_EVERY = 256;
@@ -91,7 +91,7 @@ private:
     void seekDone();
     bool atEnd() const;
 
-    std::vector<replay::Event> events_;
+    std::vector<script::Event> events_;
     std::unique_ptr<Slots> slots_;
     std::vector<std::unique_ptr<Kept>> kept_;  // by slot
     Snapshot whole_{};  // a kept state made whole again, to restore
@@ -115,4 +115,4 @@ private:
     bool clockStarted_ = false;
 };
 
-}  // namespace demo
+}  // namespace drivers

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "controls/translate.h"
-#include "tools/replay/script.h"
+#include "script/script.h"
 
-namespace replay {
+namespace drivers {
 
 // The GUID of a script's pad N: 31 zeros and N in hex digits, the same on
 // every machine.
@@ -26,14 +26,14 @@ std::string scriptPadGuid(uint32_t pad);
 // Hands what a player touched (a Press, Release or Pad event) to the
 // translation, the keys it gives into `out`; a script's pad N has the GUID
 // scriptPadGuid(N).
-void translateTouch(controls::Translator& translator, const Event& event, controls::KeyMessages& out);
+void translateTouch(controls::Translator& translator, const script::Event& event, controls::KeyMessages& out);
 
 class SlotDriver {
 public:
     // `ticks`: the slots to play; at the end the window is closed (atEnd).
     // What a player touches (keys by name, pads) goes through the same
     // translation as in the game, with these bindings.
-    SlotDriver(const std::vector<Event>& events, uint64_t ticks,
+    SlotDriver(const std::vector<script::Event>& events, uint64_t ticks,
                const controls::Bindings& bindings = controls::defaultBindings());
     virtual ~SlotDriver() = default;
     SlotDriver(const SlotDriver&) = delete;
@@ -60,7 +60,7 @@ public:
     virtual uint64_t hashNow();
 
     // Whether the event closes the window, and so ends the run in its slot.
-    static bool closes(const Event& e);
+    static bool closes(const script::Event& e);
 
 protected:
     // After each slot, its checks verified (`hash` is the state hash when
@@ -73,7 +73,7 @@ protected:
     virtual void slotBegins(uint64_t /*slot*/, bool /*closing*/) {}
     // Each event as it is handed to the game: what a player touched, as the
     // keys it gave the game.
-    virtual void posted(const Event& /*event*/) {}
+    virtual void posted(const script::Event& /*event*/) {}
     // Keys and messages of the slot that are not the script's, posted after
     // its events; true when anything was posted. The default: the keys of
     // the computers started (computer/computer.h), handed to posted() as the
@@ -103,9 +103,9 @@ private:
     bool beginSlot();
     void endSlot(bool ran);
     // Hands what a player touched to the game as the keys it gives.
-    bool postTouch(const Event& event);
+    bool postTouch(const script::Event& event);
 
-    const std::vector<Event>& events_;
+    const std::vector<script::Event>& events_;
     uint64_t ticks_;
     std::string outOfStep_;
     uint64_t outOfStepSlot_ = 0;
@@ -127,6 +127,6 @@ private:
 // Hands one script event to the game as the keyboard and the window would:
 // a key already down (as `keysDown` keeps them, by virtual key) comes again
 // as an auto-repeat. False when nothing was posted (a lost display, a check).
-bool postEvent(const Event& event, bool (&keysDown)[256]);
+bool postEvent(const script::Event& event, bool (&keysDown)[256]);
 
-}  // namespace replay
+}  // namespace drivers

@@ -1,4 +1,4 @@
-// Demos: a replay script (tools/replay/script.h) that opens with a header
+// Demos: a replay script (script/script.h) that opens with a header
 //
 //     # grindlor demo 1
 //     # seed 3141592653
@@ -17,9 +17,9 @@
 #include <cstdio>
 #include <string>
 
-#include "tools/replay/script.h"
+#include "script/script.h"
 
-namespace replay {
+namespace script {
 
 constexpr uint32_t DEMO_FORMAT = 1;
 constexpr uint64_t DEMO_HEADER_LINES = 4;
@@ -87,4 +87,4 @@ private:
     std::string why_;  // for a failure that is not the system's
 };
 
-}  // namespace replay
+}  // namespace script

@@ -1,0 +1,17 @@
+// The game's folders on the desktop: where its settings, pad mappings and
+// demos live, by the desktop's base directories, and making them.
+#pragma once
+
+#include <string>
+
+namespace desktop {
+
+// The game's own folder under one of the base directories the desktop
+// names: $VARIABLE/grindlor, or ~/FALLBACK/grindlor when the variable is
+// unset (or not an absolute path); empty with `why` when there is no home.
+std::string gameFolder(const char* variable, const char* fallback, std::string& why);
+// Makes a folder with its parents, as `mkdir -p` would; false with `why`
+// ("cannot make the folder F: ...") when it cannot, or is no folder.
+bool makeFolder(const std::string& folder, std::string& why);
+
+}  // namespace desktop
