@@ -103,7 +103,7 @@ bool Recorder::start(const std::string& path, uint32_t seed) {
 
 void Recorder::look(bool wait) {
     if (!recording_) return;
-    if (started_ && lookEmpty_) {
+    if (boundary_.look(wait) && started_) {
         // The look before found nothing: a tick ran after it, or a wait came.
         if (script::demoCheckDue(slot_)) {
             if (!writer_.check(slot_, stateHash())) return fail();
@@ -114,12 +114,11 @@ void Recorder::look(bool wait) {
         ++slot_;
         postedInSlot_ = false;
     }
-    lookEmpty_ = !wait;
 }
 
 void Recorder::hostPosted(plat::UINT message, plat::WPARAM wParam) {
     if (!recording_) return;
-    lookEmpty_ = false;
+    boundary_.posted();
     script::Event event{slot_, script::EventKind::Close, 0, 0};
     switch (message) {
         case plat::WM_KEYDOWN: event = {slot_, script::EventKind::KeyDown, uint32_t(wParam), 0}; break;

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "controls/settings.h"
+#include "drivers/slot_boundary.h"
 #include "platform/soft/driver.h"
 #include "platform/window.h"
 #include "script/demo.h"
@@ -80,7 +81,7 @@ private:
     bool recording_ = false;
     std::string message_;
     bool started_ = false;       // the first activation came
-    bool lookEmpty_ = false;     // the last look found nothing, and was no wait
+    SlotBoundary boundary_;
     bool postedInSlot_ = false;  // the game has had a message of this slot
     bool lastSlotChecked_ = false;
     uint64_t slot_ = 0;

@@ -42,11 +42,9 @@ void SlotDriver::poll(bool wait) {
     }
     if (!started_) {
         started_ = true;
-    } else if (!wait) {
-        if (++emptyLooks_ < 2) return;
-        endSlot(true);
     } else {
-        endSlot(false);
+        if (!boundary_.look(wait)) return;
+        endSlot(!wait);
     }
     // Inactive: slots pass without ticks until one posts something.
     while (!beginSlot() && wait && !finished_) endSlot(false);
@@ -86,7 +84,7 @@ bool SlotDriver::beginSlot() {
         posted = postEvent(e, keysDown_) || posted;
     }
     posted = postOwn(slot_) || posted;
-    emptyLooks_ = posted ? 0 : 1;
+    boundary_.begin(posted);
     return posted;
 }
 
@@ -169,7 +167,7 @@ void SlotDriver::restartAt(uint64_t slot, const bool (&keysDown)[256],
     stopped_ = false;
     begun_ = slot;
     // Before a wait the next look is the slot's first empty one, not its second.
-    if (!beginSlot() && waiting) emptyLooks_ = 0;
+    if (!beginSlot() && waiting) boundary_.posted();
 }
 
 bool postEvent(const Event& e, bool (&keysDown)[256]) {

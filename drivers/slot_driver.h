@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "controls/translate.h"
+#include "drivers/slot_boundary.h"
 #include "script/script.h"
 
 namespace drivers {
@@ -115,7 +116,7 @@ private:
     bool finished_ = false;
     bool closed_ = false;  // atEnd() closed the window
     bool stopped_ = false;
-    int emptyLooks_ = 0;
+    SlotBoundary boundary_;
     uint64_t slot_ = 0;
     size_t next_ = 0;
     bool keysDown_[256] = {};

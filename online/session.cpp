@@ -78,22 +78,22 @@ bool Session::look(bool wait) {
         startMicros_ = host_.microseconds();
         lastHeardMicros_ = startMicros_;
         beginSlot();
-        return emptyLooks_ == 0;
+        return boundary_.hasPosted();
     }
     if (wait) {
         // The shared game is never inactive, whatever the host's focus did.
         plat::PostMessageA(mainWindow, plat::WM_ACTIVATEAPP, 1, 0);
         return true;
     }
-    if (++emptyLooks_ < 2) return false;
+    if (!boundary_.look(false)) return false;
     endSlot();
     ++slot_;
     beginSlot();
-    return emptyLooks_ == 0;
+    return boundary_.hasPosted();
 }
 
 void Session::beginSlot() {
-    emptyLooks_ = 1;
+    boundary_.begin(false);
     if (rollbackStart_ != 0 && slot_ == replayUntil_) {
         stats_.rollbackMicros.push_back(
             static_cast<uint32_t>(host_.microseconds() - rollbackStart_));
@@ -250,7 +250,7 @@ bool Session::advance() {
         finish(leaving ? SessionEnd::Left : SessionEnd::Finished);
         if (leaving) return true;  // the Escape goes to the game, which ends
         plat::PostMessageA(mainWindow, plat::WM_CLOSE, 0, 0);
-        emptyLooks_ = 0;
+        boundary_.posted();
         return false;
     }
     return true;
@@ -457,7 +457,7 @@ void Session::post() {
     bool posted = false;
     for (const script::Event& e : record.events)
         posted = drivers::postEvent(e, keysDown_) || posted;
-    emptyLooks_ = posted ? 0 : 1;
+    boundary_.begin(posted);
 }
 
 void Session::emitFinal(uint64_t through) {

@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "app/snapshot.h"
+#include "drivers/slot_boundary.h"
 #include "online/protocol.h"
 #include "platform/soft/sound_gate.h"
 #include "script/demo.h"
@@ -233,7 +234,7 @@ private:
     uint64_t demoChecked_ = UINT64_MAX;   // the last slot the demo has a check of
 
     bool started_ = false;
-    int emptyLooks_ = 0;
+    drivers::SlotBoundary boundary_;
     uint64_t slot_ = 0;
     uint64_t replayUntil_ = 0;
     uint64_t firstWrong_ = UINT64_MAX;
