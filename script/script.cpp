@@ -78,7 +78,8 @@ bool parseDecimal(std::string_view text, uint64_t limit, uint64_t& value) {
     for (char ch : text) {
         if (!std::isdigit(static_cast<unsigned char>(ch))) return false;
         uint64_t digit = static_cast<uint64_t>(ch - '0');
-        if (v > (limit - digit) / 10) return false;
+        // A digit above the limit would wrap `limit - digit` round.
+        if (digit > limit || v > (limit - digit) / 10) return false;
         v = v * 10 + digit;
     }
     value = v;

@@ -18,8 +18,8 @@
 #include "drivers/playback.h"
 #include "drivers/recorder.h"
 #include "online/session_driver.h"
+#include "options/game.h"
 #include "platform/kernel.h"
-#include "platform/sdl/command_line.h"
 #include "platform/sdl/sdl_backend.h"
 #include "platform/soft/faults.h"
 
@@ -46,7 +46,7 @@ controls::Bindings readSettings(const std::string& path) {
 // when it is not recorded. In the demos folder, room is made for it first:
 // with it, the newest DEMOS_KEPT are there; it is named by the time the run
 // starts, whatever its seed.
-std::string demoPath(const plat::sdl::GameOptions& options) {
+std::string demoPath(const options::GameOptions& options) {
     if (options.noRecord) return {};
     if (!options.record.empty()) return options.record;
     std::string why;
@@ -61,7 +61,7 @@ std::string demoPath(const plat::sdl::GameOptions& options) {
 
 // Starts recording this run into its demo; a demo that cannot be made costs
 // one line, and the game is played unrecorded.
-void startRecording(const plat::sdl::GameOptions& options, uint32_t seed, drivers::Recorder& recorder) {
+void startRecording(const options::GameOptions& options, uint32_t seed, drivers::Recorder& recorder) {
     const std::string path = demoPath(options);
     if (!path.empty() && !recorder.start(path, seed))
         say("not recording this run: " + recorder.message());
@@ -70,23 +70,15 @@ void startRecording(const plat::sdl::GameOptions& options, uint32_t seed, driver
 }  // namespace
 
 int main(int argc, char** argv) {
-    plat::sdl::GameOptions options;
+    options::GameOptions options;
     std::string why;
-    if (!plat::sdl::parseGameOptions(argc, argv, options, why)) {
-        std::fprintf(stderr, "grindlor: %s\n%s", why.c_str(), plat::sdl::GAME_USAGE);
+    if (!options::parseGameOptions(argc, argv, options, why)) {
+        std::fprintf(stderr, "grindlor: %s\n%s", why.c_str(), options::GAME_USAGE);
         return 2;
     }
     if (options.help) {
-        std::fputs(plat::sdl::GAME_USAGE, stdout);
+        std::fputs(options::GAME_USAGE, stdout);
         return 0;
-    }
-    std::vector<computer::Seat> seats;
-    for (const std::string& text : options.computers) {
-        if (!computer::addSeat(text, seats, why)) {
-            std::fprintf(stderr, "grindlor: --computer '%s': %s\n%s", text.c_str(), why.c_str(),
-                         plat::sdl::GAME_USAGE);
-            return 2;
-        }
     }
     std::unique_ptr<drivers::Playback> playback;
     if (options.playNewest) {
@@ -150,7 +142,7 @@ int main(int argc, char** argv) {
     auto* recorder = new drivers::Recorder();
     online::SessionDriver* online = nullptr;
     // The seed of a run of this machine's own (an online game's, when it hosts).
-    const uint32_t seed = options.seedGiven ? options.seed : backend->calendarSeconds();
+    const uint32_t seed = options.hasSeed ? options.seed : backend->calendarSeconds();
     if (options.host || options.join) {
         // Never freed either: the backend asks it to the end.
         online = new online::SessionDriver();
@@ -174,9 +166,9 @@ int main(int argc, char** argv) {
         backend->fixCalendar(seed);
         startRecording(options, seed, *recorder);
         if (recorder->recording()) backend->setDriver(recorder);
-        if (!seats.empty()) {
+        if (!options.computers.empty()) {
             // Seeded from the game's own seed, as in the replay tool.
-            computer::startComputers(seats, seed);
+            computer::startComputers(options.computers, seed);
             backend->setDriver(new drivers::ComputerSeat(recorder->recording() ? recorder : nullptr));
         }
     }

@@ -15,11 +15,16 @@ the rules, the diff shows which checks moved and from which slot on.
 make records demos anew from the recipes below, events and all: for a new
 demo, or when a recipe has changed. verify checks that every recipe has its
 demo and that each demo carries the writer's checks, so that none passes for
-want of a check.
+want of a check, and a clean version.
+
+Both write the tree's version into the demos without "-dirty": a rebaseline
+runs on a tree whose changes are not committed yet, and a demo names a
+version that can be checked out.
 """
 
 import argparse
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -246,6 +251,39 @@ def header_value(header, name):
     raise SystemExit("the demo header has no %s" % name)
 
 
+def clean_version(written):
+    """The version a golden demo carries: the tree's, as `git describe
+    --always` gives it (the one the build wrote, `written`, where there is no
+    git), without "-dirty", in the characters CMakeLists.txt keeps."""
+    try:
+        described = subprocess.run(["git", "-C", ROOT, "describe", "--always"],
+                                   capture_output=True, text=True)
+        version = described.stdout.strip() if described.returncode == 0 else ""
+    except OSError:
+        version = ""
+    version = re.sub(r"-dirty$", "", version or written)
+    return re.sub(r"[^A-Za-z0-9._+-]", "_", version)
+
+
+def header_version(header):
+    words = header[3].split()
+    if len(words) != 3 or words[:2] != ["#", "version"]:
+        raise SystemExit("the demo header has no version")
+    return words[2]
+
+
+def write_demo(path, header, body):
+    """Writes a demo under a temporary name renamed when whole."""
+    partial = path + ".partial"
+    with open(partial, "w", newline="") as f:
+        f.writelines(header + body)
+    os.replace(partial, path)
+
+
+def with_clean_version(header):
+    return header[:3] + ["# version %s\n" % clean_version(header_version(header))]
+
+
 def record(replay, args, out):
     """Runs the replay tool recording into `out`; stops on a failure."""
     result = subprocess.run([replay] + args + ["--record", out], capture_output=True, text=True)
@@ -261,8 +299,11 @@ def make(replay, names):
             script = os.path.join(folder, name + ".txt")
             with open(script, "w") as f:
                 f.write(text)
-            record(replay, ["--seed", str(seed), "--ticks", str(ticks), "--input", script],
-                   demo_path(name))
+            recorded = os.path.join(folder, name + ".demo")
+            record(replay, ["--seed", str(seed), "--slots", str(ticks), "--input", script],
+                   recorded)
+            header, body = read_demo(recorded)
+            write_demo(demo_path(name), with_clean_version(header), body)
         print("%s: %d slots from seed %d" % (name, ticks, seed))
 
 
@@ -286,7 +327,8 @@ def rebaseline(replay):
         old_checks = [line for line in body if is_check(line)]
         new_checks = [line for line in new_body if is_check(line)]
         changed = [line for line in new_checks if line not in set(old_checks)]
-        os.replace(fresh, path)
+        os.unlink(fresh)
+        write_demo(path, with_clean_version(new_header), new_body)
         print("%s: %d check lines, %d changed%s" % (
             name, len(new_checks), len(changed),
             ", the first at slot " + changed[0].split()[0] if changed else ""))
@@ -312,6 +354,10 @@ def verify():
         if checked != wanted:
             problems.append("%s.demo: checks at %s, the writer's would be at %s"
                             % (name, sorted(checked ^ wanted)[:5], sorted(wanted)[:5]))
+        if header_version(header).endswith("-dirty"):
+            problems.append("%s.demo: version %s names no version to check out; "
+                            "demos.py rebaseline writes a clean one"
+                            % (name, header_version(header)))
     for problem in problems:
         print(problem)
     if problems:

@@ -98,6 +98,37 @@ TEST(Replay, BadCommandLinesAndScriptsAreRefused) {
     }
 }
 
+// Refused before anything runs, a peer's network included.
+TEST(Replay, OnlineValuesOutOfRangeAndASeedForTheJoinerAreRefused) {
+    struct Case {
+        const char* arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"--host 1 --delay 9", "--delay wants 0 to 8 slots"},
+        {"--sync-test 9", "--sync-test wants 1 to 8 slots"},
+        {"--join 127.0.0.1:1 --seed 5",
+         "an online game plays on the host's seed: --seed goes with --host, not with --join"},
+    };
+    for (const Case& c : cases) {
+        const auto result = runReplay(c.arguments);
+        EXPECT_EQ(result.exitCode, 2) << c.arguments;
+        EXPECT_EQ(result.err.rfind(std::string("grindlor-replay: ") + c.message +
+                                       "\nusage: grindlor-replay",
+                                   0),
+                  0u)
+            << c.arguments << "\n" << result.err;
+        EXPECT_EQ(result.out, "");
+    }
+}
+
+TEST(Replay, SlotsAndTicksAreTwoSpellingsOfOneCount) {
+    const auto slots = runReplay("--seed 4 --slots 3 --state");
+    ASSERT_EQ(slots.exitCode, 0) << slots.err;
+    EXPECT_EQ(lines(slots.out).size(), 3u);
+    EXPECT_EQ(runReplay("--seed 4 --ticks 3 --state").out, slots.out);
+}
+
 TEST(Replay, SameSeedAndScriptGiveTheSameRun) {
     const char* script = "0 down SPACE\n2 up SPACE\n3 down R\n3 down A\n40 up R\n41 down UP\n";
     auto a = runReplay("--seed 99 --ticks 60 --state --hash", script);

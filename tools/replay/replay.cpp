@@ -32,6 +32,7 @@
 #include "online/enet_link.h"
 #include "online/keys.h"
 #include "online/session.h"
+#include "options/replay.h"
 #include "platform/soft/faults.h"
 #include "platform/headless/headless.h"
 #include "platform/kernel.h"
@@ -48,15 +49,6 @@ using namespace script;
 using namespace drivers;
 namespace {
 
-constexpr const char* USAGE =
-    "usage: grindlor-replay [--seed N] [--ticks N] [--input FILE] [--state] [--hash]\n"
-    "                       [--frames DIR] [--frames-at LIST] [--audio FILE] [--no-sound]\n"
-    "                       [--fault NAME]... [--record FILE] [--computer PLAYER[:LEVEL]]...\n"
-    "                       [--config FILE] [--help]\n"
-    "       grindlor-replay --sync-test N [--seed N] [--ticks N] [--input FILE]\n"
-    "       grindlor-replay (--host PORT | --join HOST:PORT) [--delay N] [--seed N] [--ticks N]\n"
-    "                       [--input FILE] [--state] [--hash] [--record FILE] [--no-sound]\n";
-
 // What the exit status says: the game's own, an output that could not be
 // written, a command line or script refused before anything ran, or a run
 // whose state hash is not the one a check line of its script gives.
@@ -66,76 +58,19 @@ constexpr int EXIT_OUT_OF_STEP = 3;
 // A headless peer whose connection was lost.
 constexpr int EXIT_CONNECTION_LOST = 4;
 
-struct NamedFault {
-    const char* name;
-    bool plat::Faults::*flag;
-};
-
-constexpr NamedFault FAULT_NAMES[] = {
-    {"window", &plat::Faults::createWindow},       {"display", &plat::Faults::createDevice},
-    {"cooperative", &plat::Faults::cooperativeLevel}, {"mode", &plat::Faults::displayMode},
-    {"primary", &plat::Faults::primarySurface},    {"backbuffer", &plat::Faults::backBuffer},
-    {"entries", &plat::Faults::paletteEntries},    {"sound", &plat::Faults::soundDevice},
-};
-
-const NamedFault* findFault(const std::string& name) {
-    for (const NamedFault& f : FAULT_NAMES)
-        if (name == f.name) return &f;
-    return nullptr;
-}
-
-struct Options {
-    uint32_t seed = 1;
-    uint64_t ticks = 1000;
-    bool hasSeed = false;
-    bool hasTicks = false;
-    bool hasInput = false;
-    std::string input;
-    bool state = false;
-    bool hash = false;
-    std::string framesDir;
-    std::vector<SlotRange> framesAt;
-    bool hasFramesAt = false;
-    std::string audioFile;
-    bool noSound = false;
-    std::vector<const NamedFault*> faults;
-    bool hasRecord = false;
-    std::string record;
-    // Online play: a sync test, or a headless peer.
-    bool hasSyncTest = false;
-    uint32_t syncDepth = 0;
-    bool host = false;
-    uint16_t port = 0;
-    bool join = false;
-    std::string joinHost;
-    uint32_t delay = online::DEFAULT_DELAY;
-    bool hasDelay = false;
-    std::vector<computer::Seat> computers;
-    bool hasConfig = false;
-    std::string config;
+// The command line's options (options/replay.h), with the controls that
+// --config gives.
+struct Options : options::ReplayOptions {
     controls::Bindings bindings = controls::defaultBindings();  // --config's, or the defaults
 };
 
 int usageError(const std::string& message) {
-    std::fprintf(stderr, "grindlor-replay: %s\n%s", message.c_str(), USAGE);
+    std::fprintf(stderr, "grindlor-replay: %s\n%s", message.c_str(), options::REPLAY_USAGE);
     return EXIT_REFUSED;
 }
 
 // A file name from the command line, as a message shows it.
 std::string shown(const std::string& path) { return printable(path, SIZE_MAX); }
-
-bool parseNumber(const char* text, uint64_t limit, uint64_t& value) {
-    if (!text || !*text) return false;
-    uint64_t v = 0;
-    for (const char* p = text; *p; ++p) {
-        if (*p < '0' || *p > '9') return false;
-        uint64_t digit = static_cast<uint64_t>(*p - '0');
-        if (v > (limit - digit) / 10) return false;
-        v = v * 10 + digit;
-    }
-    value = v;
-    return true;
-}
 
 uint64_t fnv1a(const std::vector<uint8_t>& bytes) {
     uint64_t h = 0xcbf29ce484222325ull;
@@ -265,7 +200,7 @@ public:
     ReplayRun(const Options& options, const std::vector<Event>& events,
               plat::headless::HeadlessBackend& headless, Output& stateOut, WavWriter* audio,
               DemoWriter* demo)
-        : SlotDriver(events, options.ticks, options.bindings), options_(options), headless_(headless),
+        : SlotDriver(events, options.slots, options.bindings), options_(options), headless_(headless),
           stateOut_(stateOut), audio_(audio), demo_(demo) {}
 
     // The message of the output that ended the run early, if one did.
@@ -551,7 +486,7 @@ online::SessionEnd playSession(const Options& options, const std::vector<Event>&
     OnlineHost host(options, events, headless, stateOut, player, both);
     online::Session session(player, delay, host, link);
     host.session = &session;
-    session.setLastSlot(options.ticks);
+    session.setLastSlot(options.slots);
     session.setDemo(demo);
     if (checked) session.setSyncTest(options.syncDepth, checked);
 
@@ -579,7 +514,7 @@ online::SessionEnd playSession(const Options& options, const std::vector<Event>&
         }
         if (++aloneLooks < 2) return;
         aloneLooks = 0;
-        if (++aloneSlot >= options.ticks || !link) {
+        if (++aloneSlot >= options.slots || !link) {
             closing = true;
             plat::PostMessageA(mainWindow, plat::WM_CLOSE, 0, 0);
             return;
@@ -767,120 +702,10 @@ int runPeer(Options options, const std::vector<Event>& events) {
     return failure.empty() ? 0 : EXIT_OUTPUT_FAILED;
 }
 
-}  // namespace
-
-int run(int argc, char** argv) {
-    holdStandardDescriptors();
-    // Past `ulimit -f` a write should fail and be reported, not kill the tool.
-    std::signal(SIGXFSZ, SIG_IGN);
-
-    Options options;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-        uint64_t number = 0;
-        if (arg == "--help") {
-            Output out(STDOUT_FILENO, "standard output");
-            if (out.write(USAGE, std::strlen(USAGE)) && out.flush()) return 0;
-            std::fprintf(stderr, "grindlor-replay: %s\n", out.message().c_str());
-            return EXIT_OUTPUT_FAILED;
-        } else if (arg == "--seed") {
-            if (!parseNumber(value(), UINT32_MAX, number)) return usageError("--seed wants 0 to 4294967295");
-            options.seed = static_cast<uint32_t>(number);
-            options.hasSeed = true;
-        } else if (arg == "--ticks") {
-            if (!parseNumber(value(), UINT64_MAX, number)) return usageError("--ticks wants a number");
-            options.ticks = number;
-            options.hasTicks = true;
-        } else if (arg == "--input") {
-            const char* v = value();
-            if (!v) return usageError("--input wants a file");
-            options.hasInput = true;
-            options.input = v;
-        } else if (arg == "--state") {
-            options.state = true;
-        } else if (arg == "--hash") {
-            options.hash = true;
-        } else if (arg == "--frames") {
-            const char* v = value();
-            if (!v || !*v) return usageError("--frames wants a folder");
-            options.framesDir = v;
-        } else if (arg == "--frames-at") {
-            const char* v = value();
-            std::string error;
-            if (!v) return usageError("--frames-at wants a list like 5,10,20-30");
-            if (!parseSlotList(v, options.framesAt, error))
-                return usageError("--frames-at '" + printable(v) + "': " + error +
-                                  "; it wants a list like 5,10,20-30, without spaces");
-            options.hasFramesAt = true;
-        } else if (arg == "--audio") {
-            const char* v = value();
-            if (!v || !*v) return usageError("--audio wants a file");
-            options.audioFile = v;
-        } else if (arg == "--no-sound") {
-            options.noSound = true;
-        } else if (arg == "--fault") {
-            const char* v = value();
-            if (!v) return usageError("--fault wants a name");
-            const NamedFault* fault = findFault(v);
-            if (!fault) return usageError("unknown fault '" + printable(v) + "'");
-            options.faults.push_back(fault);
-        } else if (arg == "--config") {
-            const char* v = value();
-            if (!v || !*v) return usageError("--config wants a settings file");
-            options.hasConfig = true;
-            options.config = v;
-        } else if (arg == "--record") {
-            const char* v = value();
-            if (!v || !*v) return usageError("--record wants a file");
-            options.hasRecord = true;
-            options.record = v;
-        } else if (arg == "--sync-test") {
-            if (!parseNumber(value(), online::MAX_PREDICTED, number) || number == 0)
-                return usageError("--sync-test wants 1 to 8 slots");
-            options.hasSyncTest = true;
-            options.syncDepth = static_cast<uint32_t>(number);
-        } else if (arg == "--host") {
-            if (!parseNumber(value(), 65535, number) || number == 0)
-                return usageError("--host wants a port, 1 to 65535");
-            options.host = true;
-            options.port = static_cast<uint16_t>(number);
-        } else if (arg == "--join") {
-            const char* v = value();
-            std::string why;
-            if (!v || !online::parseAddress(v, options.joinHost, options.port, why))
-                return usageError("--join wants HOST:PORT" + (v ? ": " + why : std::string()));
-            options.join = true;
-        } else if (arg == "--delay") {
-            if (!parseNumber(value(), online::MAX_DELAY, number))
-                return usageError("--delay wants 0 to 8 slots");
-            options.delay = static_cast<uint32_t>(number);
-            options.hasDelay = true;
-        } else if (arg == "--computer") {
-            const char* v = value();
-            if (!v) return usageError("--computer wants PLAYER[:LEVEL], such as 2 or 1:3");
-            std::string error;
-            if (!computer::addSeat(v, options.computers, error))
-                return usageError("--computer '" + printable(v) + "': " + error);
-        } else {
-            return usageError("unknown option '" + printable(arg) + "'");
-        }
-    }
-    if (options.host && options.join) return usageError("--host and --join: one side at a time");
-    if (options.hasSyncTest && (options.host || options.join))
-        return usageError("--sync-test plays alone: not with --host or --join");
-    if (options.hasDelay && !options.host && !options.join)
-        return usageError("--delay goes with --host or --join");
-    if ((options.hasSyncTest || options.host || options.join) &&
-        (!options.framesDir.empty() || !options.audioFile.empty() || !options.faults.empty()))
-        return usageError("--frames, --audio and --fault are not for online play");
-    if ((options.hasSyncTest || options.host || options.join) && !options.computers.empty())
-        return usageError("--computer is not for online play: each peer's keys are its player's");
-    if (options.hasSyncTest && (options.state || options.hash || options.hasRecord))
-        return usageError("--sync-test writes nothing: it compares");
-    if (options.hasFramesAt && options.framesDir.empty())
-        return usageError("--frames-at wants --frames: it says which slots of it to write");
-
+// What the options name, read before anything runs: the settings of
+// --config and the script of --input, whose demo header gives the seed and
+// the slots the command line leaves out. 0, or the exit status of a refusal.
+int prepare(Options& options, std::vector<Event>& events) {
     // Never the user's own settings: a run is the same on every machine.
     if (options.hasConfig) {
         std::vector<std::string> messages;
@@ -895,7 +720,6 @@ int run(int argc, char** argv) {
             std::fprintf(stderr, "grindlor-replay: %s\n", printable(message, SIZE_MAX).c_str());
     }
 
-    std::vector<Event> events;
     DemoHeader header;
     if (options.hasInput) {
         std::string message;
@@ -904,15 +728,18 @@ int run(int argc, char** argv) {
     // A demo says how it was played; the command line may still say otherwise.
     if (header.present) {
         if (!options.hasSeed) options.seed = header.seed;
-        if (!options.hasTicks) options.ticks = header.ticks;
+        if (!options.hasSlots) options.slots = header.ticks;
         if (header.version != buildVersion())
             std::fprintf(stderr,
                          "grindlor-replay: warning: %s was recorded by version %s, this is %s\n",
                          options.input == "-" ? "standard input" : shown(options.input).c_str(),
                          printable(header.version).c_str(), buildVersion());
     }
-    if (options.hasSyncTest) return runSyncTest(options, events);
-    if (options.host || options.join) return runPeer(options, events);
+    return 0;
+}
+
+// A run on this machine alone: the script's slots, and the outputs asked for.
+int runAlone(const Options& options, const std::vector<Event>& events) {
     // The computers play from the run's seed, and their players take no
     // keys from the script.
     computer::startComputers(options.computers, options.seed);
@@ -946,7 +773,7 @@ int run(int argc, char** argv) {
     displaySurfaceVersion = plat::surfaceVersion;
 
     plat::headless::HeadlessBackend& headless = plat::headless::install();
-    for (const NamedFault* fault : options.faults) plat::faults().*(fault->flag) = true;
+    for (bool plat::Faults::*fault : options.faults) plat::faults().*fault = true;
     headless.seconds = options.seed;
     headless.audioAvailable = !options.noSound;
     headless.captureAudio = audio != nullptr;
@@ -979,6 +806,30 @@ int run(int argc, char** argv) {
         return EXIT_OUT_OF_STEP;
     }
     return failures.empty() ? exitCode : EXIT_OUTPUT_FAILED;
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+    holdStandardDescriptors();
+    // Past `ulimit -f` a write should fail and be reported, not kill the tool.
+    std::signal(SIGXFSZ, SIG_IGN);
+
+    Options options;
+    std::string why;
+    if (!options::parseReplayOptions(argc, argv, options, why)) return usageError(why);
+    if (options.help) {
+        Output out(STDOUT_FILENO, "standard output");
+        if (out.write(options::REPLAY_USAGE, std::strlen(options::REPLAY_USAGE)) && out.flush())
+            return 0;
+        std::fprintf(stderr, "grindlor-replay: %s\n", out.message().c_str());
+        return EXIT_OUTPUT_FAILED;
+    }
+    std::vector<Event> events;
+    if (const int refused = prepare(options, events)) return refused;
+    if (options.hasSyncTest) return runSyncTest(options, events);
+    if (options.host || options.join) return runPeer(options, events);
+    return runAlone(options, events);
 }
 
 }  // namespace replay

@@ -6,10 +6,15 @@
 //              [--no-record | --record FILE]
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
-namespace plat::sdl {
+#include "computer/computer.h"
+#include "online/protocol.h"
+#include "online/session.h"
+
+namespace options {
 
 constexpr const char* GAME_USAGE =
     "usage: grindlor [--no-record | --record FILE] [--play FILE | --play-newest] [--seed N]\n"
@@ -37,23 +42,24 @@ constexpr const char* GAME_USAGE =
 struct GameOptions {
     bool help = false;
     bool noRecord = false;
+    bool hasRecord = false;
     std::string record;  // empty: the demos folder
     std::string play;    // empty: play the game
     bool playNewest = false;
     // Online play.
     bool host = false;
     bool join = false;
-    uint16_t port = 24842;
+    uint16_t port = online::DEFAULT_PORT;
     std::string joinHost;
-    uint32_t delay = 2;
-    bool delayGiven = false;
-    bool seedGiven = false;
+    uint32_t delay = online::DEFAULT_DELAY;
+    bool hasDelay = false;
+    bool hasSeed = false;
     uint32_t seed = 0;
-    std::vector<std::string> computers;  // each --computer's value, as given
+    std::vector<computer::Seat> computers;  // one for each --computer
     bool controls = false;  // the controls screen before the title
 };
 
 // False with what was wrong in `why`.
 bool parseGameOptions(int argc, const char* const* argv, GameOptions& options, std::string& why);
 
-}  // namespace plat::sdl
+}  // namespace options
