@@ -9,27 +9,10 @@ using namespace plat;
 
 namespace {
 
-struct GameKey {
-    uint32_t virtualKey;
-    uint32_t bit;
-};
-
-constexpr GameKey GAME_KEYS[] = {
-    {VK_KEY_G, INPUT_P1_TURN_RIGHT},
-    {VK_KEY_C, INPUT_P1_BACKWARD},
-    {VK_KEY_D, INPUT_P1_TURN_LEFT},
-    {VK_KEY_R, INPUT_P1_FORWARD},
-    {VK_KEY_A, INPUT_P1_FIRE},
-    {VK_RIGHT, INPUT_P2_TURN_RIGHT},
-    {VK_DOWN, INPUT_P2_BACKWARD},
-    {VK_LEFT, INPUT_P2_TURN_LEFT},
-    {VK_UP, INPUT_P2_FORWARD},
-    {VK_RETURN, INPUT_P2_FIRE},
-};
-
 uint32_t bitOfKey(WPARAM key) {
-    for (const GameKey& k : GAME_KEYS)
-        if (k.virtualKey == key) return k.bit;
+    for (const auto& player : TANK_KEYS)
+        for (const TankKey& k : player)
+            if (k.virtualKey == key) return k.inputBit;
     return 0;
 }
 

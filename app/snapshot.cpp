@@ -1,5 +1,6 @@
 #include "app/snapshot.h"
 
+#include <concepts>
 #include <cstddef>
 #include <cstring>
 
@@ -20,8 +21,7 @@ namespace {
 constexpr uint64_t FNV_OFFSET = 0xcbf29ce484222325ull;
 constexpr uint64_t FNV_PRIME = 0x100000001b3ull;
 
-// The title's rotating colours that a later turn reads: entry 32 is only
-// room for the rotation, overwritten before it is read.
+// The title's rotating colours that a later turn reads.
 constexpr int CYCLE_ENTRIES_HASHED = 32;
 
 struct Fnv {
@@ -42,6 +42,100 @@ struct Fnv {
         byte(e.peFlags);
     }
 };
+
+// How the state hash reads a variable (docs/STATE-HASH.md). The plain
+// readers take exactly the type they are written for: a variable whose type
+// changes does not change its width in the hash unnoticed.
+constexpr auto u8 = [](Fnv& h, const std::same_as<uint8_t> auto& v) { h.byte(v); };
+constexpr auto u32 = [](Fnv& h, const std::same_as<uint32_t> auto& v) { h.u32(v); };
+constexpr auto i32 = [](Fnv& h, const std::same_as<int32_t> auto& v) { h.i32(v); };
+
+// Every element of an array, first to last, each as `read` reads it.
+constexpr auto each = [](auto read) {
+    return [read](Fnv& h, const auto& array) {
+        for (const auto& element : array) read(h, element);
+    };
+};
+
+void tank(Fnv& h, const Tank& t) {
+    h.i32(t.x);
+    h.i32(t.y);
+    h.byte(t.heading);
+    h.byte(t.health);
+    h.byte(t.capacity);
+    h.byte(t.inFlight);
+    h.byte(t.treadFrame);
+    h.byte(t.fireCooldown);
+}
+
+// A free record's other fields are what its last use left; nothing reads
+// them before they are set anew, so they count as zero.
+void shell(Fnv& h, const Shell& s) {
+    const Shell counted = s.age != 0 ? s : Shell{};
+    h.i32(counted.x);
+    h.i32(counted.y);
+    h.i32(counted.dx);
+    h.i32(counted.dy);
+    h.byte(counted.owner);
+    h.byte(counted.age);
+}
+
+void bonusItem(Fnv& h, const Bonus& b) {
+    h.byte(b.timer != 0 ? b.column : 0);
+    h.byte(b.timer != 0 ? b.row : 0);
+    h.i32(b.timer);
+}
+
+void smokePuff(Fnv& h, const SmokePuff& puff) {
+    h.i32(puff.y > 0 ? puff.x : 0);
+    h.i32(puff.y);
+}
+
+// The title's rotating colours that a later turn reads: the last entry is
+// only room for the rotation, overwritten before it is read.
+void rotatingColours(Fnv& h, const PALETTEENTRY (&entries)[CYCLE_ENTRIES_HASHED + 1]) {
+    for (int i = 0; i < CYCLE_ENTRIES_HASHED; ++i) h.entry(entries[i]);
+}
+
+// For a variable that decides nothing the game does.
+constexpr auto notHashed = [](Fnv&, const auto&) {};
+
+// The game's variables, each once, in the order the state hash reads them
+// and with how it reads each. A snapshot keeps their bytes as they are, one
+// after another, whether the hash reads them or not.
+template <typename Visit>
+constexpr void eachVariable(Visit&& visit) {
+    visit(gameState, u8);
+    visit(frameCounter, i32);
+    visit(gameOverTicks, i32);
+    visit(winner, u8);
+    visit(inputMask, u32);
+    visit(keyIsDown, i32);
+    visit(appActive, i32);
+    visit(soundEnabled, i32);
+    visit(stereoSwap, i32);
+    visit(tanks, each(tank));
+    visit(shells, each(shell));
+    visit(bonus, bonusItem);
+    visit(smokePuffs, each(smokePuff));
+    visit(mazeGrid, each(each(i32)));  // column after column
+    visit(randomState, u32);
+    visit(mazesBuilt, u32);
+    visit(currentWallKind, i32);
+    visit(currentFloorKind, i32);
+    visit(wavePhase, u32);
+    visit(spinPhase, u32);
+    visit(cycleEntries, rotatingColours);
+    // The pacing decides when the next tick runs, never what it does.
+    visit(lastTickTime, notHashed);
+}
+
+constexpr size_t gameBytes() {
+    size_t bytes = 0;
+    eachVariable([&](const auto& variable, auto) { bytes += sizeof variable; });
+    return bytes;
+}
+constexpr size_t GAME_BYTES = gameBytes();
 
 // A surface's pixels while it is locked, `pitch` bytes a row apart.
 struct Locked {
@@ -155,29 +249,12 @@ void writeEntries(DisplayPalette* palette, const PALETTEENTRY* entries) {
 bool saveSnapshot(Snapshot& s) {
     if (!primarySurface || !backBuffer) return false;
 
-    std::memcpy(s.tanks, tanks, sizeof tanks);
-    std::memcpy(s.shells, shells, sizeof shells);
-    std::memcpy(s.mazeGrid, mazeGrid, sizeof mazeGrid);
-    s.bonus = bonus;
-    std::memcpy(s.smokePuffs, smokePuffs, sizeof smokePuffs);
-    s.inputMask = inputMask;
-    s.gameState = gameState;
-    s.frameCounter = frameCounter;
-    s.gameOverTicks = gameOverTicks;
-    s.winner = winner;
-    s.keyIsDown = keyIsDown;
-    s.appActive = appActive;
-    s.soundEnabled = soundEnabled;
-    s.stereoSwap = stereoSwap;
-
-    s.randomState = randomState;
-    s.mazesBuilt = mazesBuilt;
-    s.currentWallKind = currentWallKind;
-    s.currentFloorKind = currentFloorKind;
-    std::memcpy(s.cycleEntries, cycleEntries, sizeof cycleEntries);
-    s.wavePhase = wavePhase;
-    s.spinPhase = spinPhase;
-    s.lastTickTime = lastTickTime;
+    s.game.resize(GAME_BYTES);
+    uint8_t* to = s.game.data();
+    eachVariable([&](const auto& variable, auto) {
+        std::memcpy(to, &variable, sizeof variable);
+        to += sizeof variable;
+    });
 
     s.displayLost = displayLost();
     const bool pairRead = withDisplayReadable(
@@ -200,7 +277,7 @@ bool saveSnapshot(Snapshot& s) {
 }
 
 bool restoreSnapshot(const Snapshot& s) {
-    if (!primarySurface || !backBuffer) return false;
+    if (!primarySurface || !backBuffer || s.game.size() != GAME_BYTES) return false;
     if (!sameSize(primarySurface, s.front) || !sameSize(backBuffer, s.back) ||
         !sameSize(backgroundSurface, s.background) || !sameSize(spriteSurface, s.sprites) ||
         !sameSize(titleSurface, s.title))
@@ -218,29 +295,11 @@ bool restoreSnapshot(const Snapshot& s) {
     writeEntries(spritePalette, s.spriteEntries);
     writeEntries(titlePalette, s.titleEntries);
 
-    std::memcpy(tanks, s.tanks, sizeof tanks);
-    std::memcpy(shells, s.shells, sizeof shells);
-    std::memcpy(mazeGrid, s.mazeGrid, sizeof mazeGrid);
-    bonus = s.bonus;
-    std::memcpy(smokePuffs, s.smokePuffs, sizeof smokePuffs);
-    inputMask = s.inputMask;
-    gameState = s.gameState;
-    frameCounter = s.frameCounter;
-    gameOverTicks = s.gameOverTicks;
-    winner = s.winner;
-    keyIsDown = s.keyIsDown;
-    appActive = s.appActive;
-    soundEnabled = s.soundEnabled;
-    stereoSwap = s.stereoSwap;
-
-    randomState = s.randomState;
-    mazesBuilt = s.mazesBuilt;
-    currentWallKind = s.currentWallKind;
-    currentFloorKind = s.currentFloorKind;
-    std::memcpy(cycleEntries, s.cycleEntries, sizeof cycleEntries);
-    wavePhase = s.wavePhase;
-    spinPhase = s.spinPhase;
-    lastTickTime = s.lastTickTime;
+    const uint8_t* from = s.game.data();
+    eachVariable([&](auto& variable, auto) {
+        std::memcpy(&variable, from, sizeof variable);
+        from += sizeof variable;
+    });
 
     // Attaching the palette shows the restored frame through it.
     primarySurface->SetPalette(gameState == STATE_TITLE ? titlePalette : spritePalette);
@@ -253,61 +312,14 @@ void stopAllSounds() {
 }
 
 uint64_t snapshotSize(const Snapshot& s) {
-    return sizeof s + s.front.pixels.capacity() + s.back.pixels.capacity() +
+    return sizeof s + s.game.capacity() + s.front.pixels.capacity() + s.back.pixels.capacity() +
            s.background.pixels.capacity() + s.sprites.pixels.capacity() +
            s.title.pixels.capacity();
 }
 
 uint64_t stateHash() {
     Fnv h;
-    h.byte(gameState);
-    h.i32(frameCounter);
-    h.i32(gameOverTicks);
-    h.byte(winner);
-    h.u32(inputMask);
-    h.i32(keyIsDown);
-    h.i32(appActive);
-    h.i32(soundEnabled);
-    h.i32(stereoSwap);
-
-    for (const Tank& t : tanks) {
-        h.i32(t.x);
-        h.i32(t.y);
-        h.byte(t.heading);
-        h.byte(t.health);
-        h.byte(t.capacity);
-        h.byte(t.inFlight);
-        h.byte(t.treadFrame);
-        h.byte(t.fireCooldown);
-    }
-    // A free record's other fields are what its last use left; nothing reads
-    // them before they are set anew, so they count as zero.
-    for (const Shell& shell : shells) {
-        const Shell counted = shell.age != 0 ? shell : Shell{};
-        h.i32(counted.x);
-        h.i32(counted.y);
-        h.i32(counted.dx);
-        h.i32(counted.dy);
-        h.byte(counted.owner);
-        h.byte(counted.age);
-    }
-    h.byte(bonus.timer != 0 ? bonus.column : 0);
-    h.byte(bonus.timer != 0 ? bonus.row : 0);
-    h.i32(bonus.timer);
-    for (const SmokePuff& puff : smokePuffs) {
-        h.i32(puff.y > 0 ? puff.x : 0);
-        h.i32(puff.y);
-    }
-    for (const auto& column : mazeGrid)
-        for (int32_t cell : column) h.i32(cell);
-
-    h.u32(randomState);
-    h.u32(mazesBuilt);
-    h.i32(currentWallKind);
-    h.i32(currentFloorKind);
-    h.u32(wavePhase);
-    h.u32(spinPhase);
-    for (int i = 0; i < CYCLE_ENTRIES_HASHED; ++i) h.entry(cycleEntries[i]);
+    eachVariable([&](const auto& variable, auto read) { read(h, variable); });
 
     const bool lost = primarySurface && displayLost();
     h.byte(lost ? 1 : 0);

@@ -24,31 +24,11 @@ struct SurfacePixels {
 // from gameState (the title palette on the title screen, the sprite palette
 // from its end on), since the display has no way to tell it.
 struct Snapshot {
-    // game/records.h
-    Tank tanks[TANK_COUNT];
-    Shell shells[SHELL_COUNT];
-    MazeGrid mazeGrid;
-    Bonus bonus;
-    SmokePuff smokePuffs[SMOKE_COUNT];
-    uint32_t inputMask;
-    uint8_t gameState;
-    int32_t frameCounter;
-    int32_t gameOverTicks;
-    uint8_t winner;
-    int32_t keyIsDown;
-    int32_t appActive;
-    int32_t soundEnabled;
-    int32_t stereoSwap;
-
-    // The random generator, the maze's bookkeeping, the title effects, the pacing.
-    uint32_t randomState;
-    uint32_t mazesBuilt;
-    int32_t currentWallKind;
-    int32_t currentFloorKind;
-    plat::PALETTEENTRY cycleEntries[33];
-    uint32_t wavePhase;
-    uint32_t spinPhase;
-    uint32_t lastTickTime;
+    // The game's variables: every record and counter (game/records.h), the
+    // random generator, the maze's bookkeeping, the title effects and the
+    // pacing, their bytes one after another. app/snapshot.cpp lists them
+    // once, and saving, restoring and the state hash all go by that list.
+    std::vector<uint8_t> game;
 
     // The display: the flipping pair was lost and not yet restored.
     bool displayLost;
@@ -79,19 +59,19 @@ extern void (*loseDisplaySurfaces)();
 // Without it, or where it gives 0, every surface is copied every time.
 extern uint64_t (*displaySurfaceVersion)(plat::DisplaySurface* surface);
 
-// Copies the whole game into `snapshot`. The pixel buffers are allocated on
-// the first save only: a snapshot saved again keeps its memory. False (and
+// Copies the whole game into `snapshot`. The buffers are allocated on the
+// first save only: a snapshot saved again keeps its memory. False (and
 // the snapshot not to be used) when a display object is missing or cannot be
 // read.
 bool saveSnapshot(Snapshot& snapshot);
 // Puts the game back as it was saved, the shown frame included. False, with
-// nothing changed, when the display's surfaces are not of the sizes saved or
-// one is missing. The sounds go on as they are: see stopAllSounds.
+// nothing changed, when the snapshot was never saved, or the display's
+// surfaces are not of the sizes saved or one is missing. The sounds go on as they are: see stopAllSounds.
 bool restoreSnapshot(const Snapshot& snapshot);
 // Stops every sound object, for a caller that does not want the sounds of
 // the moment before a restore to go on over the moment after it.
 void stopAllSounds();
-// The bytes a snapshot takes, its pixel buffers included.
+// The bytes a snapshot takes, its buffers included.
 uint64_t snapshotSize(const Snapshot& snapshot);
 
 // FNV-1a 64 over the serialisation of docs/STATE-HASH.md: every record and

@@ -19,8 +19,6 @@ uint32_t lastTickTime = 0;
 
 namespace {
 
-constexpr DWORD TICK_MILLISECONDS = 15;
-
 // From the title palette to the play palette: the background and the sprite
 // sheet are loaded again so their pixels index the palette now attached.
 void switchToPlayArtwork() {

@@ -3,6 +3,10 @@
 
 #include <cstdint>
 
+// The game's pace: a tick at most every 15 ms. Whatever runs the game slot
+// by slot (a demo's playback, online play) gives each slot this long.
+constexpr uint32_t TICK_MILLISECONDS = 15;
+
 extern uint32_t lastTickTime;
 
 void runFrame();

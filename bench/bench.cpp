@@ -138,7 +138,7 @@ BenchBackend& startGame() {
 
 // One tick without the pacing wait: the clock has already moved on 15 ms.
 void tickNow(BenchBackend& backend) {
-    backend.clock += 15;
+    backend.clock += TICK_MILLISECONDS;
     runFrame();
 }
 

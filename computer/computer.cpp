@@ -13,19 +13,11 @@ namespace {
 // each (a tenth of a millisecond or so).
 constexpr int LATTICE_ROWS_A_TICK = 4;
 
-// A player's five keys in the order of the KEY_ bits: forward, backward,
-// left, right, fire; each with its bit of the game's inputMask.
-struct PlayerKeys {
-    uint32_t virtualKey[5];
-    uint32_t inputBit[5];
-};
-
-constexpr PlayerKeys PLAYER_KEYS[TANK_COUNT] = {
-    {{VK_KEY_R, VK_KEY_C, VK_KEY_D, VK_KEY_G, VK_KEY_A},
-     {INPUT_P1_FORWARD, INPUT_P1_BACKWARD, INPUT_P1_TURN_LEFT, INPUT_P1_TURN_RIGHT, INPUT_P1_FIRE}},
-    {{plat::VK_UP, plat::VK_DOWN, plat::VK_LEFT, plat::VK_RIGHT, plat::VK_RETURN},
-     {INPUT_P2_FORWARD, INPUT_P2_BACKWARD, INPUT_P2_TURN_LEFT, INPUT_P2_TURN_RIGHT, INPUT_P2_FIRE}},
-};
+// The KEY_ bits are the game's tank actions, one bit each in their order
+// (app/keyboard.h): a computer's keys change in that order.
+static_assert(KEY_FORWARD == 1 << TANK_FORWARD && KEY_BACKWARD == 1 << TANK_BACKWARD &&
+              KEY_LEFT == 1 << TANK_TURN_LEFT && KEY_RIGHT == 1 << TANK_TURN_RIGHT &&
+              KEY_FIRE == 1 << TANK_FIRE && TANK_ACTION_COUNT == 5);
 
 struct Computer {
     bool playing;
@@ -111,12 +103,8 @@ bool playsPlayer(int player) {
 }
 
 bool ownsKey(uint32_t virtualKey) {
-    for (int tank = 0; tank < TANK_COUNT; ++tank) {
-        if (!computers[tank].playing) continue;
-        for (uint32_t key : PLAYER_KEYS[tank].virtualKey)
-            if (key == virtualKey) return true;
-    }
-    return false;
+    const int tank = tankKeyPlace(virtualKey).player;
+    return tank >= 0 && computers[tank].playing;
 }
 
 void beginSlot(const KeyPost& post) {
@@ -138,11 +126,11 @@ void beginSlot(const KeyPost& post) {
 
 void changeKeys(int player, uint8_t wanted, const KeyPost& post) {
     if (player < 1 || player > TANK_COUNT) return;
-    const PlayerKeys& keys = PLAYER_KEYS[player - 1];
-    for (int k = 0; k < 5; ++k) {
-        const bool down = (wanted >> k) & 1;
-        const bool held = (inputMask & keys.inputBit[k]) != 0;
-        if (down != held) post(keys.virtualKey[k], down);
+    for (int action = 0; action < TANK_ACTION_COUNT; ++action) {
+        const TankKey& key = TANK_KEYS[player - 1][action];
+        const bool down = (wanted >> action) & 1;
+        const bool held = (inputMask & key.inputBit) != 0;
+        if (down != held) post(key.virtualKey, down);
     }
 }
 

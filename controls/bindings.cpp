@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/keyboard.h"
 #include "controls/names.h"
 #include "platform/window.h"
 
@@ -11,11 +12,12 @@ namespace {
 constexpr const char* ACTION_NAMES[ACTION_COUNT] = {"forward", "backward", "left", "right",
                                                      "fire"};
 
-// The window procedure's keys, player by player, in the order of Action.
-constexpr uint32_t GAME_KEYS[PLAYER_COUNT][ACTION_COUNT] = {
-    {'R', 'C', 'D', 'G', 'A'},
-    {plat::VK_UP, plat::VK_DOWN, plat::VK_LEFT, plat::VK_RIGHT, plat::VK_RETURN},
-};
+// The actions are the tanks' own, in the game's order: a binding's action
+// is an index of the game's key table.
+static_assert(PLAYER_COUNT == TANK_COUNT && int{ACTION_COUNT} == TANK_ACTION_COUNT);
+static_assert(int{FORWARD} == TANK_FORWARD && int{BACKWARD} == TANK_BACKWARD &&
+              int{TURN_LEFT} == TANK_TURN_LEFT && int{TURN_RIGHT} == TANK_TURN_RIGHT &&
+              int{FIRE} == TANK_FIRE);
 
 constexpr const char* DEFAULT_KEYS[PLAYER_COUNT][ACTION_COUNT][2] = {
     {{"R"}, {"C"}, {"D"}, {"G"}, {"A"}},
@@ -64,13 +66,9 @@ const char* actionName(int action) {
     return action >= 0 && action < ACTION_COUNT ? ACTION_NAMES[action] : "";
 }
 
-uint32_t gameKey(int player, int action) { return GAME_KEYS[player][action]; }
+uint32_t gameKey(int player, int action) { return TANK_KEYS[player][action].virtualKey; }
 
-bool isActionKey(uint32_t virtualKey) {
-    for (const auto& keys : GAME_KEYS)
-        if (std::find(std::begin(keys), std::end(keys), virtualKey) != std::end(keys)) return true;
-    return false;
-}
+bool isActionKey(uint32_t virtualKey) { return tankKeyPlace(virtualKey).player >= 0; }
 
 const Bindings& defaultBindings() {
     static const Bindings defaults = makeDefaults();
@@ -89,8 +87,8 @@ const char* reservedKey(int key) {
         case plat::VK_F2: return "the game's own key for the sound";
         case plat::VK_F3: return "the game's own key for the stereo sides";
         case plat::VK_ESCAPE: return "the game's own key to quit";
-        case 0x79: return "the window's key (F10)";
-        case 0x12: return "the window's key (Alt+Enter)";
+        case plat::VK_F10: return "the window's key (F10)";
+        case plat::VK_MENU: return "the window's key (Alt+Enter)";
         default: return nullptr;
     }
 }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/window.h"
+
 namespace controls {
 
 constexpr int PLAYER_COUNT = 2;
@@ -24,7 +26,7 @@ bool isActionKey(uint32_t virtualKey);
 // by a key no longer bound to it, so that it still counts as a key press
 // (the title screen ends on any key) and moves nothing. The backend gives
 // keys it has no code for the same one.
-constexpr uint32_t VK_UNASSIGNED = 0x88;
+using plat::VK_UNASSIGNED;
 
 // Which pad a player takes: the first or second pad plugged in (among the
 // players without one of their own), none, or the pad of one GUID.

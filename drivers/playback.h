@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "app/snapshot.h"
+#include "app/tick.h"
 #include "platform/soft/driver.h"
 #include "script/script.h"
 
@@ -34,7 +35,6 @@ namespace drivers {
 constexpr uint64_t KEEP_EVERY = 256;
 // What Right and Left move by: 5 seconds of 15 ms ticks.
 constexpr uint64_t SEEK_SLOTS = 333;
-constexpr uint32_t TICK_MILLISECONDS = 15;
 
 // "MM:SS" of a slot's start ("H:MM:SS" past an hour).
 std::string slotTime(uint64_t slot);

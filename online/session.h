@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "app/snapshot.h"
+#include "app/tick.h"
 #include "drivers/slot_boundary.h"
 #include "online/protocol.h"
 #include "platform/soft/sound_gate.h"
@@ -53,8 +54,8 @@ namespace online {
 constexpr uint32_t MAX_PREDICTED = 8;
 constexpr uint32_t HASH_EVERY = 32;
 constexpr uint32_t DEFAULT_DELAY = 2;
-constexpr uint32_t SLOT_MICROSECONDS = 15000;
-constexpr uint32_t SLOT_MILLISECONDS = 15;
+constexpr uint32_t SLOT_MILLISECONDS = TICK_MILLISECONDS;
+constexpr uint32_t SLOT_MICROSECONDS = SLOT_MILLISECONDS * 1000;
 // A stall is shown after this long; silence this long loses the connection.
 constexpr uint32_t STALL_SHOWN_MS = 1000;
 constexpr uint32_t LOST_AFTER_MS = 5000;

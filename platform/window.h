@@ -22,9 +22,15 @@ constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_KEYUP = 0x0101;
 constexpr UINT WM_SYSKEYDOWN = 0x0104;
 constexpr UINT WM_SYSKEYUP = 0x0105;
+constexpr UINT WM_MOUSEMOVE = 0x0200;
+
+// Where the pointer is, as WM_SETCURSOR's low word gives it: in the window's
+// own area.
+constexpr LRESULT HTCLIENT = 1;
 
 // Virtual-key codes.
 constexpr UINT VK_RETURN = 0x0D;
+constexpr UINT VK_MENU = 0x12;  // either Alt
 constexpr UINT VK_ESCAPE = 0x1B;
 constexpr UINT VK_SPACE = 0x20;
 constexpr UINT VK_HOME = 0x24;
@@ -36,6 +42,10 @@ constexpr UINT VK_F1 = 0x70;
 constexpr UINT VK_F2 = 0x71;
 constexpr UINT VK_F3 = 0x72;
 constexpr UINT VK_F4 = 0x73;
+constexpr UINT VK_F10 = 0x79;
+// A code no key has: a backend gives it to the keys it knows no code for, so
+// that any press still counts as one.
+constexpr UINT VK_UNASSIGNED = 0x88;
 
 // Window class and window styles.
 constexpr UINT CS_VREDRAW = 0x1;

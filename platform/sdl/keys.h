@@ -9,14 +9,12 @@
 
 #include <SDL_keyboard.h>
 
-#include "controls/bindings.h"
+#include "platform/window.h"
 
 namespace plat::sdl {
 
-// A code no standard key uses, for keys the table below does not know.
-constexpr uint32_t VK_UNASSIGNED = controls::VK_UNASSIGNED;
-
-// The virtual-key code of a key; never 0.
+// The virtual-key code of a key; never 0 (VK_UNASSIGNED for keys the table
+// does not know).
 uint32_t virtualKey(SDL_Keycode key, SDL_Scancode scancode);
 
 // The key as the settings name it (controls/names.h): by SDL's name for it,

@@ -21,8 +21,6 @@ constexpr long MAX_WINDOW_SCALE = 1000;
 constexpr int WINDOW_FRAME_ROOM = 64;
 // The largest scale when the screen's size cannot be read.
 constexpr int BLIND_WINDOW_SCALE = 8;
-constexpr intptr_t HTCLIENT = 1;
-constexpr uint32_t WM_MOUSEMOVE = 0x0200;
 
 bool isFallbackDriver(const char* driver) {
     return driver != nullptr &&

@@ -13,14 +13,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/window.h"
+
 namespace plat::web {
 
-// A code no standard key uses, for keys the tables do not know.
-constexpr uint32_t VK_UNASSIGNED = 0x88;
-constexpr uint32_t VK_MENU = 0x12;  // either Alt
-constexpr uint32_t VK_F10 = 0x79;
-
-// The virtual-key code of a key; never 0.
+// The virtual-key code of a key; never 0 (VK_UNASSIGNED for keys the tables
+// do not know).
 uint32_t virtualKey(std::string_view key, std::string_view code);
 
 // Alt, F10 and keys pressed while Alt is held arrive as system keys

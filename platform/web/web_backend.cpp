@@ -36,9 +36,6 @@ namespace plat::web {
 namespace {
 
 constexpr uint32_t MAX_FRAME_SIDE = 4096;
-constexpr intptr_t HTCLIENT = 1;
-constexpr uint32_t WM_MOUSEMOVE = 0x0200;
-constexpr uint32_t VK_RETURN = 0x0D;
 // A wait for the page wakes this often even when nothing happens.
 constexpr int32_t WAIT_LIMIT_MS = 100;
 // A scripted run gives the browser a turn after this many idle()s (virtual

@@ -438,6 +438,7 @@ TEST_F(SnapshotInPlay, EverySavedFieldMovesTheHashAndARestoreBringsItBack) {
     };
     bonus.timer = 0;  // the item cases above want none out
 
+    const uint32_t pacing = lastTickTime;
     const uint64_t before = stateHash();
     EXPECT_EQ(stateHash(), before) << "hashing changed the game";
     Snapshot saved{};
@@ -456,7 +457,7 @@ TEST_F(SnapshotInPlay, EverySavedFieldMovesTheHashAndARestoreBringsItBack) {
         EXPECT_FALSE(primaryLost()) << m.what << ", restored";
     }
     // No hash shows the pacing, yet it comes back too.
-    EXPECT_EQ(lastTickTime, saved.lastTickTime);
+    EXPECT_EQ(lastTickTime, pacing);
 }
 
 // The title's end makes the background and the sprite sheet anew, at the

@@ -48,7 +48,7 @@ constexpr KeyCase keyCases[] = {
     {"symbol on the 1 key (AZERTY)", SDLK_AMPERSAND, SDL_SCANCODE_1, 0x31},
     {"symbol on the 0 key", 0x00E0, SDL_SCANCODE_0, 0x30},
     {"umlaut on the semicolon key", 0x00F6, SDL_SCANCODE_SEMICOLON, 0xBA},
-    {"unknown key", SDLK_UNKNOWN, SDL_SCANCODE_UNKNOWN, plat::sdl::VK_UNASSIGNED},
+    {"unknown key", SDLK_UNKNOWN, SDL_SCANCODE_UNKNOWN, plat::VK_UNASSIGNED},
 };
 
 TEST(SdlKeys, GameKeysAndLayouts) {
