@@ -57,38 +57,36 @@ constexpr auto each = [](auto read) {
     };
 };
 
+// The records' readers name every field: a field added to a record does not
+// compile here until the hash reads it too.
 void tank(Fnv& h, const Tank& t) {
-    h.i32(t.x);
-    h.i32(t.y);
-    h.byte(t.heading);
-    h.byte(t.health);
-    h.byte(t.capacity);
-    h.byte(t.inFlight);
-    h.byte(t.treadFrame);
-    h.byte(t.fireCooldown);
+    const auto& [x, y, heading, health, capacity, inFlight, treadFrame, fireCooldown] = t;
+    i32(h, x);
+    i32(h, y);
+    for (const uint8_t& b : {heading, health, capacity, inFlight, treadFrame, fireCooldown})
+        u8(h, b);
 }
 
 // A free record's other fields are what its last use left; nothing reads
 // them before they are set anew, so they count as zero.
 void shell(Fnv& h, const Shell& s) {
-    const Shell counted = s.age != 0 ? s : Shell{};
-    h.i32(counted.x);
-    h.i32(counted.y);
-    h.i32(counted.dx);
-    h.i32(counted.dy);
-    h.byte(counted.owner);
-    h.byte(counted.age);
+    const auto& [x, y, dx, dy, owner, age] = s.age != 0 ? s : Shell{};
+    for (const int32_t& v : {x, y, dx, dy}) i32(h, v);
+    u8(h, owner);
+    u8(h, age);
 }
 
 void bonusItem(Fnv& h, const Bonus& b) {
-    h.byte(b.timer != 0 ? b.column : 0);
-    h.byte(b.timer != 0 ? b.row : 0);
-    h.i32(b.timer);
+    const auto& [column, row, timer] = b;
+    u8(h, timer != 0 ? column : uint8_t{0});
+    u8(h, timer != 0 ? row : uint8_t{0});
+    i32(h, timer);
 }
 
 void smokePuff(Fnv& h, const SmokePuff& puff) {
-    h.i32(puff.y > 0 ? puff.x : 0);
-    h.i32(puff.y);
+    const auto& [x, y] = puff;
+    i32(h, y > 0 ? x : 0);
+    i32(h, y);
 }
 
 // The title's rotating colours that a later turn reads: the last entry is

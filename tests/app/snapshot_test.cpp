@@ -489,11 +489,18 @@ TEST_F(SnapshotInPlay, RefusalsChangeNothing) {
     ASSERT_TRUE(saveSnapshot(saved));
     const uint64_t before = stateHash();
 
+    // Without the game's variables there is nothing to put back, even over
+    // surfaces of the sizes kept.
+    Snapshot noGame = saved;
+    noGame.game.clear();
+    tanks[0].x += 4;
+    const uint64_t moved = stateHash();
+    EXPECT_FALSE(restoreSnapshot(noGame));
+    EXPECT_EQ(stateHash(), moved);
+
     // Surfaces of other sizes than those saved: nothing is put back.
     Snapshot narrower = saved;
     narrower.title.width = 320;
-    tanks[0].x += 4;
-    const uint64_t moved = stateHash();
     EXPECT_FALSE(restoreSnapshot(narrower));
     EXPECT_EQ(stateHash(), moved);
     ASSERT_TRUE(restoreSnapshot(saved));
