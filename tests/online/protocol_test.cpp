@@ -147,11 +147,20 @@ TEST(Keys, EachPlayerSendsOnlyTheirOwn) {
 }
 
 TEST(Keys, EitherKeySetDrivesTheLocalTank) {
-    // Player 2's forward from both sets, player 1's fire from both.
-    EXPECT_EQ(online::translateLocalKey(1, 0x52), plat::VK_UP);
-    EXPECT_EQ(online::translateLocalKey(1, plat::VK_UP), plat::VK_UP);
-    EXPECT_EQ(online::translateLocalKey(0, plat::VK_RETURN), 0x41u);
-    EXPECT_EQ(online::translateLocalKey(0, 0x41), 0x41u);
+    // Each action's key of player 1 and of player 2: either is the local
+    // player's own key of the same action.
+    const uint32_t sameAction[][2] = {{'R', plat::VK_UP},   {'C', plat::VK_DOWN},
+                                      {'D', plat::VK_LEFT}, {'G', plat::VK_RIGHT},
+                                      {'A', plat::VK_RETURN}};
+    for (const auto& keys : sameAction) {
+        for (int player = 0; player < 2; ++player) {
+            for (uint32_t key : keys)
+                EXPECT_EQ(online::translateLocalKey(player, key), keys[player])
+                    << "player " << player + 1 << ", key " << key;
+            EXPECT_TRUE(online::sharedKey(player, keys[player]));
+            EXPECT_FALSE(online::sharedKey(player, keys[1 - player]));
+        }
+    }
     EXPECT_EQ(online::translateLocalKey(0, plat::VK_F1), plat::VK_F1);
     EXPECT_EQ(online::translateLocalKey(0, plat::VK_F2), 0u);  // this machine's own
     EXPECT_EQ(online::translateLocalKey(1, 0x5A), plat::VK_SPACE);  // any other key
