@@ -3,8 +3,8 @@
 // folders aside). Each such folder has its place in one order, bottom up:
 //
 //   platform < display, sound < game, render < app < computer < desktop
-//   < controls < script < drivers < online < tools, the program entries
-//   < bench, tests, fuzz
+//   < controls < script < drivers < online < options < tools, the program
+//   entries < bench, tests, fuzz
 //
 // - A folder includes only from its own place and below; folders of one
 //   place may use each other, but never in a cycle. A folder of sources
@@ -15,9 +15,9 @@
 //   header; the shared records (game/records.h) and the sprite atlas
 //   (render/atlas.h) may be read from every game folder.
 // - What stands below drivers/ reaches the platform only through its
-//   services' own headers (platform/*.h); drivers/ and online/ may also use
-//   our software implementation of them (platform/soft/: the drivers' hook,
-//   the sound gate, the faults), never a backend.
+//   services' own headers (platform/*.h); drivers/, online/ and options/
+//   may also use our software implementation of them (platform/soft/: the
+//   drivers' hook, the sound gate, the faults), never a backend.
 // - Inside platform/, the program entries (each backend's main.cpp,
 //   platform/headless/entry/, the Windows winmain.cpp) stand on top with the
 //   tools; nothing else in platform/ includes anything above it but the SDL
@@ -110,7 +110,8 @@ const std::string ENTRIES = "the program entries";
 const std::vector<std::vector<std::string>> ORDER = {
     {"platform"}, {"display", "sound"}, {"game", "render"}, {"app"},
     {"computer"}, {"desktop"},          {"controls"},       {"script"},
-    {"drivers"},  {"online"},           {"tools", ENTRIES}, {"bench", "tests", "fuzz"},
+    {"drivers"},  {"online"},           {"options"},        {"tools", ENTRIES},
+    {"bench", "tests", "fuzz"},
 };
 
 // Standing on top, these may use anything.
@@ -237,7 +238,7 @@ const char* platformRule(const Include& i) {
 
 // Why a folder may not reach the platform file `header`, or the empty text.
 std::string platformReach(const std::string& folder, const std::string& header) {
-    if (isApiHeader(header) || placeOf(folder) > placeOf("online")) return "";
+    if (isApiHeader(header) || placeOf(folder) >= placeOf("tools")) return "";
     if (GAME_FOLDERS.count(folder))
         return "the game uses only the platform services' own headers (platform/*.h)";
     if (placeOf(folder) < placeOf("drivers"))
@@ -378,6 +379,9 @@ TEST_F(TreeOrderFaults, EachKindOfStrayIncludeIsNamedByFileAndLine) {
                                 "#include \"platform/soft/sound_gate.h\"\n"
                                 "#include \"platform/sdl/audio.h\"\n"
                                 "#include \"tools/replay/output.h\"\n");
+    write("options/game.cpp", "#include \"online/session.h\"\n#include \"platform/soft/faults.h\"\n"
+                              "#include \"platform/sdl/keys.h\"\n");
+    write("online/enet_link.cpp", "#include \"options/shared.h\"\n");
     write("fuzz/packet.cpp", "#include \"online/protocol.h\"\n#include \"tools/replay/output.h\"\n");
     write("tests/tools/replay_test.cpp", "#include \"tools/replay/output.h\"\n#include <SDL.h>\n"
                                          "#include \"support/scratch_folder.h\"\n");
@@ -409,10 +413,14 @@ TEST_F(TreeOrderFaults, EachKindOfStrayIncludeIsNamedByFileAndLine) {
         "which stands above it" + order,
         "fuzz/packet.cpp:2: includes tools/replay/output.h: only tools/, tests/ and bench/ "
         "include tools/: the front ends stand on top",
+        "online/enet_link.cpp:1: includes options/shared.h: online/ may not include options/, "
+        "which stands above it" + order,
         "online/session.cpp:3: includes platform/sdl/audio.h: online/ uses the platform's "
         "services and our software implementation of them (platform/soft/), never a backend",
         "online/session.cpp:4: includes tools/replay/output.h: only tools/, tests/ and bench/ "
         "include tools/: the front ends stand on top",
+        "options/game.cpp:3: includes platform/sdl/keys.h: options/ uses the platform's "
+        "services and our software implementation of them (platform/soft/), never a backend",
         "platform/headless/headless.cpp:1: includes controls/translate.h: in platform/ only the "
         "SDL backend uses controls/",
         "platform/sdl/main.cpp:4: includes tools/replay/replay.h: only tools/, tests/ and bench/ "
