@@ -40,8 +40,9 @@
 #if GRINDLOR_BENCH_SDL
 #include <SDL.h>
 
-#include "platform/sdl/frame.h"
+#include "drivers/assemble.h"
 #include "drivers/slot_driver.h"
+#include "platform/sdl/frame.h"
 #endif
 
 namespace {
@@ -529,18 +530,17 @@ private:
 
 // The replay tool's way through a script (drivers/slot_driver.h), keeping
 // every frame the game shows on the way.
-class MatchDriver {
+class MatchDriver : public drivers::SlotDriver {
 public:
     MatchDriver(const std::vector<script::Event>& events, uint64_t ticks, MatchRecorder& recorder)
-        : slots_(events, ticks), recorder_(recorder) {}
+        : SlotDriver(events, ticks), recorder_(recorder) {}
 
-    void poll(bool wait) {
+    bool look(bool wait, Backend& backend) override {
         recorder_.keepFrame();
-        slots_.poll(wait);
+        return SlotDriver::look(wait, backend);
     }
 
 private:
-    drivers::SlotDriver slots_;
     MatchRecorder& recorder_;
 };
 
@@ -604,7 +604,7 @@ bool recordMatch(const std::string& path, uint32_t seed, uint64_t ticks, std::st
         recorder->seconds = seed;
         plat::setBackend(recorder);
         MatchDriver driver(events, ticks, *recorder);
-        recorder->onPoll = [&](bool wait) { driver.poll(wait); };
+        const drivers::Assembly assembly(*recorder, driver);
         winMain(plat::GetModuleHandleA(nullptr), nullptr, "", plat::SW_SHOWNORMAL);
         const MatchFrames& m = recorder->frames;
         const bool sent = writeAll(channel[1], m.frames) && writeAll(channel[1], m.spans) &&

@@ -32,6 +32,7 @@
 #include "platform/headless/headless.h"
 #include "platform/kernel.h"
 #include "platform/window.h"
+#include "drivers/assemble.h"
 #include "drivers/slot_driver.h"
 
 namespace {
@@ -191,7 +192,7 @@ Played playMatch(const Matchup& matchup, uint32_t seed, int32_t limit) {
     }
     MatchRun driver(wandererTank, seed, limit);
     computer::startComputers(seats, seed);
-    backend.onPoll = [&](bool wait) { driver.poll(wait); };
+    const drivers::Assembly assembly(backend, driver);
     winMain(plat::GetModuleHandleA(nullptr), nullptr, "", plat::SW_SHOWNORMAL);
     played.outcome = driver.outcome;
     played.nanoseconds = std::move(driver.nanoseconds);

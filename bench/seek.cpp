@@ -20,14 +20,13 @@
 #include <string>
 #include <vector>
 
-#include "app/snapshot.h"
 #include "app/startup.h"
+#include "drivers/assemble.h"
 #include "drivers/playback.h"
 #include "drivers/recorder.h"
 #include "platform/window.h"
 #include "platform/headless/headless.h"
 #include "platform/kernel.h"
-#include "platform/soft/faults.h"
 
 namespace {
 
@@ -68,16 +67,59 @@ double recordingPerSlot(const std::string& path) {
     return seconds / SLOTS;
 }
 
-class Host : public plat::HostDriver::Host {
+// The playback as the backend has it, behind the keyboard that seeks: at
+// each look, when the last seek has come to its point, the time it took,
+// and the next seek.
+class Seeker : public plat::Driver {
 public:
-    explicit Host(plat::headless::HeadlessBackend& backend) : backend_(backend) {}
-    void pump(uint32_t milliseconds) override { backend_.advanceClock(milliseconds); }
-    void show() override {}
-    void holdSound(bool) override {}
-    uint32_t hostMilliseconds() override { return backend_.clock; }
+    Seeker(drivers::Playback& playback, int seeks, const std::string& folder)
+        : playback_(playback), seeks_(seeks), folder_(folder), random_(5) {}
+
+    bool look(bool wait, Backend& backend) override {
+        if (seeking_ && playback_.slot() == target_ && !playback_.fast()) {
+            times.push_back(secondsSince(started_));
+            seeking_ = false;
+        }
+        if (!seeking_ && playback_.slot() >= TICKS - 1 && watchSeconds == 0)
+            watchSeconds = secondsSince(watchStart_);
+        if (!seeking_ && watchSeconds > 0) {
+            if (static_cast<int>(times.size()) >= seeks_) {
+                if (recording == 0) recording = recordingPerSlot(folder_ + "/rec.demo");
+                playback_.quit();
+            } else {
+                target_ = random_() % (TICKS - 1);
+                seeking_ = true;
+                started_ = std::chrono::steady_clock::now();
+                playback_.seekTo(target_);
+            }
+        }
+        return playback_.look(wait, backend);
+    }
+    bool hostMessage(plat::UINT message, plat::WPARAM wParam) override {
+        return playback_.hostMessage(message, wParam);
+    }
+    bool hostLosesSurfaces() override { return playback_.hostLosesSurfaces(); }
+    uint32_t clock(uint32_t hostMilliseconds) override { return playback_.clock(hostMilliseconds); }
+    bool idle() override { return playback_.idle(); }
+    bool fast() const override { return playback_.fast(); }
+
+    std::vector<double> times;
+    double watchSeconds = 0;
+    double recording = 0;
 
 private:
-    plat::headless::HeadlessBackend& backend_;
+    static double secondsSince(std::chrono::steady_clock::time_point start) {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+
+    drivers::Playback& playback_;
+    const int seeks_;
+    const std::string folder_;
+    std::mt19937 random_;
+    bool seeking_ = false;
+    uint64_t target_ = 0;
+    std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+    const std::chrono::steady_clock::time_point watchStart_ = started_;
 };
 
 }  // namespace
@@ -111,43 +153,15 @@ int main(int argc, char** argv) {
     backend.echoToStderr = false;
     backend.seconds = playback.seed();
     backend.activeWhenShown = false;
-    loseDisplaySurfaces = plat::loseAllSurfaces;
-    displaySurfaceVersion = plat::surfaceVersion;
-    Host host(backend);
 
     // Watched once through at full speed; then the seeks, each to a point
     // drawn over the whole demo.
-    std::mt19937 random(5);
-    std::vector<double> times;
-    bool seeking = false;
-    uint64_t target = 0;
-    auto started = std::chrono::steady_clock::now();
-    const auto watchStart = started;
-    double watchSeconds = 0;
-    double recording = 0;
-    backend.onPoll = [&](bool wait) {
-        if (seeking && playback.slot() == target && !playback.fast()) {
-            times.push_back(
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
-            seeking = false;
-        }
-        if (!seeking && playback.slot() >= TICKS - 1 && watchSeconds == 0)
-            watchSeconds =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - watchStart).count();
-        if (!seeking && watchSeconds > 0) {
-            if (static_cast<int>(times.size()) >= seeks) {
-                if (recording == 0) recording = recordingPerSlot(std::string(folder) + "/rec.demo");
-                playback.quit();
-            } else {
-                target = random() % (TICKS - 1);
-                seeking = true;
-                started = std::chrono::steady_clock::now();
-                playback.seekTo(target);
-            }
-        }
-        playback.look(wait, host);
-    };
-    winMain(plat::GetModuleHandleA(nullptr), nullptr, "", plat::SW_SHOWNORMAL);
+    Seeker seeker(playback, seeks, folder);
+    {
+        const drivers::Assembly assembly(backend, seeker);
+        winMain(plat::GetModuleHandleA(nullptr), nullptr, "", plat::SW_SHOWNORMAL);
+    }
+    std::vector<double>& times = seeker.times;
     std::system((std::string("rm -rf ") + folder).c_str());
     if (!playback.outOfStep().empty() || times.empty()) {
         std::fprintf(stderr, "grindlor-bench-seek: the playback went wrong: %s\n",
@@ -157,11 +171,11 @@ int main(int argc, char** argv) {
     std::sort(times.begin(), times.end());
     std::printf("watched %llu slots once in %.2f s; %zu seeks: median %.1f ms, 90%% %.1f ms, "
                 "largest %.1f ms; %zu states kept, %.1f MB\n",
-                static_cast<unsigned long long>(TICKS), watchSeconds, times.size(),
+                static_cast<unsigned long long>(TICKS), seeker.watchSeconds, times.size(),
                 times[times.size() / 2] * 1e3, times[times.size() * 9 / 10] * 1e3,
                 times.back() * 1e3, playback.keptStates(), playback.keptBytes() / 1e6);
     std::printf("recording: %.2f us a slot on average (a check every 64 slots), %.3f %% of the "
                 "15 ms tick\n",
-                recording * 1e6, recording / 0.015 * 100);
+                seeker.recording * 1e6, seeker.recording / 0.015 * 100);
     return 0;
 }

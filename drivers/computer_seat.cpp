@@ -6,10 +6,10 @@
 
 namespace drivers {
 
-bool ComputerSeat::look(bool wait, Host& host) {
+bool ComputerSeat::look(bool wait, Backend& backend) {
     // The recorder first: this look may begin a new slot, which the
     // computer's keys then belong to.
-    bool posted = inner_ != nullptr && inner_->look(wait, host);
+    bool posted = inner_ != nullptr && inner_->look(wait, backend);
     computer::beginSlot([&](uint32_t virtualKey, bool down) {
         const plat::UINT message = down ? plat::WM_KEYDOWN : plat::WM_KEYUP;
         const plat::LPARAM data = down ? 1 : static_cast<plat::LPARAM>(0xC0000001u);

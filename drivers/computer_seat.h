@@ -10,12 +10,12 @@
 
 namespace drivers {
 
-class ComputerSeat : public plat::HostDriver {
+class ComputerSeat : public plat::Driver {
 public:
     // `inner` may be null (a run not recorded); it must outlive this.
-    explicit ComputerSeat(plat::HostDriver* inner) : inner_(inner) {}
+    explicit ComputerSeat(plat::Driver* inner) : inner_(inner) {}
 
-    bool look(bool wait, Host& host) override;
+    bool look(bool wait, Backend& backend) override;
     bool hostMessage(plat::UINT message, plat::WPARAM wParam) override;
     void hostPosted(plat::UINT message, plat::WPARAM wParam) override {
         if (inner_) inner_->hostPosted(message, wParam);
@@ -26,7 +26,7 @@ public:
     }
 
 private:
-    plat::HostDriver* inner_;
+    plat::Driver* inner_;
 };
 
 }  // namespace drivers

@@ -266,15 +266,15 @@ void Playback::seekDone() {
     });
 }
 
-void Playback::hold(Host& host) {
-    host.holdSound(true);
-    host.show();
-    host.pump(HOLD_MILLISECONDS);
+void Playback::hold(Backend& backend) {
+    backend.holdSound(true);
+    backend.show();
+    backend.pump(HOLD_MILLISECONDS);
     // Time held is no time of the demo's.
-    lastHost_ = host.hostMilliseconds();
+    lastHost_ = backend.hostMilliseconds();
 }
 
-bool Playback::look(bool wait, Host& host) {
+bool Playback::look(bool wait, Backend& backend) {
     if (quitting_ || !slots_) return false;
     if (!activated_) {
         // The replay tool's game is active from the start, before its first
@@ -290,11 +290,11 @@ bool Playback::look(bool wait, Host& host) {
         if (seekPending_ && seekBack(wait)) break;
         if (quitting_) return true;
         if (paused_ && !fast() && !seekPending_) {
-            hold(host);
+            hold(backend);
             continue;
         }
         if (!polled) {
-            slots_->poll(wait);
+            slots_->look(wait, backend);
             polled = true;
         }
         if (!atEnd()) break;
@@ -304,7 +304,7 @@ bool Playback::look(bool wait, Host& host) {
             std::fprintf(stderr, "Grindlor: %s\n", outOfStep().c_str());
             std::fflush(stderr);
         }
-        if (!seekPending_) hold(host);
+        if (!seekPending_) hold(backend);
     }
     if (fast()) {
         wasFast_ = true;
@@ -312,7 +312,7 @@ bool Playback::look(bool wait, Host& host) {
         wasFast_ = false;
         seekDone();
     }
-    host.holdSound(paused_ || fast());
+    backend.holdSound(paused_ || fast());
     return true;
 }
 

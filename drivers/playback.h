@@ -39,7 +39,7 @@ constexpr uint64_t SEEK_SLOTS = 333;
 // "MM:SS" of a slot's start ("H:MM:SS" past an hour).
 std::string slotTime(uint64_t slot);
 
-class Playback : public plat::HostDriver {
+class Playback : public plat::Driver {
 public:
     Playback();
     ~Playback() override;
@@ -69,8 +69,8 @@ public:
     size_t keptStates() const { return kept_.size(); }
     uint64_t keptBytes() const;
 
-    // plat::HostDriver
-    bool look(bool wait, Host& host) override;
+    // plat::Driver
+    bool look(bool wait, Backend& backend) override;
     bool hostMessage(plat::UINT message, plat::WPARAM wParam) override;
     bool hostLosesSurfaces() override { return false; }
     uint32_t clock(uint32_t hostMilliseconds) override;
@@ -86,7 +86,7 @@ private:
     // Puts the game back for a seek (to the kept state nearest before the
     // point, unless the game is nearer); false when the seek only runs on.
     bool seekBack(bool wait);
-    void hold(Host& host);
+    void hold(Backend& backend);
     // Running ahead is over: what it started is not heard.
     void seekDone();
     bool atEnd() const;

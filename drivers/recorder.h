@@ -46,7 +46,7 @@ bool pruneDemos(const std::string& folder, size_t keep, std::string& why);
 // The newest finished demo of the folder; empty with `why` when there is none.
 std::string newestDemo(const std::string& folder, std::string& why);
 
-class Recorder : public plat::HostDriver {
+class Recorder : public plat::Driver {
 public:
     // Starts writing the demo into PATH.partial. False with message() when
     // it cannot be made.
@@ -62,7 +62,7 @@ public:
     void hostPosted(plat::UINT message, plat::WPARAM wParam) override;
     // The host took the display's surfaces.
     void hostLostSurfaces() override;
-    bool look(bool wait, Host&) override {
+    bool look(bool wait, Backend&) override {
         look(wait);
         return false;
     }

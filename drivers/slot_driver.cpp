@@ -34,20 +34,23 @@ bool SlotDriver::closes(const Event& e) {
             controls::keyVirtualKey(static_cast<int>(e.key)) == plat::VK_ESCAPE);
 }
 
-void SlotDriver::poll(bool wait) {
+bool SlotDriver::look(bool wait, Backend&) {
     if (finished_) {
         // Past the last slot only shutdown remains; never hang.
-        if (wait && closed_) plat::PostQuitMessage(0);
-        return;
+        if (!wait || !closed_) return false;
+        plat::PostQuitMessage(0);
+        return true;
     }
     if (!started_) {
         started_ = true;
     } else {
-        if (!boundary_.look(wait)) return;
+        if (!boundary_.look(wait)) return false;
         endSlot(!wait);
     }
     // Inactive: slots pass without ticks until one posts something.
-    while (!beginSlot() && wait && !finished_) endSlot(false);
+    bool posted = false;
+    while (!(posted = beginSlot()) && wait && !finished_) endSlot(false);
+    return posted;
 }
 
 // Posts the slot's events; says whether any message was posted. When none

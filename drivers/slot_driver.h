@@ -7,7 +7,9 @@
 // posts something.
 //
 // The replay tool, the game's own demo playback and the web page all drive
-// the game with it; what each does around a slot is theirs (the hooks).
+// the game with it, as the driver of their backend (platform/soft/driver.h)
+// that plays in the host's place; what each does around a slot is theirs
+// (the hooks).
 #pragma once
 
 #include <cstdint>
@@ -16,6 +18,7 @@
 
 #include "controls/translate.h"
 #include "drivers/slot_boundary.h"
+#include "platform/soft/driver.h"
 #include "script/script.h"
 
 namespace drivers {
@@ -29,20 +32,19 @@ std::string scriptPadGuid(uint32_t pad);
 // scriptPadGuid(N).
 void translateTouch(controls::Translator& translator, const script::Event& event, controls::KeyMessages& out);
 
-class SlotDriver {
+class SlotDriver : public plat::Driver {
 public:
     // `ticks`: the slots to play; at the end the window is closed (atEnd).
     // What a player touches (keys by name, pads) goes through the same
     // translation as in the game, with these bindings.
     SlotDriver(const std::vector<script::Event>& events, uint64_t ticks,
                const controls::Bindings& bindings = controls::defaultBindings());
-    virtual ~SlotDriver() = default;
     SlotDriver(const SlotDriver&) = delete;
     SlotDriver& operator=(const SlotDriver&) = delete;
 
-    // Called at each of the program's looks for messages, with `wait` when it
-    // is about to wait for one.
-    void poll(bool wait);
+    // Each of the program's looks for messages, with `wait` when it is about
+    // to wait for one; true when it posted anything.
+    bool look(bool wait, Backend& backend) override;
 
     // The first check that did not hold, if one did not.
     const std::string& outOfStep() const { return outOfStep_; }

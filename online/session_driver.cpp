@@ -71,17 +71,17 @@ uint64_t SessionDriver::microseconds() {
 }
 
 void SessionDriver::pumpHost() {
-    if (host_) host_->pump(0);
+    if (backend_) backend_->pump(0);
 }
 
 void SessionDriver::sleep(uint32_t microseconds) {
     std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
 }
 
-void SessionDriver::waitForPlayer(Host& host) {
+void SessionDriver::waitForPlayer(Backend& backend) {
     while (!joined_ && !quitting_) {
-        host.show();
-        host.pump(HOLD_MILLISECONDS);
+        backend.show();
+        backend.pump(HOLD_MILLISECONDS);
         if (link_.waitForPlayer(1, seed_, static_cast<uint8_t>(delay_), [](const std::string& line) {
                 std::fprintf(stderr, "Grindlor: %s\n", line.c_str());
                 std::fflush(stderr);
@@ -90,10 +90,10 @@ void SessionDriver::waitForPlayer(Host& host) {
     }
 }
 
-void SessionDriver::holdForChoice(Host& host) {
+void SessionDriver::holdForChoice(Backend& backend) {
     while (choosing_ && !quitting_) {
-        host.show();
-        host.pump(HOLD_MILLISECONDS);
+        backend.show();
+        backend.pump(HOLD_MILLISECONDS);
     }
 }
 
@@ -102,12 +102,12 @@ void SessionDriver::goAlone() {
     aloneSinceHost_ = lastHost_;
 }
 
-bool SessionDriver::look(bool wait, Host& host) {
-    host_ = &host;
-    lastHost_ = host.hostMilliseconds();
+bool SessionDriver::look(bool wait, Backend& backend) {
+    backend_ = &backend;
+    lastHost_ = backend.hostMilliseconds();
     if (quitting_ || alone_) return false;
     if (!joined_) {
-        waitForPlayer(host);
+        waitForPlayer(backend);
         if (quitting_) return false;
     }
     if (!activated_) {
@@ -118,7 +118,7 @@ bool SessionDriver::look(bool wait, Host& host) {
         return true;
     }
     if (choosing_) {
-        holdForChoice(host);
+        holdForChoice(backend);
         return false;
     }
     const bool posted = session_->look(wait);

@@ -26,7 +26,7 @@
 
 namespace online {
 
-class SessionDriver : public plat::HostDriver, private SessionHost {
+class SessionDriver : public plat::Driver, private SessionHost {
 public:
     SessionDriver();
     ~SessionDriver() override;
@@ -43,8 +43,8 @@ public:
     // The demo of a session that ended without finishing it is not kept.
     const std::string& demoFailure() const;
 
-    // plat::HostDriver
-    bool look(bool wait, Host& host) override;
+    // plat::Driver
+    bool look(bool wait, Backend& backend) override;
     bool hostMessage(plat::UINT message, plat::WPARAM wParam) override;
     bool hostLosesSurfaces() override;
     uint32_t clock(uint32_t hostMilliseconds) override;
@@ -61,14 +61,14 @@ private:
     void sleep(uint32_t microseconds) override;
 
     void start(int localPlayer, uint32_t delay);
-    void waitForPlayer(Host& host);
-    void holdForChoice(Host& host);
+    void waitForPlayer(Backend& backend);
+    void holdForChoice(Backend& backend);
     void goAlone();
 
     EnetLink link_;
     std::unique_ptr<Session> session_;
     std::unique_ptr<script::DemoWriter> demo_;
-    Host* host_ = nullptr;
+    Backend* backend_ = nullptr;
     bool hosting_ = false;
     bool joined_ = false;
     bool activated_ = false;

@@ -28,8 +28,12 @@ HeadlessBackend& install() {
 
 HeadlessBackend& current() { return instance ? *instance : install(); }
 
-uint32_t HeadlessBackend::tickCount() { return clock; }
-void HeadlessBackend::idle() { advanceClock(1); }
+uint32_t HeadlessBackend::tickCount() { return driver() != nullptr ? driver()->clock(clock) : clock; }
+
+void HeadlessBackend::idle() {
+    if (driver() == nullptr || !driver()->idle()) advanceClock(1);
+}
+
 uint32_t HeadlessBackend::calendarSeconds() { return seconds; }
 
 void HeadlessBackend::advanceClock(uint32_t milliseconds) {
@@ -41,6 +45,11 @@ void HeadlessBackend::advanceClock(uint32_t milliseconds) {
         uint64_t until = elapsedMilliseconds_ * AUDIO_RATE / 1000;
         uint32_t frames = static_cast<uint32_t>(until - audioFramesRendered);
         if (frames == 0) continue;
+        if (soundHeld_) {
+            // A sound card held pulls nothing; the time goes by all the same.
+            audioFramesRendered = until;
+            continue;
+        }
         mixBuffer_.resize(size_t{frames} * 2);
         mixAudio(mixBuffer_.data(), frames);
         audioFramesRendered = until;
@@ -49,11 +58,8 @@ void HeadlessBackend::advanceClock(uint32_t milliseconds) {
 }
 
 void HeadlessBackend::pollEvents(bool wait) {
-    if (onPoll) {
-        onPoll(wait);
-    } else if (wait) {
-        PostQuitMessage(0);
-    }
+    if (driver() != nullptr) driver()->look(wait, *this);
+    else if (wait) PostQuitMessage(0);
 }
 
 void HeadlessBackend::soundCalled(const SoundCall& call) { soundCalls.push_back(call); }

@@ -1,17 +1,23 @@
 // The headless backend: a virtual clock, no real window, the shown frame and
 // the mixed sound kept in memory. Used by the tests and the replay tool.
+//
+// Its messages come from its driver (platform/soft/driver.h), which it asks
+// whenever the program looks for a message and the queue is empty (wait
+// false), or waits for one (wait true); the driver posts messages then.
+// Without a driver, a wait posts WM_QUIT so that nothing hangs. There is no
+// host here to hand the game anything of its own.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/soft/backend.h"
+#include "platform/soft/driver.h"
 
 namespace plat::headless {
 
-class HeadlessBackend : public Backend {
+class HeadlessBackend : public Backend, private Driver::Backend {
 public:
     uint32_t tickCount() override;
     void idle() override;
@@ -51,11 +57,6 @@ public:
     const std::vector<uint8_t>& shownFrame();
     uint64_t presents = 0;
 
-    // Where messages come from: called whenever the program looks for a
-    // message and the queue is empty (wait false), or waits for one (wait
-    // true). A driver posts messages from it. Without a driver, a wait
-    // posts WM_QUIT so that nothing hangs.
-    std::function<void(bool wait)> onPoll;
     // Whether the window is active as soon as it is shown, as the replay
     // tool has it; a real desktop gives the focus (WM_ACTIVATEAPP) later.
     bool activeWhenShown = true;
@@ -68,6 +69,14 @@ public:
     std::vector<std::string> debugLines;
 
 private:
+    // What a driver may ask while it holds the game: time passes on the
+    // virtual clock, and held sound is not mixed.
+    void pump(uint32_t milliseconds) override { advanceClock(milliseconds); }
+    void show() override {}
+    void holdSound(bool held) override { soundHeld_ = held; }
+    uint32_t hostMilliseconds() override { return clock; }
+
+    bool soundHeld_ = false;
     std::vector<uint8_t> shownIndices_;
     PALETTEENTRY shownPalette_[256] = {};
     std::vector<uint8_t> shownRgb_;

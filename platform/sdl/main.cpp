@@ -6,22 +6,21 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "app/snapshot.h"
 #include "app/startup.h"
 #include "computer/computer.h"
 #include "controls/settings.h"
 #include "desktop/folders.h"
-#include "drivers/computer_seat.h"
+#include "drivers/assemble.h"
 #include "drivers/playback.h"
 #include "drivers/recorder.h"
 #include "online/session_driver.h"
 #include "options/game.h"
 #include "platform/kernel.h"
 #include "platform/sdl/sdl_backend.h"
-#include "platform/soft/faults.h"
 
 namespace {
 
@@ -134,12 +133,11 @@ int main(int argc, char** argv) {
                              padMappings);
         if (options.controls) backend->openControlsScreen(settingsPath);
     }
-    // The state hash of a demo's checks reads a display lost by focus.
-    loseDisplaySurfaces = plat::loseAllSurfaces;
-    displaySurfaceVersion = plat::surfaceVersion;
 
     // Never freed either, for the same reason: the backend asks it to the end.
     auto* recorder = new drivers::Recorder();
+    // Whichever drives this run, every hook of it is set in one go.
+    std::optional<drivers::Assembly> assembly;
     online::SessionDriver* online = nullptr;
     // The seed of a run of this machine's own (an online game's, when it hosts).
     const uint32_t seed = options.hasSeed ? options.seed : backend->calendarSeconds();
@@ -158,19 +156,16 @@ int main(int argc, char** argv) {
         backend->fixCalendar(online->seed());
         const std::string path = demoPath(options);
         if (!path.empty() && !online->record(path)) say("not recording this run: " + online->why());
-        backend->setDriver(online);
+        assembly.emplace(*backend, *online);
     } else if (playback) {
         backend->fixCalendar(playback->seed());
-        backend->setDriver(playback.release());
+        assembly.emplace(*backend, *playback.release());
     } else {
         backend->fixCalendar(seed);
         startRecording(options, seed, *recorder);
-        if (recorder->recording()) backend->setDriver(recorder);
-        if (!options.computers.empty()) {
-            // Seeded from the game's own seed, as in the replay tool.
-            computer::startComputers(options.computers, seed);
-            backend->setDriver(new drivers::ComputerSeat(recorder->recording() ? recorder : nullptr));
-        }
+        // Seeded from the game's own seed, as in the replay tool.
+        if (!options.computers.empty()) computer::startComputers(options.computers, seed);
+        assembly.emplace(*backend, recorder, !options.computers.empty());
     }
 
     const int exitCode =

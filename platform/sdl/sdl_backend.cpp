@@ -78,7 +78,7 @@ void SdlBackend::openControlsScreen(const std::string& settingsPath) {
 
 std::string SdlBackend::overlayText() const {
     if (screenOpen()) return screen_->text();
-    return driver_ != nullptr ? driver_->overlay() : std::string();
+    return driver() != nullptr ? driver()->overlay() : std::string();
 }
 
 void SdlBackend::screenChanged() {
@@ -94,11 +94,11 @@ uint32_t SdlBackend::hostMilliseconds() { return static_cast<uint32_t>(SDL_GetTi
 
 uint32_t SdlBackend::tickCount() {
     const uint32_t now = hostMilliseconds();
-    return driver_ != nullptr ? driver_->clock(now) : now;
+    return driver() != nullptr ? driver()->clock(now) : now;
 }
 
 void SdlBackend::idle() {
-    if (driver_ == nullptr || !driver_->idle()) SDL_Delay(1);
+    if (driver() == nullptr || !driver()->idle()) SDL_Delay(1);
 }
 
 uint32_t SdlBackend::calendarSeconds() {
@@ -112,8 +112,8 @@ void SdlBackend::pollEvents(bool wait) {
         return;
     }
     // What the driver posted is waited for no longer.
-    if (driver_ != nullptr && driver_->look(wait, *this)) wait = false;
-    if (driver_ != nullptr && driver_->fast()) {
+    if (driver() != nullptr && driver()->look(wait, *this)) wait = false;
+    if (driver() != nullptr && driver()->fast()) {
         // Running ahead: the host's events still count (the keys that
         // steer a playback), the frames do not.
         SDL_Event event;
@@ -344,10 +344,10 @@ void SdlBackend::toggleFullscreen() {
 
 void SdlBackend::post(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     if (window_ == nullptr) return;
-    if (driver_ != nullptr && !driver_->hostMessage(message, wParam)) return;
+    if (driver() != nullptr && !driver()->hostMessage(message, wParam)) return;
     if (PostMessageA(window_, message, wParam, lParam) == 0) return;
     ++posted_;
-    if (driver_ != nullptr) driver_->hostPosted(message, wParam);
+    if (driver() != nullptr) driver()->hostPosted(message, wParam);
 }
 
 void SdlBackend::pump(uint32_t milliseconds) {
@@ -442,9 +442,9 @@ void SdlBackend::handleWindowEvent(const SDL_WindowEvent& event) {
             // Another program has the screen now: as with a real display
             // handed over, what lived in display memory (the screen and its
             // back buffer) is gone when the game comes back.
-            if (fullscreen_ && (driver_ == nullptr || driver_->hostLosesSurfaces())) {
+            if (fullscreen_ && (driver() == nullptr || driver()->hostLosesSurfaces())) {
                 loseAllSurfaces();
-                if (driver_ != nullptr) driver_->hostLostSurfaces();
+                if (driver() != nullptr) driver()->hostLostSurfaces();
             }
             post(WM_ACTIVATEAPP, 0, 0);
         }

@@ -30,7 +30,7 @@
 
 namespace plat::sdl {
 
-class SdlBackend : public Backend, private HostDriver::Host {
+class SdlBackend : public Backend, private Driver::Backend {
 public:
     SdlBackend();
     ~SdlBackend() override;
@@ -41,9 +41,6 @@ public:
     // must be left as it is (SDL_Quit would try to take the window down).
     bool displayAbandoned() const { return abandoned_; }
     SDL_Window* sdlWindow() const { return sdlWindow_; }
-    // What stands between the host's input and the game, if anything
-    // (platform/soft/driver.h); it must outlive the game's run.
-    void setDriver(HostDriver* driver) { driver_ = driver; }
     // The players' keys and gamepads through these bindings (controls/),
     // pads with the extra mappings of `padMappings` when it is there. Until
     // this is called every key goes to the game as its own code and no pad
@@ -110,7 +107,6 @@ private:
     static void noDisplay(const char* reason);
 
     HWND window_ = nullptr;
-    HostDriver* driver_ = nullptr;
     bool calendarFixed_ = false;
     uint32_t calendarSeconds_ = 0;
     uint64_t posted_ = 0;  // messages posted so far, so a wait knows when to stop

@@ -2,7 +2,9 @@
 // place to show the frame, an audio output, and the user-facing message box.
 // One backend is chosen at the program's entry with setBackend(); the core
 // (window, display, sound) is the same on every backend, so a test sees the
-// very pixels and samples that the real window and speakers get.
+// very pixels and samples that the real window and speakers get. Every
+// backend has the same one place for a driver between the host and the game
+// (platform/soft/driver.h).
 #pragma once
 
 #include <cstdint>
@@ -11,6 +13,7 @@
 
 namespace plat {
 
+class Driver;
 class SoundBuffer;
 
 // One play or stop call on a sound buffer. `id` is the buffer's creation
@@ -66,6 +69,16 @@ public:
 
     virtual void messageBox(const char* caption, const char* text) = 0;
     virtual void debugOutput(const char* text) = 0;
+
+    // What stands between the host's input and the game, or null for
+    // nothing; it must outlive the game's run, or be taken away first. A
+    // program's entry sets it through drivers/assemble.h, with the other
+    // hooks of a run.
+    void setDriver(Driver* driver) { driver_ = driver; }
+    Driver* driver() const { return driver_; }
+
+private:
+    Driver* driver_ = nullptr;
 };
 
 void setBackend(Backend* backend);

@@ -1,9 +1,11 @@
 // What may stand between the host's input and the game, as the program's
-// entry chooses: a recording of everything the host hands the game, or a
-// demo played back in the host's place. A backend that has one asks it at
-// every look for messages, lets it see or keep back each message the host
-// would post, and takes the game's clock, showing and sound from it.
-// Without one, the host's input goes straight to the game.
+// entry chooses (drivers/assemble.h): a recording of everything the host
+// hands the game, a demo played back or a script's slots in the host's
+// place, the online session. Every backend has one place for it
+// (Backend::setDriver): it asks the driver at every look for messages, lets
+// it see or keep back each message the host would post, and takes the
+// game's clock, showing and sound from it. Without one, the host's input
+// goes straight to the game.
 #pragma once
 
 #include <cstdint>
@@ -13,13 +15,13 @@
 
 namespace plat {
 
-class HostDriver {
+class Driver {
 public:
-    // What a driver may ask of the backend while it holds the game between
-    // two messages (a paused playback, say).
-    class Host {
+    // The backend as a driver sees it: what a driver may ask of it while it
+    // holds the game between two messages (a paused playback, say).
+    class Backend {
     public:
-        virtual ~Host() = default;
+        virtual ~Backend() = default;
         // Handles the host's events for up to `milliseconds` (each key and
         // window event reaches the driver as hostMessage).
         virtual void pump(uint32_t milliseconds) = 0;
@@ -31,12 +33,12 @@ public:
         virtual uint32_t hostMilliseconds() = 0;
     };
 
-    virtual ~HostDriver() = default;
+    virtual ~Driver() = default;
 
     // Each of the program's looks for messages (`wait`: it is about to wait
     // for one), before the host's events are read. True when the driver
     // posted something itself.
-    virtual bool look(bool /*wait*/, Host& /*host*/) { return false; }
+    virtual bool look(bool /*wait*/, Backend& /*backend*/) { return false; }
     // A message the host is about to post; false keeps it from the game.
     virtual bool hostMessage(UINT /*message*/, WPARAM /*wParam*/) { return true; }
     // A message the host posted.

@@ -10,26 +10,28 @@
 //   ?script=URL&stop=N plays a replay script slot by slot, as the replay
 //                      tool does, and stops after slot N (default: a demo's
 //                      last slot, or a plain script's last event's); the
-//                      page's title then says `stopped N`
+//                      page's title then says `stopped N`, or where a check
+//                      of the script did not hold (`out of step at slot N:
+//                      ...`, as the replay tool says it)
 // The page fetches the script; what it holds, and every parameter, is
 // checked here, and a bad one is refused with a message naming it.
 #include <emscripten.h>
 
 #include <cstdint>
 #include <ctime>
-#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/startup.h"
 #include "computer/computer.h"
-#include "drivers/computer_seat.h"
+#include "drivers/assemble.h"
+#include "drivers/slot_driver.h"
 #include "game/records.h"
 #include "platform/kernel.h"
 #include "platform/soft/backend.h"
 #include "platform/web/web_backend.h"
 #include "script/script.h"
-#include "drivers/slot_driver.h"
 
 extern "C" {
 // A parameter of the page's address: its length, or -1 when it is not
@@ -66,8 +68,9 @@ int refuse(const std::string& text) {
     return EXIT_REFUSED;
 }
 
-// A scripted run that ends held where it is: after its last slot the game
-// gets no turn again, and the title says so.
+// A scripted run that ends held where it is: after its last slot, or at
+// the check that did not hold, the game gets no turn again, and the title
+// says which.
 class PageSlots : public drivers::SlotDriver {
 public:
     PageSlots(const std::vector<script::Event>& events, uint64_t ticks,
@@ -78,6 +81,7 @@ protected:
     bool atEnd() override {
         // A run cut short by the script's own close never comes here: the
         // game has ended by then.
+        if (!outOfStep().empty()) backend_.halt(outOfStep());
         backend_.halt("stopped " + std::to_string(slot() - 1));
     }
 
@@ -140,16 +144,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE int grindlor_run() {
     // instance goes away, and the page drops the whole instance anyway.
     auto* backend = new plat::web::WebBackend(seed, scripted);
     plat::setBackend(backend);
-    std::unique_ptr<drivers::ComputerSeat> seat;
+    // A script's slots post the computers' keys themselves; a live page has
+    // them at the keyboard.
     computer::startComputers(seats, seed);
-    if (!seats.empty() && !scripted) {
-        seat = std::make_unique<drivers::ComputerSeat>(nullptr);
-        backend->setDriver(seat.get());
-    }
-    std::unique_ptr<PageSlots> slots;
+    std::optional<PageSlots> slots;
+    std::optional<drivers::Assembly> assembly;
     if (scripted) {
-        slots = std::make_unique<PageSlots>(events, stop + 1, *backend);
-        backend->onPoll = [&](bool wait) { slots->poll(wait); };
+        slots.emplace(events, stop + 1, *backend);
+        assembly.emplace(*backend, *slots);
+    } else {
+        assembly.emplace(*backend, nullptr, !seats.empty());
     }
     const int exitCode =
         winMain(plat::GetModuleHandleA(nullptr), nullptr, "", plat::SW_SHOWNORMAL);

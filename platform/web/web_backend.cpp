@@ -66,13 +66,21 @@ WebBackend::WebBackend(uint32_t seconds, bool scripted) : seconds_(seconds), scr
 void WebBackend::shutdown() { closeAudio(); }
 
 uint32_t WebBackend::tickCount() {
+    const uint32_t now = hostMilliseconds();
+    return driver() != nullptr ? driver()->clock(now) : now;
+}
+
+uint32_t WebBackend::hostMilliseconds() {
     if (scripted_) return virtualClock_;
     return static_cast<uint32_t>(static_cast<uint64_t>(emscripten_get_now()));
 }
 
 void WebBackend::idle() {
-    if (scripted_) {
-        ++virtualClock_;
+    // A driver that moves the clock on itself needs no wait, as the virtual
+    // clock does not: both still give the browser a turn now and then.
+    const bool moved = driver() != nullptr && driver()->idle();
+    if (scripted_ || moved) {
+        if (!moved) ++virtualClock_;
         if (++idlesSinceYield_ < SCRIPTED_IDLES_PER_TURN) return;
         idlesSinceYield_ = 0;
         flush();
@@ -114,12 +122,12 @@ void WebBackend::pollEvents(bool wait) {
         PageEvent ignored;
         while (web_next_event(&ignored) != 0) {
         }
-        if (onPoll) onPoll(wait);
+        if (driver() != nullptr) driver()->look(wait, *this);
         else if (wait) PostQuitMessage(0);
         return;
     }
     // What the driver posted is waited for no longer.
-    if (driver_ != nullptr && driver_->look(wait, *this)) wait = false;
+    if (driver() != nullptr && driver()->look(wait, *this)) wait = false;
     if (takePageEvents() || !wait) return;
     for (;;) {
         web_wait_event(WAIT_LIMIT_MS);
@@ -236,19 +244,25 @@ void WebBackend::handleFocus(int32_t state) {
         held_.clear();
         active_ = false;
         if (fullscreen_) lose = true;
-        if (lose) loseAllSurfaces();
+        if (lose) loseSurfaces();
         post(WM_ACTIVATEAPP, 0, 0);
         return;
     }
-    if (lose) loseAllSurfaces();
+    if (lose) loseSurfaces();
+}
+
+void WebBackend::loseSurfaces() {
+    if (driver() != nullptr && !driver()->hostLosesSurfaces()) return;
+    loseAllSurfaces();
+    if (driver() != nullptr) driver()->hostLostSurfaces();
 }
 
 void WebBackend::post(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     if (window_ == nullptr) return;
-    if (driver_ != nullptr && !driver_->hostMessage(message, wParam)) return;
+    if (driver() != nullptr && !driver()->hostMessage(message, wParam)) return;
     if (PostMessageA(window_, message, wParam, lParam) == 0) return;
     ++posted_;
-    if (driver_ != nullptr) driver_->hostPosted(message, wParam);
+    if (driver() != nullptr) driver()->hostPosted(message, wParam);
 }
 
 bool WebBackend::windowShown(HWND window) {

@@ -13,7 +13,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,17 +44,16 @@ struct PageEvent {
     char code[32];
 };
 
-class WebBackend : public Backend, private HostDriver::Host {
+// What stands between the page's input and the game is the driver
+// (platform/soft/driver.h: its looks and the messages it keeps back; the
+// computer at the keyboard, a script's slots), set with setDriver.
+class WebBackend : public Backend, private Driver::Backend {
 public:
     // `seconds` is what the calendar clock gives: the page's seed. A scripted
     // run has a virtual clock, moved a millisecond at each idle() as the
-    // replay tool's is, and ignores the page's own keyboard and focus:
-    // onPoll feeds the game instead.
+    // replay tool's is, and ignores the page's own keyboard and focus: its
+    // driver feeds the game instead, at every look for messages.
     WebBackend(uint32_t seconds, bool scripted);
-
-    // Called whenever the game looks for a message and the queue is empty
-    // (wait false), or waits for one (wait true), in a scripted run.
-    std::function<void(bool wait)> onPoll;
 
     // Shows the last frame, sets the page's title and gives the game no
     // turn again: a stopped run keeps its frame on the canvas.
@@ -63,11 +61,6 @@ public:
 
     // Stops the sound: the run is over.
     void shutdown();
-
-    // What stands between the page's input and the game in a run that is
-    // not scripted (platform/soft/driver.h: its looks and the messages it
-    // keeps back; the computer at the keyboard); it must outlive the run.
-    void setDriver(HostDriver* driver) { driver_ = driver; }
 
     uint32_t tickCount() override;
     void idle() override;
@@ -92,13 +85,16 @@ private:
     void pump(uint32_t milliseconds) override;
     void show() override { flush(); }
     void holdSound(bool) override {}
-    uint32_t hostMilliseconds() override { return tickCount(); }
+    uint32_t hostMilliseconds() override;
 
     // Turns the page's queued events into messages; true when one was posted.
     bool takePageEvents();
     void handle(const PageEvent& event);
     void handleKey(const PageEvent& event);
     void handleFocus(int32_t state);
+    // The host took the screen, and with it the display's surfaces, unless
+    // the driver keeps them.
+    void loseSurfaces();
     void post(uint32_t message, uintptr_t wParam, intptr_t lParam);
     // Draws the held frame on the canvas, when it changed.
     void flush();
@@ -118,7 +114,6 @@ private:
 
     HWND window_ = nullptr;
     uint64_t posted_ = 0;
-    HostDriver* driver_ = nullptr;
     bool displayOpen_ = false;
     bool active_ = false;
     bool fullscreen_ = false;

@@ -12,7 +12,7 @@ namespace {
 using namespace plat;
 
 // What the driver behind the seat was handed.
-struct Behind : HostDriver {
+struct Behind : Driver {
     bool hostMessage(UINT message, WPARAM wParam) override {
         asked.push_back({message, wParam});
         return true;

@@ -11,6 +11,7 @@
 
 #include "app/snapshot.h"
 #include "app/startup.h"
+#include "drivers/assemble.h"
 #include "platform/headless/headless.h"
 #include "platform/kernel.h"
 #include "platform/soft/faults.h"
@@ -64,9 +65,9 @@ std::string recordDemo(const testing_support::ScratchFolder& folder, uint32_t se
 
 // The backend's side while the playback holds the game: what the test
 // wants done each time it is asked for the keyboard.
-class TestHost : public HostDriver::Host {
+class HoldingBackend : public Driver::Backend {
 public:
-    explicit TestHost(headless::HeadlessBackend& backend) : backend_(backend) {}
+    explicit HoldingBackend(headless::HeadlessBackend& backend) : backend_(backend) {}
     void pump(uint32_t milliseconds) override {
         ++pumps;
         backend_.advanceClock(milliseconds);
@@ -88,29 +89,30 @@ private:
 
 // The real game's start on the headless backend: inactive until the
 // playback activates it, as behind a desktop.
-struct Watch {
+// The playback's looks go through the test, which holds the game its own way.
+struct Watch : Driver {
     explicit Watch(drivers::Playback& playback)
-        : backend((testing_support::resetGameRecords(), headless::install())), host(backend),
+        : backend((testing_support::resetGameRecords(), headless::install())), holding(backend),
           playback(playback) {
         backend.echoToStderr = false;
         backend.seconds = playback.seed();
         backend.activeWhenShown = false;
-        loseDisplaySurfaces = loseAllSurfaces;
-        host.overlayOf = [&] { return playback.overlay(); };
+        holding.overlayOf = [&] { return playback.overlay(); };
     }
     // Plays until the game ends; `beforeLook` may command the playback.
     int run(const std::function<void(bool wait)>& beforeLook = nullptr) {
-        backend.onPoll = [&](bool wait) {
-            if (beforeLook) beforeLook(wait);
-            playback.look(wait, host);
-        };
-        const int code = winMain(GetModuleHandleA(nullptr), nullptr, "", SW_SHOWNORMAL);
-        backend.onPoll = nullptr;
-        return code;
+        beforeLook_ = beforeLook;
+        const drivers::Assembly assembly(backend, *this);
+        return winMain(GetModuleHandleA(nullptr), nullptr, "", SW_SHOWNORMAL);
+    }
+    bool look(bool wait, Driver::Backend&) override {
+        if (beforeLook_) beforeLook_(wait);
+        return playback.look(wait, holding);
     }
     headless::HeadlessBackend& backend;
-    TestHost host;
+    HoldingBackend holding;
     drivers::Playback& playback;
+    std::function<void(bool wait)> beforeLook_;
 };
 
 bool endsWith(const std::string& text, const std::string& end) {
@@ -127,14 +129,14 @@ TEST(Playback, ADemoPlaysToItsEndWithEveryCheckHoldingAndStaysOnItsLastFrame) {
     EXPECT_EQ(playback.seed(), 9u);
     EXPECT_EQ(playback.length(), 1500u);
     Watch watch(playback);
-    watch.host.onPump = [&] {
+    watch.holding.onPump = [&] {
         // Held at the end for a while, then Esc.
-        if (watch.host.pumps == 5) playback.hostMessage(WM_KEYDOWN, VK_ESCAPE);
+        if (watch.holding.pumps == 5) playback.hostMessage(WM_KEYDOWN, VK_ESCAPE);
     };
     EXPECT_EQ(watch.run(), 0);
     EXPECT_EQ(playback.outOfStep(), "");
-    EXPECT_EQ(watch.host.lastOverlay, "00:22 / 00:22  1x  end");
-    EXPECT_TRUE(watch.host.soundHeld);
+    EXPECT_EQ(watch.holding.lastOverlay, "00:22 / 00:22  1x  end");
+    EXPECT_TRUE(watch.holding.soundHeld);
     EXPECT_EQ(playback.keptStates(), 6u);  // slots 0, 256, ... 1280
 }
 
@@ -161,12 +163,12 @@ TEST(Playback, SeekingBackAndOnPutsTheWholeGameWhereTheDemoHadItAtThatPoint) {
     steps.push_back({3000, [&] { playback.togglePause(); }});
     bool sawFast = false;
     uint64_t resumedAt = 0;
-    watch.host.onPump = [&] {
+    watch.holding.onPump = [&] {
         // Paused at 3000: seek back while paused, look, then go on.
-        if (watch.host.pumps == 3) playback.seekTo(2100);
-        if (watch.host.pumps == 6 && playback.paused()) {
+        if (watch.holding.pumps == 3) playback.seekTo(2100);
+        if (watch.holding.pumps == 6 && playback.paused()) {
             resumedAt = playback.slot();
-            EXPECT_NE(watch.host.lastOverlay.find("paused"), std::string::npos);
+            EXPECT_NE(watch.holding.lastOverlay.find("paused"), std::string::npos);
             playback.togglePause();
         }
         if (!playback.outOfStep().empty() ||
@@ -203,11 +205,11 @@ TEST(Playback, ACheckThisBuildDoesNotMeetStopsOnThatFrameNamingItsTime) {
     std::string why, warning;
     ASSERT_TRUE(playback.load(path, why, warning)) << why;
     Watch watch(playback);
-    watch.host.onPump = [&] {
-        if (watch.host.pumps == 3) playback.quit();
+    watch.holding.onPump = [&] {
+        if (watch.holding.pumps == 3) playback.quit();
     };
     EXPECT_EQ(watch.run(), 0);
-    EXPECT_EQ(watch.host.lastOverlay, "out of step at 00:01");
+    EXPECT_EQ(watch.holding.lastOverlay, "out of step at 00:01");
     EXPECT_EQ(playback.slot(), 128u);
     EXPECT_NE(playback.outOfStep().find("out of step at slot 127"), std::string::npos);
 }

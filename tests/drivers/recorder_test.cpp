@@ -18,6 +18,7 @@
 #include "app/snapshot.h"
 #include "app/startup.h"
 #include "desktop/folders.h"
+#include "drivers/assemble.h"
 #include "platform/headless/headless.h"
 #include "platform/kernel.h"
 #include "platform/soft/faults.h"
@@ -45,33 +46,33 @@ int linesStartingWith(const std::string& text, const std::string& word) {
 // of a slot as well as at its start), the focus goes and comes back, the
 // display goes with it, and a wait may end with a message the game keeps
 // nothing of. The recorder sees it all, as the SDL backend shows it.
-class Host {
+class Host : public Driver {
 public:
     Host(uint32_t seed, drivers::Recorder& recorder, int looks)
         : random_(seed), recorder_(recorder), looks_(looks) {}
 
-    void poll(bool wait) {
+    bool look(bool wait, Backend&) override {
         recorder_.look(wait);
         if (closed_) {
             if (wait) PostQuitMessage(0);
-            return;
+            return false;
         }
         if (++look_ >= looks_) {
             post(WM_CLOSE, 0);
             closed_ = true;
-            return;
+            return false;
         }
         if (wait) {
             // Inactive: now and then the mouse passes over the window first.
             if (roll(2)) post(WM_SETCURSOR, 0);
             else post(WM_ACTIVATEAPP, 1);
-            return;
+            return false;
         }
         if (roll(1500)) {
             loseAllSurfaces();
             recorder_.hostLostSurfaces();
             post(WM_ACTIVATEAPP, 0);
-            return;
+            return false;
         }
         for (int events = roll(8) ? 2 : 1; events > 0; --events) {
             if (!roll(30)) continue;
@@ -82,6 +83,7 @@ public:
             held_[key] = !held_[key];
             post(held_[key] ? WM_KEYDOWN : WM_KEYUP, key);
         }
+        return false;  // what the host posts is no driver's
     }
 
 private:
@@ -105,12 +107,9 @@ int playRecorded(uint32_t seed, drivers::Recorder& recorder, int looks) {
     backend.echoToStderr = false;
     backend.seconds = seed;
     backend.activeWhenShown = false;
-    loseDisplaySurfaces = loseAllSurfaces;
     Host host(seed, recorder, looks);
-    backend.onPoll = [&](bool wait) { host.poll(wait); };
-    const int exitCode = winMain(GetModuleHandleA(nullptr), nullptr, "", SW_SHOWNORMAL);
-    backend.onPoll = nullptr;
-    return exitCode;
+    const drivers::Assembly assembly(backend, host);
+    return winMain(GetModuleHandleA(nullptr), nullptr, "", SW_SHOWNORMAL);
 }
 
 TEST(Recorder, WhatTheHostHandsTheGamePlaysAgainInTheReplayToolWithEveryCheckHolding) {

@@ -6,11 +6,13 @@
 
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/startup.h"
+#include "drivers/assemble.h"
 #include "online/protocol.h"
 #include "online/session.h"
 #include "platform/headless/headless.h"
@@ -126,8 +128,6 @@ Played play(OtherSide& other, Time& time, const std::string& demoPath) {
     plat::headless::HeadlessBackend& backend = plat::headless::install();
     backend.echoToStderr = false;
     backend.seconds = 5;
-    loseDisplaySurfaces = plat::loseAllSurfaces;
-    displaySurfaceVersion = plat::surfaceVersion;
     TestHost host(backend, time);
     online::Session session(0, 2, host, &other);
     script::DemoWriter demo;
@@ -136,7 +136,15 @@ Played play(OtherSide& other, Time& time, const std::string& demoPath) {
     session.setLastSlot(400);
     uint64_t sampled = 0;
     bool closed = false;
-    backend.onPoll = [&](bool wait) {
+    // The session at the game's looks, as the replay tool's peer has it.
+    struct Looks : plat::Driver {
+        std::function<void(bool wait)> each;
+        bool look(bool wait, Backend&) override {
+            each(wait);
+            return false;
+        }
+    } looks;
+    looks.each = [&](bool wait) {
         if (session.end() == online::SessionEnd::None) {
             const uint64_t before = session.slot();
             session.look(wait);
@@ -159,8 +167,10 @@ Played play(OtherSide& other, Time& time, const std::string& demoPath) {
             plat::PostQuitMessage(0);
         }
     };
-    winMain(plat::GetModuleHandleA(nullptr), nullptr, "", plat::SW_SHOWNORMAL);
-    backend.onPoll = nullptr;
+    {
+        const drivers::Assembly assembly(backend, looks);
+        winMain(plat::GetModuleHandleA(nullptr), nullptr, "", plat::SW_SHOWNORMAL);
+    }
     Played run{session.end(), session.stats(), session.status(), ""};
     std::ifstream in(demoPath);
     std::stringstream text;

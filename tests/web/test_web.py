@@ -14,6 +14,8 @@ opened in the system's headless Chromium, driven over its DevTools protocol
 - a hidden tab stops the ticks, and showing it again resumes them;
 - Alt+Enter goes to the browser's full screen and back;
 - Esc ends the game and any key starts it again;
+- a demo whose display is lost holds every check in the page as in the
+  replay tool, and stops on the replay tool's frame;
 - `?computer=2` plays the red tank exactly as the replay tool's `--computer 2`, and on its own in a live page;
 - a bad address is refused with a message naming what was wrong.
 
@@ -56,6 +58,22 @@ RUN_SCRIPT = """\
 """
 # A frame of each screen, and the first of the game over.
 FRAME_SLOTS = {10: "title", 150: "match", 267: "game-over", 420: "game-over-banner"}
+
+# A match whose window loses the focus, and the display with it, then gets
+# both back; later the display goes again while the game plays. The demo
+# the replay tool records of it checks slot 127, while the display is lost,
+# and slot 191, after it came back.
+LOST_SCRIPT = """\
+# seed 7: a match, the focus and the display lost and given back
+30 down SPACE
+31 up SPACE
+31 down R
+100 deactivate
+110 lose-surfaces
+150 activate
+170 lose-surfaces
+"""
+LOST_LAST_SLOT = 200
 
 # Player 1's tank at the start of a seed-7 match (the replay tool's state
 # line: its sprite's top left corner on the screen), and the sprite's size.
@@ -185,6 +203,36 @@ class Suite:
         # The page's view of it: a screenshot of the page itself, for eyes.
         with open(os.path.join(self.shots, "page-game-over.png"), "wb") as f:
             f.write(page.screenshot())
+        return page
+
+    def test_lost_display_checks(self):
+        """A demo's checks of a lost display hold in the page as in the replay
+        tool: its hash reads the lost display as the replay tool's does."""
+        script = os.path.join(self.scripts, "lost.txt")
+        demo = os.path.join(self.scripts, "lost.demo")
+        with open(script, "w") as f:
+            f.write(LOST_SCRIPT)
+        subprocess.run([self.args.replay, "--seed", str(SEED), "--ticks", str(LOST_LAST_SLOT + 1),
+                        "--input", script, "--record", demo], check=True)
+        with open(demo) as f:
+            checked = [line.split()[0] for line in f if " check " in line]
+        assert "127" in checked and "191" in checked, \
+            "the demo checks slots %s, not 127 (display lost) and 191" % checked
+        frames = os.path.join(self.work, "lost-frames")
+        subprocess.run([self.args.replay, "--input", demo, "--frames", frames,
+                        "--frames-at", str(LOST_LAST_SLOT)], check=True)
+        expected = Image.open(os.path.join(frames, "%06d.png" % LOST_LAST_SLOT)).convert("RGB")
+        # The demo says its seed and its length: the page stops after its last slot.
+        page = self.open("?script=/scripts/lost.demo")
+        page.wait_for("document.title.indexOf('stopped') == 0 || "
+                      "document.title.indexOf('out of step') == 0", timeout=60)
+        title = page.evaluate("document.title")
+        assert title == "stopped %d" % LOST_LAST_SLOT, "the page: %s" % title
+        shown = canvas_image(page)
+        if shown.tobytes() != expected.tobytes():
+            shown.save(os.path.join(self.shots, "lost-display.png"))
+            raise AssertionError("%d pixels differ from the replay tool's frame %d"
+                                 % (different_pixels(shown, expected), LOST_LAST_SLOT))
         return page
 
     def started(self, query="?seed=%d" % SEED):
@@ -389,6 +437,7 @@ def main():
         suite.run("Alt+Enter is the browser's full screen", suite.test_alt_enter_is_full_screen)
         suite.run("Esc ends the game and a key starts it again",
                   suite.test_escape_ends_and_a_key_restarts)
+        suite.run("a lost display's checks hold in the page", suite.test_lost_display_checks)
         suite.run("the computer plays the red tank", suite.test_computer_plays)
         suite.run("bad addresses are refused by name", suite.test_bad_addresses)
     finally:

@@ -42,6 +42,7 @@
 #include "script/demo.h"
 #include "tools/replay/output.h"
 #include "script/script.h"
+#include "drivers/assemble.h"
 #include "drivers/slot_driver.h"
 
 namespace replay {
@@ -471,6 +472,50 @@ void sayStats(const online::Session& session, const online::Transport* link, dou
                  median(eightTimes), longestEight);
 }
 
+// The session at the headless game's looks. After a session that ended
+// early the game runs on alone, in real time and untouched, to its last slot.
+class SessionRun : public plat::Driver {
+public:
+    SessionRun(online::Session& session, uint64_t slots, bool linked)
+        : session_(session), slots_(slots), linked_(linked) {}
+
+    bool look(bool wait, Backend&) override {
+        if (session_.end() == online::SessionEnd::None) {
+            const bool posted = session_.look(wait);
+            if (session_.end() == online::SessionEnd::None) return posted;
+            aloneSlot_ = session_.slot();
+            aloneLooks_ = 0;
+            return posted;
+        }
+        if (session_.end() == online::SessionEnd::Finished ||
+            session_.end() == online::SessionEnd::Left || closing_) {
+            if (wait) plat::PostQuitMessage(0);
+            return wait;
+        }
+        if (wait) {
+            plat::PostMessageA(mainWindow, plat::WM_ACTIVATEAPP, 1, 0);
+            return true;
+        }
+        if (++aloneLooks_ < 2) return false;
+        aloneLooks_ = 0;
+        if (++aloneSlot_ >= slots_ || !linked_) {
+            closing_ = true;
+            plat::PostMessageA(mainWindow, plat::WM_CLOSE, 0, 0);
+            return true;
+        }
+        ::usleep(online::SLOT_MICROSECONDS);
+        return false;
+    }
+
+private:
+    online::Session& session_;
+    uint64_t slots_;
+    bool linked_;
+    uint64_t aloneSlot_ = 0;
+    int aloneLooks_ = 0;
+    bool closing_ = false;
+};
+
 // Runs the game under a session; returns the session's end.
 online::SessionEnd playSession(const Options& options, const std::vector<Event>& events,
                                uint32_t seed, int player, bool both, online::EnetLink* link,
@@ -478,8 +523,6 @@ online::SessionEnd playSession(const Options& options, const std::vector<Event>&
                                const std::function<void(uint64_t, uint64_t)>& checked,
                                std::string& failure, bool stats,
                                online::SessionStats* statsOut = nullptr) {
-    loseDisplaySurfaces = plat::loseAllSurfaces;
-    displaySurfaceVersion = plat::surfaceVersion;
     plat::headless::HeadlessBackend& headless = plat::headless::install();
     headless.seconds = seed;
     headless.audioAvailable = !options.noSound;
@@ -489,38 +532,8 @@ online::SessionEnd playSession(const Options& options, const std::vector<Event>&
     session.setLastSlot(options.slots);
     session.setDemo(demo);
     if (checked) session.setSyncTest(options.syncDepth, checked);
-
-    // After a session that ended early the game runs on alone, in real
-    // time and untouched, to its last slot.
-    uint64_t aloneSlot = 0;
-    int aloneLooks = 0;
-    bool closing = false;
-    headless.onPoll = [&](bool wait) {
-        if (session.end() == online::SessionEnd::None) {
-            session.look(wait);
-            if (session.end() == online::SessionEnd::None) return;
-            aloneSlot = session.slot();
-            aloneLooks = 0;
-            return;
-        }
-        if (session.end() == online::SessionEnd::Finished || session.end() == online::SessionEnd::Left ||
-            closing) {
-            if (wait) plat::PostQuitMessage(0);
-            return;
-        }
-        if (wait) {
-            plat::PostMessageA(mainWindow, plat::WM_ACTIVATEAPP, 1, 0);
-            return;
-        }
-        if (++aloneLooks < 2) return;
-        aloneLooks = 0;
-        if (++aloneSlot >= options.slots || !link) {
-            closing = true;
-            plat::PostMessageA(mainWindow, plat::WM_CLOSE, 0, 0);
-            return;
-        }
-        ::usleep(online::SLOT_MICROSECONDS);
-    };
+    SessionRun run(session, options.slots, link != nullptr);
+    const drivers::Assembly assembly(headless, run);
     const auto start = std::chrono::steady_clock::now();
     winMain(plat::GetModuleHandleA(nullptr), nullptr, "", plat::SW_SHOWNORMAL);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -767,11 +780,6 @@ int runAlone(const Options& options, const std::vector<Event>& events) {
         demo = std::make_unique<DemoWriter>();
         if (!demo->create(options.record, options.seed)) return usageError(demo->message());
     }
-    // The state hash reads a lost display through a restore, and must leave
-    // it lost as it found it.
-    loseDisplaySurfaces = plat::loseAllSurfaces;
-    displaySurfaceVersion = plat::surfaceVersion;
-
     plat::headless::HeadlessBackend& headless = plat::headless::install();
     for (bool plat::Faults::*fault : options.faults) plat::faults().*fault = true;
     headless.seconds = options.seed;
@@ -780,7 +788,7 @@ int runAlone(const Options& options, const std::vector<Event>& events) {
 
     Output stateOut(STDOUT_FILENO, "standard output");
     ReplayRun driver(options, events, headless, stateOut, audio.get(), demo.get());
-    headless.onPoll = [&](bool wait) { driver.poll(wait); };
+    const drivers::Assembly assembly(headless, driver);
     int exitCode = winMain(plat::GetModuleHandleA(nullptr), nullptr, "", plat::SW_SHOWNORMAL);
 
     // One line for each output that failed, naming it; a run cut short by
