@@ -109,11 +109,9 @@ bool unpack(const std::vector<uint8_t>& packed, std::vector<uint8_t>& pixels) {
 // sound card had then. The snapshot's own pixels are empty: each surface is
 // in `packed` of the kept state that holds it.
 struct Playback::Kept {
-    uint64_t slot = 0;
-    Snapshot snapshot{};
+    SavedState state;
     std::vector<uint8_t> packed[PLANE_COUNT];
     size_t holder[PLANE_COUNT] = {};  // the kept state whose pixels each surface has
-    bool keysDown[256] = {};
     controls::Translator translator;  // what a script's keys and pads held
     std::vector<std::pair<size_t, int32_t>> loops;  // sound object, buffer
 };
@@ -168,7 +166,7 @@ const std::string& Playback::outOfStep() const {
 uint64_t Playback::keptBytes() const {
     uint64_t bytes = 0;
     for (const auto& k : kept_) {
-        bytes += sizeof(Kept) + snapshotSize(k->snapshot);
+        bytes += sizeof(Kept) + snapshotSize(k->state.snapshot);
         for (const auto& packed : k->packed) bytes += packed.capacity();
     }
     return bytes;
@@ -202,23 +200,22 @@ void Playback::quit() {
 }
 
 void Playback::keep(uint64_t slot) {
-    if (slot % KEEP_EVERY != 0 || (!kept_.empty() && kept_.back()->slot >= slot)) return;
+    if (slot % KEEP_EVERY != 0 || (!kept_.empty() && kept_.back()->state.slot >= slot)) return;
     auto kept = std::make_unique<Kept>();
-    kept->slot = slot;
-    if (!saveSnapshot(whole_)) return;
+    if (!whole_.save(slot, slots_->keysDown())) return;
     const size_t index = kept_.size();
     for (size_t p = 0; p < PLANE_COUNT; ++p) {
-        const SurfacePixels& now = whole_.*PLANES[p];
-        const SurfacePixels& before = last_.*PLANES[p];
+        const SurfacePixels& now = whole_.snapshot.*PLANES[p];
+        const SurfacePixels& before = last_.snapshot.*PLANES[p];
         const bool same = index > 0 && now.width == before.width && now.height == before.height &&
                           now.pixels == before.pixels;
         kept->holder[p] = same ? kept_.back()->holder[p] : index;
         if (!same && !pack(now.pixels, kept->packed[p])) return;
     }
     std::swap(last_, whole_);
-    kept->snapshot = last_;
-    for (SurfacePixels Snapshot::*plane : PLANES) std::vector<uint8_t>().swap((kept->snapshot.*plane).pixels);
-    std::memcpy(kept->keysDown, slots_->keysDown(), sizeof kept->keysDown);
+    kept->state = last_;
+    for (SurfacePixels Snapshot::*plane : PLANES)
+        std::vector<uint8_t>().swap((kept->state.snapshot.*plane).pixels);
     kept->translator = slots_->translator();
     forEachSoundBuffer([&](size_t object, int32_t buffer, plat::SoundBuffer& b) {
         if (playing(b, true)) kept->loops.emplace_back(object, buffer);
@@ -232,20 +229,21 @@ bool Playback::seekBack(bool wait) {
     // The last state kept at or before the point, unless the game is
     // nearer to it already.
     auto found = std::upper_bound(kept_.begin(), kept_.end(), seekTarget_,
-                                  [](uint64_t s, const std::unique_ptr<Kept>& k) { return s < k->slot; });
+                                  [](uint64_t s, const std::unique_ptr<Kept>& k) { return s < k->state.slot; });
     if (found == kept_.begin()) return false;
     const Kept& kept = **(found - 1);
-    if (seekTarget_ >= now && kept.slot <= now && !atEnd()) {
+    if (seekTarget_ >= now && kept.state.slot <= now && !atEnd()) {
         fastUntil_ = seekTarget_;
         return false;
     }
-    whole_ = kept.snapshot;
+    whole_ = kept.state;
     for (size_t p = 0; p < PLANE_COUNT; ++p) {
-        SurfacePixels& plane = whole_.*PLANES[p];
+        SurfacePixels& plane = whole_.snapshot.*PLANES[p];
         plane.pixels.resize(size_t{plane.width} * plane.height);
         if (!unpack(kept_[kept.holder[p]]->packed[p], plane.pixels)) return false;
     }
-    if (!restoreSnapshot(whole_)) return false;
+    bool keysDown[256];
+    if (!whole_.restore(keysDown)) return false;
     // The sounds of the moment left are not those of the moment come back to.
     stopAllSounds();
     for (const auto& [object, buffer] : kept.loops) {
@@ -253,7 +251,7 @@ bool Playback::seekBack(bool wait) {
         b->SetCurrentPosition(0);
         b->Play(0, 0, plat::DSBPLAY_LOOPING);
     }
-    slots_->restartAt(kept.slot, kept.keysDown, kept.translator, wait);
+    slots_->restartAt(kept.state.slot, keysDown, kept.translator, wait);
     fastUntil_ = seekTarget_;
     outOfStepSaid_ = false;
     return true;

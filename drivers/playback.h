@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "app/snapshot.h"
 #include "app/tick.h"
+#include "drivers/saved_state.h"
 #include "platform/soft/driver.h"
 #include "script/script.h"
 
@@ -94,8 +94,8 @@ private:
     std::vector<script::Event> events_;
     std::unique_ptr<Slots> slots_;
     std::vector<std::unique_ptr<Kept>> kept_;  // by slot
-    Snapshot whole_{};  // a kept state made whole again, to restore
-    Snapshot last_{};   // the last kept state as it was, to see what stayed the same
+    SavedState whole_;  // a kept state made whole again, to restore
+    SavedState last_;   // the last kept state as it was, to see what stayed the same
     uint32_t seed_ = 0;
     uint64_t ticks_ = 0;
 

@@ -1,14 +1,12 @@
 #include "online/session.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstring>
 
+#include "app/snapshot.h"
 #include "app/startup.h"
-#include "online/keys.h"
+#include "drivers/slot_driver.h"
 #include "platform/window.h"
 #include "sound/effects.h"
-#include "drivers/slot_driver.h"
 
 namespace online {
 namespace {
@@ -31,21 +29,9 @@ bool isEffect(const plat::SoundBuffer* buffer) {
 
 }  // namespace
 
-struct Session::Saved {
-    uint64_t slot = UINT64_MAX;
-    Snapshot snapshot;
-    std::vector<plat::GameVoiceState> voices;
-    uint32_t clock = 0;
-    bool keysDown[256] = {};
-};
-
-Session::Session(int localPlayer, uint32_t delay, SessionHost& host, Transport* transport)
+Session::Session(int localPlayer, uint32_t delay, SessionProgram& program, Transport& transport)
     : local_(localPlayer), remote_(1 - localPlayer), delay_(std::min(delay, MAX_DELAY)),
-      host_(host), transport_(transport) {
-    for (size_t i = 0; i < RING; ++i) ring_.push_back(std::make_unique<Saved>());
-    // The first slots of the delay have no keys: nobody could have pressed any.
-    keys_[local_].assign(delay_, SlotKeys{});
-    if (!transport_) keys_[remote_].assign(delay_, SlotKeys{});
+      program_(program), transport_(transport), queue_(localPlayer, delay_), ring_(RING) {
     plat::setSoundGate(this);
 }
 
@@ -58,25 +44,12 @@ void Session::setSyncTest(uint32_t depth, std::function<void(uint64_t, uint64_t)
     syncChecked_ = std::move(checked);
 }
 
-void Session::localKey(int player, uint32_t key, bool down) {
-    if (player < 0 || player > 1 || (transport_ && player != local_)) return;
-    if (!sharedKey(player, key) || leaveSlot_[player] != UINT64_MAX) return;
-    SlotKeys& keys = pending_[player];
-    // A key held is held: its repeats say nothing new; a key let go twice neither.
-    bool held = held_[player][key];
-    for (uint8_t i = 0; i < keys.count; ++i)
-        if (keys.changes[i].key == key) held = keys.changes[i].down;
-    if (held == down) return;
-    if (keys.count == MAX_SLOT_KEYS) return;  // a ninth change in 15 ms waits for nobody
-    keys.changes[keys.count++] = {static_cast<uint8_t>(key), down};
-}
-
 bool Session::look(bool wait) {
     if (end_ != SessionEnd::None) return false;
     if (!started_) {
         started_ = true;
-        startMicros_ = host_.microseconds();
-        lastHeardMicros_ = startMicros_;
+        lastHeardMicros_ = program_.microseconds();
+        timing_.start(lastHeardMicros_);
         beginSlot();
         return boundary_.hasPosted();
     }
@@ -96,7 +69,7 @@ void Session::beginSlot() {
     boundary_.begin(false);
     if (rollbackStart_ != 0 && slot_ == replayUntil_) {
         stats_.rollbackMicros.push_back(
-            static_cast<uint32_t>(host_.microseconds() - rollbackStart_));
+            static_cast<uint32_t>(program_.microseconds() - rollbackStart_));
         rollbackStart_ = 0;
     }
     if (!fast() && !advance()) return;
@@ -109,94 +82,92 @@ void Session::endSlot() {
     plat::advanceGameVoices(SLOT_MILLISECONDS);
     Record& record = records_[slot_];
     const bool due = (slot_ + 1) % HASH_EVERY == 0;
-    record.hashed = due || syncChecked_;
+    record.hashed = due || syncTest();
     if (record.hashed) {
         // The sync test's hashes of every slot are the test's, not the
         // rollback's: they are left out of its time.
-        const uint64_t before = due ? 0 : host_.microseconds();
+        const uint64_t before = due ? 0 : program_.microseconds();
         record.hash = stateHash();
-        if (!due && rollbackStart_ != 0) rollbackStart_ += host_.microseconds() - before;
+        if (!due && rollbackStart_ != 0) rollbackStart_ += program_.microseconds() - before;
     }
     if (syncChecked_) syncChecked_(slot_, record.hash);
-    host_.slotRan(slot_, record.line);
+    program_.slotRan(slot_, record.line);
     ++stats_.slotsRun;
 }
 
 uint32_t Session::silenceMs() const {
-    return static_cast<uint32_t>((host_.microseconds() - lastHeardMicros_) / 1000);
+    return static_cast<uint32_t>((program_.microseconds() - lastHeardMicros_) / 1000);
 }
 
 void Session::serviceFor(uint32_t milliseconds) {
-    if (!transport_) {
-        if (milliseconds) host_.sleep(milliseconds * 1000);
-        return;
-    }
-    transport_->service(milliseconds, [this](const uint8_t* data, size_t size) { receive(data, size); });
+    transport_.service(milliseconds, [this](const uint8_t* data, size_t size) { receive(data, size); });
 }
 
 bool Session::advance() {
-    if (transport_ && slot_ == 0 && local_ == 0 && startMicros_ != 0 && !startedEven_) {
+    if (!syncTest()) pace();
+    sample();
+    sendKeys();
+    switch (waitForKeys()) {
+        case Wait::Ready: break;
+        case Wait::WentBack: return true;
+        case Wait::Ended: return false;
+    }
+    return settle();
+}
+
+void Session::pace() {
+    if (slot_ == 0 && local_ == 0 && timing_.startingEven()) {
         // The WELCOME takes half a round trip to reach the other side, which
         // starts when it comes: the host starts as much later, so that the
         // two begin even and nobody waits at the first slots.
-        startedEven_ = true;
         // (ENet's first estimate is a default of 500 ms: at most 100 ms is waited.)
         const uint64_t until =
-            host_.microseconds() + std::min<uint32_t>(transport_->roundTripMs(), 200) * 500ull;
-        while (host_.microseconds() < until) {
-            host_.pumpHost();
+            program_.microseconds() + std::min<uint32_t>(transport_.roundTripMs(), 200) * 500ull;
+        while (program_.microseconds() < until) {
+            program_.pumpHost();
             serviceFor(1);
         }
-        startMicros_ = host_.microseconds();
+        timing_.start(program_.microseconds());
     }
-    if (transport_) {
-        // This slot is due at its time, stretched by what keeping even took.
-        uint64_t due = startMicros_ + slot_ * SLOT_MICROSECONDS + stretchMicros_;
-        uint64_t now = host_.microseconds();
-        // After a stall the slots go on from now: they do not rush to catch up.
-        if (now > due + 3 * SLOT_MICROSECONDS) {
-            stretchMicros_ += now - due;
-            due = now;
-        }
-        while ((now = host_.microseconds()) < due) {
-            host_.pumpHost();
-            const uint64_t left = due - now;
-            if (left >= 1000) serviceFor(1);
-            else host_.sleep(static_cast<uint32_t>(left));
-        }
-        // A machine that runs ahead of the other gives it a fraction of a tick.
-        const double ahead = (localAdvantage_ - remoteAdvantage_) / 2;
-        if (ahead > 0.5) stretchMicros_ += 2000;
+    // This slot is due at its time, stretched by what keeping even took.
+    uint64_t now = program_.microseconds();
+    const uint64_t due = timing_.due(slot_, now);
+    while ((now = program_.microseconds()) < due) {
+        program_.pumpHost();
+        const uint64_t left = due - now;
+        if (left >= 1000) serviceFor(1);
+        else program_.sleep(static_cast<uint32_t>(left));
     }
-    sample();
-    if (transport_) sendKeys();
+    timing_.keepEven();
+}
 
-    uint64_t lastSent = host_.microseconds();
+Session::Wait Session::waitForKeys() {
+    uint64_t lastSent = program_.microseconds();
     for (;;) {
-        host_.pumpHost();
+        program_.pumpHost();
         serviceFor(0);
-        if (firstWrong_ < slot_) {
-            rollBack(firstWrong_);
-            return true;
+        if (queue_.firstWrong() < slot_) {
+            rollBack(queue_.firstWrong());
+            return Wait::WentBack;
         }
-        if (!transport_ && syncDepth_ > 0 && slot_ > lastForced_) {
+        if (syncDepth_ > 0 && slot_ > lastForced_) {
             lastForced_ = slot_;
             rollBack(slot_ - std::min<uint64_t>(syncDepth_, slot_));
-            return true;
+            return Wait::WentBack;
         }
         if (outOfStep_) {
             endAtFinal(SessionEnd::OutOfStep);
-            return false;
+            return Wait::Ended;
         }
-        if (slot_ == leaveSlot_[remote_]) {
+        if (slot_ == queue_.leaveSlot(remote_)) {
             emitFinal(slot_);
             std::vector<script::Event> events;
-            mergedEvents(slot_, events);
+            queue_.events(slot_, events);
             finishDemo(slot_ > 0 ? slot_ - 1 : UINT64_MAX, slot_ + 1, &events);
             finish(SessionEnd::OtherLeft);
-            return false;
+            return Wait::Ended;
         }
-        const bool leaving = slot_ == leaveSlot_[local_];
+        const bool leaving = slot_ == queue_.leaveSlot(local_);
         const bool last = lastSlot_ != 0 && slot_ >= lastSlot_;
         const uint64_t remoteKnown = known(remote_);
         bool ready = slot_ < remoteKnown + MAX_PREDICTED;
@@ -204,84 +175,68 @@ bool Session::advance() {
         if (last) ready = remoteKnown >= slot_;
         // What is known is enough, even when the other side has gone meanwhile.
         if (ready) break;
-        if (transport_ && (!transport_->connected() || silenceMs() > LOST_AFTER_MS)) {
+        if (!transport_.connected() || silenceMs() > LOST_AFTER_MS) {
             // Leaving anyway: the demo is kept only if it is whole.
             if (leaving) break;
             endAtFinal(otherLeaving_ ? SessionEnd::OtherLeft : SessionEnd::Lost);
-            return false;
+            return Wait::Ended;
         }
         if (!stalled_) {
             stalled_ = true;
-            stallSince_ = host_.microseconds();
+            stallSince_ = program_.microseconds();
             // Waiting at the end for the last keys stalls no play.
             if (!leaving && !last) ++stats_.stalledSlots;
         }
         // A machine leaving does not wait for ever for the last keys.
-        if (leaving && host_.microseconds() - stallSince_ > PARTING_MS * 1000ull) break;
-        if (host_.microseconds() - lastSent >= SLOT_MICROSECONDS) {
+        if (leaving && program_.microseconds() - stallSince_ > PARTING_MS * 1000ull) break;
+        if (program_.microseconds() - lastSent >= SLOT_MICROSECONDS) {
             sendKeys();
-            lastSent = host_.microseconds();
+            lastSent = program_.microseconds();
         }
         serviceFor(1);
     }
     stalled_ = false;
-    uint64_t bothKnow = std::min({slot_, known(0), known(1)});
+    return Wait::Ready;
+}
+
+bool Session::settle() {
+    const uint64_t bothKnow = std::min({slot_, known(0), known(1)});
     // The sync test goes back over slots both players' keys are known for:
     // they are final only once it will not go back to them.
-    const uint64_t finalNow = transport_ ? bothKnow : bothKnow - std::min<uint64_t>(bothKnow, syncDepth_);
-    emitFinal(finalNow);
+    emitFinal(bothKnow - std::min<uint64_t>(bothKnow, syncDepth_));
 
-    const bool leaving = slot_ == leaveSlot_[local_];
-    if (leaving || (lastSlot_ != 0 && slot_ >= lastSlot_)) {
-        std::vector<script::Event> events;
-        if (leaving) mergedEvents(slot_, events);
-        emitFinal(bothKnow);
-        if (bothKnow == slot_)
-            finishDemo(slot_ > 0 ? slot_ - 1 : UINT64_MAX, leaving ? slot_ + 1 : slot_, &events);
-        else if (demo_) demo_->abandon();
-        // The other side gets the last keys before this side goes.
-        const uint64_t wanted = leaving ? slot_ + 1 : slot_;
-        const uint64_t since = host_.microseconds();
-        while (transport_ && transport_->connected() && remoteReceived_ < wanted &&
-               host_.microseconds() - since < PARTING_MS * 1000ull) {
-            sendKeys();
-            serviceFor(5);
-        }
-        finish(leaving ? SessionEnd::Left : SessionEnd::Finished);
-        if (leaving) return true;  // the Escape goes to the game, which ends
-        plat::PostMessageA(mainWindow, plat::WM_CLOSE, 0, 0);
-        boundary_.posted();
-        return false;
+    const bool leaving = slot_ == queue_.leaveSlot(local_);
+    if (!leaving && (lastSlot_ == 0 || slot_ < lastSlot_)) return true;
+    std::vector<script::Event> events;
+    if (leaving) queue_.events(slot_, events);
+    emitFinal(bothKnow);
+    if (bothKnow == slot_)
+        finishDemo(slot_ > 0 ? slot_ - 1 : UINT64_MAX, leaving ? slot_ + 1 : slot_, &events);
+    else if (demo_) demo_->abandon();
+    // The other side gets the last keys before this side goes.
+    const uint64_t wanted = leaving ? slot_ + 1 : slot_;
+    const uint64_t since = program_.microseconds();
+    while (transport_.connected() && remoteReceived_ < wanted &&
+           program_.microseconds() - since < PARTING_MS * 1000ull) {
+        sendKeys();
+        serviceFor(5);
     }
-    return true;
+    finish(leaving ? SessionEnd::Left : SessionEnd::Finished);
+    if (leaving) return true;  // the Escape goes to the game, which ends
+    plat::PostMessageA(mainWindow, plat::WM_CLOSE, 0, 0);
+    boundary_.posted();
+    return false;
 }
 
 void Session::sample() {
     const uint64_t target = slot_ + delay_;
-    for (int player = 0; player < 2; ++player) {
-        if (transport_ && player != local_) continue;
-        if (known(player) != target) continue;  // taken already, before a rollback
-        if (player == local_ || !transport_) host_.sampling(target);
-        SlotKeys keys = pending_[player];
-        pending_[player] = SlotKeys{};
-        if (lastSlot_ != 0 && target >= lastSlot_) keys = SlotKeys{};
-        if (leaveSlot_[player] != UINT64_MAX) keys = SlotKeys{};
-        for (uint8_t i = 0; i < keys.count; ++i) {
-            held_[player][keys.changes[i].key] = keys.changes[i].down;
-            if (keys.changes[i].key == plat::VK_ESCAPE && keys.changes[i].down &&
-                leaveSlot_[player] == UINT64_MAX) {
-                leaveSlot_[player] = target;
-                keys.count = i + 1;  // nothing after it
-                if (transport_) {
-                    Packet leave;
-                    leave.kind = Kind::Leave;
-                    leave.slot = static_cast<uint32_t>(target);
-                    transport_->send(encodePacket(leave), true);
-                }
-            }
-        }
-        keys_[player].push_back(keys);
-    }
+    if (known(local_) != target) return;  // taken already, before a rollback
+    program_.sampling(target);
+    if (!queue_.take(lastSlot_ != 0 && target >= lastSlot_)) return;
+    Packet leave;
+    leave.kind = Kind::Leave;
+    leave.slot = static_cast<uint32_t>(target);
+    transport_.send(encodePacket(leave), true);
 }
 
 void Session::sendKeys() {
@@ -293,17 +248,10 @@ void Session::sendKeys() {
     const uint64_t count = std::min<uint64_t>(have - first, MAX_PACKET_SLOTS);
     p.first = static_cast<uint32_t>(first);
     p.slotCount = static_cast<uint8_t>(count);
-    for (uint64_t i = 0; i < count; ++i) p.slots[i] = keys_[local_][first + i];
+    for (uint64_t i = 0; i < count; ++i) p.slots[i] = queue_.keys(local_, first + i);
     p.received = static_cast<uint32_t>(known(remote_));
-    // How far this side runs ahead of the slot the other's newest keys
-    // were sent at. Both sides see the other through the same latency, so
-    // half the difference of the two is how far apart they really are,
-    // without trusting any estimate of the round trip.
-    const double remoteSent = static_cast<double>(known(remote_)) - delay_ - 1;
-    const double advantage = static_cast<double>(slot_) - remoteSent;
-    localAdvantage_ = localAdvantage_ * 0.9 + advantage * 0.1;
-    p.advantage = static_cast<int8_t>(std::clamp(std::lround(advantage), -100L, 100L));
-    transport_->send(encodePacket(p), false);
+    p.advantage = timing_.measure(slot_, known(remote_), delay_);
+    transport_.send(encodePacket(p), false);
     ++stats_.packetsSent;
 }
 
@@ -322,9 +270,13 @@ void Session::receive(const uint8_t* data, size_t size) {
                 return;
             }
             remoteReceived_ = std::max<uint64_t>(remoteReceived_, p.received);
-            remoteAdvantage_ = remoteAdvantage_ * 0.9 + p.advantage * 0.1;
-            takeKeys(remote_, p.first, p.slots, p.slotCount);
-            if (!heardFirstKeys_ && known(remote_) > delay_) startEvenWith(known(remote_) - delay_ - 1);
+            timing_.heard(p.advantage);
+            stats_.dropped += queue_.receive(p.first, p.slots, p.slotCount, slot_);
+            // The other side began the slot of its newest keys when it sent
+            // them, half a round trip ago.
+            if (!timing_.heardFirstKeys() && known(remote_) > delay_)
+                timing_.firstKeys(known(remote_) - delay_ - 1, program_.microseconds(),
+                                  transport_.roundTripMs() * 500ull);
             break;
         case Kind::Hash: {
             remoteHashes_[p.slot] = p.hash;
@@ -345,82 +297,34 @@ void Session::receive(const uint8_t* data, size_t size) {
             return;
     }
     ++stats_.packetsReceived;
-    lastHeardMicros_ = host_.microseconds();
-}
-
-void Session::startEvenWith(uint64_t otherSlot) {
-    heardFirstKeys_ = true;
-    // The other side began `otherSlot` when it sent these keys, half a
-    // round trip ago. Where this side began that slot before (the WELCOME
-    // that starts the one who joined had to be sent again over a lossy
-    // link, say), it waits the difference now, at once: left to the time
-    // synchronisation, a start that far apart would take seconds of deep
-    // rollbacks to even out.
-    const uint64_t now = host_.microseconds();
-    const uint64_t halfTrip = transport_->roundTripMs() * 500ull;
-    if (now < halfTrip) return;
-    const uint64_t otherBegan = now - halfTrip;
-    const uint64_t mineBegan = startMicros_ + otherSlot * SLOT_MICROSECONDS + stretchMicros_;
-    if (otherBegan > mineBegan + SLOT_MICROSECONDS / 2) stretchMicros_ += otherBegan - mineBegan;
-}
-
-void Session::takeKeys(int player, uint64_t first, const SlotKeys* slots, size_t count) {
-    bool stale = true;
-    for (size_t i = 0; i < count; ++i) {
-        const uint64_t slot = first + i;
-        const uint64_t have = known(player);
-        if (slot < have) {
-            // Keys that differ from those already had are not believed.
-            if (!(keys_[player][slot] == slots[i])) ++stats_.dropped;
-            continue;
-        }
-        if (slot > have) break;  // a gap: what follows comes again
-        if (leaveSlot_[player] != UINT64_MAX) break;  // nothing after the Escape
-        stale = false;
-        keys_[player].push_back(slots[i]);
-        for (uint8_t k = 0; k < slots[i].count; ++k)
-            if (slots[i].changes[k].key == plat::VK_ESCAPE && slots[i].changes[k].down)
-                leaveSlot_[player] = slot;
-        // Run already with a guess of nothing new: was it right?
-        if (slot < slot_ && slots[i].count != 0) firstWrong_ = std::min(firstWrong_, slot);
-    }
-    (void)stale;
-}
-
-uint64_t Session::keptAtOrBefore(uint64_t slot) const {
-    for (uint64_t s = slot; s >= finalThrough_ && slot - s < RING; --s) {
-        if (ring_[s % RING]->slot == s) return s;
-        if (s == 0) break;
-    }
-    return UINT64_MAX;
+    lastHeardMicros_ = program_.microseconds();
 }
 
 void Session::rollBack(uint64_t to) {
-    firstWrong_ = UINT64_MAX;
+    queue_.wentBack();
     // The nearest state kept at or before the slot: the slots between are
     // known on both sides, and run again as well.
     const uint64_t from = keptAtOrBefore(to);
-    Saved* saved = from == UINT64_MAX ? nullptr : ring_[from % RING].get();
-    if (!saved || !restoreSnapshot(saved->snapshot) || !plat::restoreGameVoices(saved->voices)) {
+    uint32_t clock = 0;
+    if (from == StateRing::NONE || !ring_.restore(from, keysDown_, clock)) {
         // Cannot happen with the states kept; should it, the machines part here.
         outOfStep_ = true;
         outOfStepSlot_ = to;
         return;
     }
-    host_.setGameClock(saved->clock);
-    std::memcpy(keysDown_, saved->keysDown, sizeof keysDown_);
+    program_.setGameClock(clock);
     ++stats_.rollbacks;
     stats_.depths.push_back(static_cast<uint32_t>(slot_ - from));
-    rollbackStart_ = host_.microseconds();
+    rollbackStart_ = program_.microseconds();
     // Never past the other's Escape: the session ends there.
-    replayUntil_ = std::min(slot_, leaveSlot_[remote_]);
+    replayUntil_ = std::min(slot_, queue_.leaveSlot(remote_));
     slot_ = from;
     if (replayUntil_ <= slot_) rollbackStart_ = 0;
 }
 
 void Session::save() {
-    Saved& saved = *ring_[slot_ % RING];
-    if (transport_) {
+    // The sync test goes back anywhere: it keeps every slot's state.
+    if (syncDepth_ == 0) {
         // Only a slot whose keys are not all known can be gone back to:
         // what arrives later is for later slots. A run again keeps every
         // other one of them (a rollback then starts at most a slot early),
@@ -428,32 +332,16 @@ void Session::save() {
         const uint64_t both = std::min(known(0), known(1));
         const bool keep = fast() ? slot_ >= both && (slot_ - both) % 2 == 0 : slot_ + 1 >= both;
         if (!keep) {
-            if (saved.slot == slot_) saved.slot = UINT64_MAX;  // of a run before this one
+            ring_.forget(slot_);  // of a run before this one
             return;
         }
     }
-    saved.slot = saveSnapshot(saved.snapshot) ? slot_ : UINT64_MAX;
-    plat::saveGameVoices(saved.voices);
-    saved.clock = host_.gameClock();
-    std::memcpy(saved.keysDown, keysDown_, sizeof keysDown_);
-}
-
-void Session::mergedEvents(uint64_t slot, std::vector<script::Event>& events) const {
-    events.clear();
-    // Player 1's keys before player 2's, on both machines alike.
-    for (int player = 0; player < 2; ++player) {
-        if (slot >= known(player)) continue;  // not come: guessed as nothing new
-        const SlotKeys& keys = keys_[player][slot];
-        for (uint8_t i = 0; i < keys.count; ++i)
-            events.push_back({slot, keys.changes[i].down ? script::EventKind::KeyDown
-                                                         : script::EventKind::KeyUp,
-                              keys.changes[i].key, 0});
-    }
+    ring_.save(slot_, keysDown_, program_.gameClock());
 }
 
 void Session::post() {
     Record& record = records_[slot_];
-    mergedEvents(slot_, record.events);
+    queue_.events(slot_, record.events);
     bool posted = false;
     for (const script::Event& e : record.events)
         posted = drivers::postEvent(e, keysDown_) || posted;
@@ -463,9 +351,9 @@ void Session::post() {
 void Session::emitFinal(uint64_t through) {
     // Never past the last state kept (or the game where it stands): a
     // rollback must find one at or after the final slots.
-    if (transport_ && through < slot_) {
+    if (through < slot_) {
         const uint64_t kept = keptAtOrBefore(through);
-        through = kept == UINT64_MAX ? finalThrough_ : kept;
+        through = kept == StateRing::NONE ? finalThrough_ : kept;
     }
     for (uint64_t slot = finalThrough_; slot < through; ++slot) {
         auto found = records_.find(slot);
@@ -479,13 +367,13 @@ void Session::emitFinal(uint64_t through) {
                 demoChecked_ = slot;
             }
         }
-        host_.slotFinal(slot, record.line);
-        if (transport_ && (slot + 1) % HASH_EVERY == 0 && record.hashed) {
+        program_.slotFinal(slot, record.line);
+        if ((slot + 1) % HASH_EVERY == 0 && record.hashed) {
             Packet p;
             p.kind = Kind::Hash;
             p.slot = static_cast<uint32_t>(slot);
             p.hash = record.hash;
-            transport_->send(encodePacket(p), true);
+            transport_.send(encodePacket(p), true);
             localHashes_[slot] = record.hash;
             auto theirs = remoteHashes_.find(slot);
             if (theirs != remoteHashes_.end() && theirs->second != record.hash && !outOfStep_) {
@@ -515,19 +403,18 @@ void Session::finishDemo(uint64_t lastSlot, uint64_t ticks, const std::vector<sc
 }
 
 void Session::endAtFinal(SessionEnd why) {
-    uint64_t at = std::min({slot_, known(0), known(1), firstWrong_});
+    uint64_t at = std::min({slot_, known(0), known(1), queue_.firstWrong()});
     at = std::max(at, finalThrough_);
     if (at < slot_) {
         const uint64_t kept = keptAtOrBefore(at);
-        if (kept != UINT64_MAX) at = kept;
+        if (kept != StateRing::NONE) at = kept;
     }
     emitFinal(at);
     if (at < slot_) {
         // Put the game back where both machines last agreed.
-        Saved& saved = *ring_[at % RING];
-        if (saved.slot == at && restoreSnapshot(saved.snapshot)) {
-            plat::restoreGameVoices(saved.voices);
-            host_.setGameClock(saved.clock);
+        uint32_t clock = 0;
+        if (ring_.restore(at, keysDown_, clock)) {
+            program_.setGameClock(clock);
             slot_ = at;
         }
     }
@@ -539,7 +426,7 @@ void Session::endAtFinal(SessionEnd why) {
 void Session::finish(SessionEnd why) {
     end_ = why;
     replayUntil_ = 0;
-    if (transport_) transport_->close();
+    transport_.close();
     if (plat::soundGate() == this) plat::setSoundGate(nullptr);
 }
 
@@ -565,9 +452,8 @@ std::string Session::status() const {
         case SessionEnd::Finished: return {};
         case SessionEnd::None: break;
     }
-    if (!transport_) return {};
-    std::string line = "round trip " + std::to_string(transport_->roundTripMs()) + " ms";
-    if (stalled_ && host_.microseconds() - stallSince_ > STALL_SHOWN_MS * 1000ull)
+    std::string line = "round trip " + std::to_string(transport_.roundTripMs()) + " ms";
+    if (stalled_ && program_.microseconds() - stallSince_ > STALL_SHOWN_MS * 1000ull)
         line += "  waiting for the other player";
     return line;
 }

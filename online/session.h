@@ -2,6 +2,12 @@
 // feeding it its own player's keys at once and the other player's as they
 // arrive over the network, guessed until then.
 //
+// The session drives its parts: the keys of both players slot by slot
+// (online/input_queue.h), the states it can go back to (online/state_ring.h),
+// the pace against the other machine (online/time_sync.h), and the other
+// machine as packets (Transport: online/enet_link.h over the network,
+// online/loopback.h in this process).
+//
 // The slots are the replay tool's (drivers/slot_driver.h): at each slot the
 // keys of player 1 and then of player 2 go to the game's window as window
 // messages, then the game ticks once. The game is kept active throughout,
@@ -41,10 +47,11 @@
 #include <string>
 #include <vector>
 
-#include "app/snapshot.h"
-#include "app/tick.h"
 #include "drivers/slot_boundary.h"
+#include "online/input_queue.h"
 #include "online/protocol.h"
+#include "online/state_ring.h"
+#include "online/time_sync.h"
 #include "platform/soft/sound_gate.h"
 #include "script/demo.h"
 #include "script/script.h"
@@ -54,8 +61,6 @@ namespace online {
 constexpr uint32_t MAX_PREDICTED = 8;
 constexpr uint32_t HASH_EVERY = 32;
 constexpr uint32_t DEFAULT_DELAY = 2;
-constexpr uint32_t SLOT_MILLISECONDS = TICK_MILLISECONDS;
-constexpr uint32_t SLOT_MICROSECONDS = SLOT_MILLISECONDS * 1000;
 // A stall is shown after this long; silence this long loses the connection.
 constexpr uint32_t STALL_SHOWN_MS = 1000;
 constexpr uint32_t LOST_AFTER_MS = 5000;
@@ -83,9 +88,9 @@ public:
 };
 
 // What a session needs of the program it runs the game in.
-class SessionHost {
+class SessionProgram {
 public:
-    virtual ~SessionHost() = default;
+    virtual ~SessionProgram() = default;
     // The game's own clock: virtual, the same on both machines at the same slot.
     virtual uint32_t gameClock() = 0;
     virtual void setGameClock(uint32_t milliseconds) = 0;
@@ -123,10 +128,9 @@ struct SessionStats {
 
 class Session : public plat::SoundGate {
 public:
-    // `localPlayer` 0 (the host, yellow) or 1 (the one who joined, red).
-    // Without a transport, both players' keys are this machine's (the sync
-    // test): everything is known at once and nothing is guessed.
-    Session(int localPlayer, uint32_t delay, SessionHost& host, Transport* transport);
+    // `localPlayer` 0 (the host, yellow) or 1 (the one who joined, red);
+    // the other player is at the far end of `transport`.
+    Session(int localPlayer, uint32_t delay, SessionProgram& program, Transport& transport);
     ~Session() override;
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -135,14 +139,16 @@ public:
     void setLastSlot(uint64_t slot) { lastSlot_ = slot; }
     // The session is written into `demo` (opened with the shared seed).
     void setDemo(script::DemoWriter* demo) { demo_ = demo; }
-    // Rolls back `depth` slots at every slot and runs them again; `checked`
-    // gets the state hash after every run of every slot.
+    // The sync test: rolls back `depth` slots at every slot and runs them
+    // again, every slot's state kept, as fast as the slots go (the other
+    // side is a Loopback, never waited for); `checked` gets the state hash
+    // after every run of every slot.
     void setSyncTest(uint32_t depth, std::function<void(uint64_t slot, uint64_t hash)> checked);
 
-    // A shared key (online/keys.h) of `player`'s made now on this machine:
-    // it goes into the next slot taken. Repeats of a held key are dropped.
+    // A shared key (online/keys.h) of this machine's player's made now: it
+    // goes into the next slot taken. Repeats of a held key are dropped.
     // Escape ends the session.
-    void localKey(int player, uint32_t key, bool down);
+    void localKey(uint32_t key, bool down) { queue_.press(key, down); }
     // This machine's F2 and F3.
     void toggleEffects() { effectsOff_ = !effectsOff_; }
     void toggleChannels() { channelsSwapped_ = !channelsSwapped_; }
@@ -175,47 +181,52 @@ public:
     int32_t localPan(int32_t pan) const override { return channelsSwapped_ ? -pan : pan; }
 
 private:
-    struct Saved;
     struct Record {
         std::vector<script::Event> events;  // what the game got, in order
         bool hashed = false;
         uint64_t hash = 0;
         std::string line;
     };
+    // How waiting for the other's keys came out.
+    enum class Wait { Ready, WentBack, Ended };
 
     void beginSlot();
     void endSlot();
     // The work of a boundary that is not a run again: pacing, the
     // network, the keys. False when the session ended here.
     bool advance();
+    // Waits until the slot under way is due.
+    void pace();
+    // Until the other's keys are enough to run the slot under way, or the
+    // session goes back or ends.
+    Wait waitForKeys();
+    // What is final now goes out; ends the session at this player's Escape
+    // or at the last slot. False when it ended.
+    bool settle();
+    bool syncTest() const { return static_cast<bool>(syncChecked_); }
     void rollBack(uint64_t to);
     // The latest slot at or before `slot`, and not final, whose state is kept.
-    uint64_t keptAtOrBefore(uint64_t slot) const;
+    uint64_t keptAtOrBefore(uint64_t slot) const { return ring_.keptAtOrBefore(slot, finalThrough_); }
     void save();
     void post();
     void sample();
     void sendKeys();
     void receive(const uint8_t* data, size_t size);
     void serviceFor(uint32_t milliseconds);
-    // The first keys from the other side say where it is: this side, when
-    // ahead, waits for it there.
-    void startEvenWith(uint64_t otherSlot);
-    void takeKeys(int player, uint64_t first, const SlotKeys* slots, size_t count);
     void emitFinal(uint64_t through);
     void finishDemo(uint64_t lastSlot, uint64_t ticks,
                     const std::vector<script::Event>* closing = nullptr);
     void finish(SessionEnd why);
     // Ends at the last slot both know: the game is put back there.
     void endAtFinal(SessionEnd why);
-    void mergedEvents(uint64_t slot, std::vector<script::Event>& events) const;
-    uint64_t known(int player) const { return keys_[player].size(); }
+    uint64_t known(int player) const { return queue_.known(player); }
     uint32_t silenceMs() const;
 
     int local_;
     int remote_;
     uint32_t delay_;
-    SessionHost& host_;
-    Transport* transport_;
+    SessionProgram& program_;
+    Transport& transport_;
     script::DemoWriter* demo_ = nullptr;
     std::string demoFailure_;
     uint64_t lastSlot_ = 0;
@@ -224,12 +235,8 @@ private:
     std::function<void(uint64_t, uint64_t)> syncChecked_;
     uint64_t lastForced_ = 0;
 
-    std::vector<SlotKeys> keys_[2];  // by slot, as far as known
-    SlotKeys pending_[2];            // made since the last slot taken
-    bool held_[2][256] = {};         // by the keys taken so far
-    uint64_t leaveSlot_[2] = {UINT64_MAX, UINT64_MAX};  // where each player's Escape is
-
-    std::vector<std::unique_ptr<Saved>> ring_;
+    InputQueue queue_;
+    StateRing ring_;
     std::map<uint64_t, Record> records_;  // slots not yet final
     uint64_t finalThrough_ = 0;
     uint64_t demoChecked_ = UINT64_MAX;   // the last slot the demo has a check of
@@ -238,7 +245,6 @@ private:
     drivers::SlotBoundary boundary_;
     uint64_t slot_ = 0;
     uint64_t replayUntil_ = 0;
-    uint64_t firstWrong_ = UINT64_MAX;
     uint64_t rollbackStart_ = 0;
     bool keysDown_[256] = {};
     bool effectsOff_ = false;
@@ -249,18 +255,12 @@ private:
     std::map<uint64_t, std::vector<uint64_t>> heard_;
     std::vector<uint64_t> heardThisRun_;
 
-    // Pacing and time synchronisation.
-    uint64_t startMicros_ = 0;
-    uint64_t stretchMicros_ = 0;
-    double localAdvantage_ = 0;
-    double remoteAdvantage_ = 0;
+    TimeSync timing_;
     uint64_t remoteReceived_ = 0;  // of our keys, all below this came
     uint64_t lastHeardMicros_ = 0;
     uint64_t stallSince_ = 0;
     bool stalled_ = false;
     bool otherLeaving_ = false;
-    bool startedEven_ = false;
-    bool heardFirstKeys_ = false;
 
     std::map<uint64_t, uint64_t> localHashes_;
     std::map<uint64_t, uint64_t> remoteHashes_;

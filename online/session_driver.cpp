@@ -19,7 +19,7 @@ constexpr uint32_t JOIN_MILLISECONDS = 10000;
 SessionDriver::SessionDriver() = default;
 SessionDriver::~SessionDriver() = default;
 
-bool SessionDriver::host(uint16_t port, uint32_t seed, uint32_t delay) {
+bool SessionDriver::startHosting(uint16_t port, uint32_t seed, uint32_t delay) {
     hosting_ = true;
     port_ = port;
     seed_ = seed;
@@ -47,8 +47,8 @@ bool SessionDriver::join(const std::string& hostName, uint16_t port, uint32_t de
 }
 
 void SessionDriver::start(int localPlayer, uint32_t delay) {
-    SessionHost& self = *this;
-    session_ = std::make_unique<Session>(localPlayer, delay, self, &link_);
+    SessionProgram& self = *this;
+    session_ = std::make_unique<Session>(localPlayer, delay, self, link_);
 }
 
 bool SessionDriver::record(const std::string& path) {
@@ -174,16 +174,16 @@ bool SessionDriver::hostMessage(plat::UINT message, plat::WPARAM wParam) {
             }
             const int player = hosting_ ? 0 : 1;
             const uint32_t key = translateLocalKey(player, static_cast<uint32_t>(wParam));
-            if (key != 0) session_->localKey(player, key, down);
+            if (key != 0) session_->localKey(key, down);
             return false;
         }
         case plat::WM_SYSKEYDOWN:
-            if (wParam == plat::VK_F4 && inSession) session_->localKey(hosting_ ? 0 : 1, plat::VK_ESCAPE, true);
+            if (wParam == plat::VK_F4 && inSession) session_->localKey(plat::VK_ESCAPE, true);
             return false;
         case plat::WM_CLOSE:
             // Closing the window leaves the session as Escape does.
             if (inSession && session_->slot() > 0) {
-                session_->localKey(hosting_ ? 0 : 1, plat::VK_ESCAPE, true);
+                session_->localKey(plat::VK_ESCAPE, true);
                 return false;
             }
             quitting_ = true;

@@ -26,16 +26,18 @@
 
 namespace online {
 
-class SessionDriver : public plat::Driver, private SessionHost {
+class SessionDriver : public plat::Driver, private SessionProgram {
 public:
     SessionDriver();
     ~SessionDriver() override;
 
-    // The host's side: listens on `port`; false with why().
-    bool host(uint16_t port, uint32_t seed, uint32_t delay);
+    // The hosting machine's side: listens on `port`; false with why().
+    bool startHosting(uint16_t port, uint32_t seed, uint32_t delay);
     // The other side: connects and shakes hands before the game starts;
     // false with why(). The seed is then the host's.
     bool join(const std::string& hostName, uint16_t port, uint32_t delay);
+    // Whether this machine hosts the game (it plays player 1).
+    bool hosting() const { return hosting_; }
     uint32_t seed() const { return seed_; }
     const std::string& why() const { return why_; }
     // Writes the session as a demo into `path`; false with why().
@@ -53,7 +55,7 @@ public:
     std::string overlay() const override;
 
 private:
-    // SessionHost
+    // SessionProgram
     uint32_t gameClock() override { return clock_; }
     void setGameClock(uint32_t milliseconds) override { clock_ = milliseconds; }
     uint64_t microseconds() override;

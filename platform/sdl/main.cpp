@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
             say("joining " + options.joinHost + ":" + std::to_string(options.port) + " (10 s at most)");
         const bool ready = options.join
                                ? online->join(options.joinHost, options.port, options.delay)
-                               : online->host(options.port, seed, options.delay);
+                               : online->startHosting(options.port, seed, options.delay);
         if (!ready) {
             std::fprintf(stderr, "grindlor: %s\n", online->why().c_str());
             return 1;

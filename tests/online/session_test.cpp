@@ -34,9 +34,9 @@ struct Time {
     uint64_t micros = 1;
 };
 
-class TestHost : public online::SessionHost {
+class TestProgram : public online::SessionProgram {
 public:
-    TestHost(plat::headless::HeadlessBackend& backend, Time& time) : backend_(backend), time_(time) {}
+    TestProgram(plat::headless::HeadlessBackend& backend, Time& time) : backend_(backend), time_(time) {}
     uint32_t gameClock() override { return backend_.clock; }
     void setGameClock(uint32_t ms) override { backend_.clock = ms; }
     uint64_t microseconds() override { return time_.micros; }
@@ -128,8 +128,8 @@ Played play(OtherSide& other, Time& time, const std::string& demoPath) {
     plat::headless::HeadlessBackend& backend = plat::headless::install();
     backend.echoToStderr = false;
     backend.seconds = 5;
-    TestHost host(backend, time);
-    online::Session session(0, 2, host, &other);
+    TestProgram program(backend, time);
+    online::Session session(0, 2, program, other);
     script::DemoWriter demo;
     EXPECT_TRUE(demo.create(demoPath, 5));
     session.setDemo(&demo);
@@ -152,11 +152,11 @@ Played play(OtherSide& other, Time& time, const std::string& demoPath) {
             if (session.slot() != before || sampled == 0) {
                 ++sampled;
                 const uint64_t s = session.slot() + 2;
-                if (s == 3) session.localKey(0, plat::VK_SPACE, true);
-                if (s == 4) session.localKey(0, plat::VK_SPACE, false);
-                if (s == 20) session.localKey(0, 0x52, true);
-                if (s == 30) session.localKey(0, 0x41, true);
-                if (s == 90) session.localKey(0, 0x41, false);
+                if (s == 3) session.localKey(plat::VK_SPACE, true);
+                if (s == 4) session.localKey(plat::VK_SPACE, false);
+                if (s == 20) session.localKey(0x52, true);
+                if (s == 30) session.localKey(0x41, true);
+                if (s == 90) session.localKey(0x41, false);
             }
             return;
         }

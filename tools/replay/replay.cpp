@@ -31,6 +31,7 @@
 #include "game/records.h"
 #include "online/enet_link.h"
 #include "online/keys.h"
+#include "online/loopback.h"
 #include "online/session.h"
 #include "options/replay.h"
 #include "platform/soft/faults.h"
@@ -322,16 +323,18 @@ bool readInput(const std::string& input, std::vector<Event>& events, DemoHeader&
 }
 
 // Online play in the replay tool: a headless peer, or the sync test.
-// The script gives this machine's keys, slot by slot; what is only this
-// machine's (focus, a lost display, F2, F3) goes to the session, which
-// keeps it from the shared game.
-class OnlineHost : public online::SessionHost {
+// The script gives this machine's keys, slot by slot (the sync test's
+// gives both players', the other's going to the loopback that plays it);
+// what is only this machine's (focus, a lost display, F2, F3) goes to the
+// session, which keeps it from the shared game.
+class OnlineProgram : public online::SessionProgram {
 public:
-    OnlineHost(const Options& options, const std::vector<Event>& events,
+    OnlineProgram(const Options& options, const std::vector<Event>& events,
                plat::headless::HeadlessBackend& headless, Output& stateOut, int player, bool both)
         : options_(options), events_(events), headless_(headless), stateOut_(stateOut),
           player_(player), both_(both), translator_(options.bindings) {}
     online::Session* session = nullptr;
+    online::Loopback* other = nullptr;
     std::string failure;
 
     uint32_t gameClock() override { return headless_.clock; }
@@ -378,10 +381,11 @@ private:
                 }
                 const int player = both_ ? owner(e.key) : player_;
                 const uint32_t key = online::sharedKey(player, e.key) ? e.key : plat::VK_SPACE;
-                session->localKey(player, key, down);
+                if (player == player_) session->localKey(key, down);
+                else other->press(key, down);
                 break;
             }
-            case EventKind::Close: session->localKey(both_ ? 0 : player_, plat::VK_ESCAPE, true); break;
+            case EventKind::Close: session->localKey(plat::VK_ESCAPE, true); break;
             case EventKind::Activate:
             case EventKind::Deactivate:
             case EventKind::LoseSurfaces: session->keptBack(); break;
@@ -526,9 +530,12 @@ online::SessionEnd playSession(const Options& options, const std::vector<Event>&
     plat::headless::HeadlessBackend& headless = plat::headless::install();
     headless.seconds = seed;
     headless.audioAvailable = !options.noSound;
-    OnlineHost host(options, events, headless, stateOut, player, both);
-    online::Session session(player, delay, host, link);
-    host.session = &session;
+    OnlineProgram program(options, events, headless, stateOut, player, both);
+    // The sync test's other player is played here.
+    online::Loopback other(1 - player, delay, program);
+    online::Session session(player, delay, program, link ? static_cast<online::Transport&>(*link) : other);
+    program.session = &session;
+    program.other = &other;
     session.setLastSlot(options.slots);
     session.setDemo(demo);
     if (checked) session.setSyncTest(options.syncDepth, checked);
@@ -537,7 +544,7 @@ online::SessionEnd playSession(const Options& options, const std::vector<Event>&
     const auto start = std::chrono::steady_clock::now();
     winMain(plat::GetModuleHandleA(nullptr), nullptr, "", plat::SW_SHOWNORMAL);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    failure = host.failure;
+    failure = program.failure;
     if (statsOut) *statsOut = session.stats();
     if (!session.demoFailure().empty() && failure.empty()) failure = session.demoFailure();
     if (stats) sayStats(session, link, seconds);
