@@ -55,11 +55,11 @@ double recordingPerSlot(const std::string& path) {
     constexpr int SLOTS = 64 * 200;
     drivers::Recorder recorder;
     if (!recorder.start(path, SEED)) return -1;
-    recorder.hostPosted(plat::WM_ACTIVATEAPP, 1);
+    recorder.backendPosted(plat::WM_ACTIVATEAPP, 1);
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < SLOTS; ++i) {
         recorder.look(false);
-        if (i % 8 == 0) recorder.hostPosted(i % 16 == 0 ? plat::WM_KEYDOWN : plat::WM_KEYUP, 'G');
+        if (i % 8 == 0) recorder.backendPosted(i % 16 == 0 ? plat::WM_KEYDOWN : plat::WM_KEYUP, 'G');
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -95,11 +95,11 @@ public:
         }
         return playback_.look(wait, backend);
     }
-    bool hostMessage(plat::UINT message, plat::WPARAM wParam) override {
-        return playback_.hostMessage(message, wParam);
+    bool backendMessage(plat::UINT message, plat::WPARAM wParam) override {
+        return playback_.backendMessage(message, wParam);
     }
-    bool hostLosesSurfaces() override { return playback_.hostLosesSurfaces(); }
-    uint32_t clock(uint32_t hostMilliseconds) override { return playback_.clock(hostMilliseconds); }
+    bool backendLosesSurfaces() override { return playback_.backendLosesSurfaces(); }
+    uint32_t clock(uint32_t backendMilliseconds) override { return playback_.clock(backendMilliseconds); }
     bool idle() override { return playback_.idle(); }
     bool fast() const override { return playback_.fast(); }
 

@@ -15,17 +15,17 @@ bool ComputerSeat::look(bool wait, Backend& backend) {
         const plat::LPARAM data = down ? 1 : static_cast<plat::LPARAM>(0xC0000001u);
         if (plat::PostMessageA(mainWindow, message, virtualKey, data) == 0) return;
         posted = true;
-        hostPosted(message, virtualKey);
+        backendPosted(message, virtualKey);
     });
     return posted;
 }
 
-bool ComputerSeat::hostMessage(plat::UINT message, plat::WPARAM wParam) {
+bool ComputerSeat::backendMessage(plat::UINT message, plat::WPARAM wParam) {
     // The keyboard's keys of a tank the computer drives do nothing.
     if ((message == plat::WM_KEYDOWN || message == plat::WM_KEYUP) &&
         computer::ownsKey(static_cast<uint32_t>(wParam)))
         return false;
-    return inner_ == nullptr || inner_->hostMessage(message, wParam);
+    return inner_ == nullptr || inner_->backendMessage(message, wParam);
 }
 
 }  // namespace drivers

@@ -16,13 +16,13 @@ public:
     explicit ComputerSeat(plat::Driver* inner) : inner_(inner) {}
 
     bool look(bool wait, Backend& backend) override;
-    bool hostMessage(plat::UINT message, plat::WPARAM wParam) override;
-    void hostPosted(plat::UINT message, plat::WPARAM wParam) override {
-        if (inner_) inner_->hostPosted(message, wParam);
+    bool backendMessage(plat::UINT message, plat::WPARAM wParam) override;
+    void backendPosted(plat::UINT message, plat::WPARAM wParam) override {
+        if (inner_) inner_->backendPosted(message, wParam);
     }
-    bool hostLosesSurfaces() override { return !inner_ || inner_->hostLosesSurfaces(); }
-    void hostLostSurfaces() override {
-        if (inner_) inner_->hostLostSurfaces();
+    bool backendLosesSurfaces() override { return !inner_ || inner_->backendLosesSurfaces(); }
+    void backendLostSurfaces() override {
+        if (inner_) inner_->backendLostSurfaces();
     }
 
 private:

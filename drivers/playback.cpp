@@ -269,7 +269,7 @@ void Playback::hold(Backend& backend) {
     backend.show();
     backend.pump(HOLD_MILLISECONDS);
     // Time held is no time of the demo's.
-    lastHost_ = backend.hostMilliseconds();
+    lastHost_ = backend.backendMilliseconds();
 }
 
 bool Playback::look(bool wait, Backend& backend) {
@@ -314,7 +314,7 @@ bool Playback::look(bool wait, Backend& backend) {
     return true;
 }
 
-bool Playback::hostMessage(plat::UINT message, plat::WPARAM wParam) {
+bool Playback::backendMessage(plat::UINT message, plat::WPARAM wParam) {
     switch (message) {
         case plat::WM_KEYDOWN:
             switch (wParam) {
@@ -344,14 +344,14 @@ bool Playback::hostMessage(plat::UINT message, plat::WPARAM wParam) {
     }
 }
 
-uint32_t Playback::clock(uint32_t hostMilliseconds) {
+uint32_t Playback::clock(uint32_t backendMilliseconds) {
     if (!clockStarted_) {
         clockStarted_ = true;
-        lastHost_ = hostMilliseconds;
-        quarters_ = uint64_t{hostMilliseconds} * 4;
+        lastHost_ = backendMilliseconds;
+        quarters_ = uint64_t{backendMilliseconds} * 4;
     }
-    const uint32_t delta = hostMilliseconds - lastHost_;
-    lastHost_ = hostMilliseconds;
+    const uint32_t delta = backendMilliseconds - lastHost_;
+    lastHost_ = backendMilliseconds;
     // A held playback does not ask, and comes back with lastHost_ brought up to date.
     if (!fast()) quarters_ += uint64_t{delta} << (speedLevel_ - SLOWEST);
     return static_cast<uint32_t>(quarters_ / 4);

@@ -71,9 +71,9 @@ public:
 
     // plat::Driver
     bool look(bool wait, Backend& backend) override;
-    bool hostMessage(plat::UINT message, plat::WPARAM wParam) override;
-    bool hostLosesSurfaces() override { return false; }
-    uint32_t clock(uint32_t hostMilliseconds) override;
+    bool backendMessage(plat::UINT message, plat::WPARAM wParam) override;
+    bool backendLosesSurfaces() override { return false; }
+    uint32_t clock(uint32_t backendMilliseconds) override;
     bool idle() override;
     bool fast() const override;
     std::string overlay() const override;

@@ -116,7 +116,7 @@ void Recorder::look(bool wait) {
     }
 }
 
-void Recorder::hostPosted(plat::UINT message, plat::WPARAM wParam) {
+void Recorder::backendPosted(plat::UINT message, plat::WPARAM wParam) {
     if (!recording_) return;
     boundary_.posted();
     script::Event event{slot_, script::EventKind::Close, 0, 0};
@@ -138,7 +138,7 @@ void Recorder::hostPosted(plat::UINT message, plat::WPARAM wParam) {
     record(event);
 }
 
-void Recorder::hostLostSurfaces() {
+void Recorder::backendLostSurfaces() {
     if (!recording_) return;
     record({slot_, script::EventKind::LoseSurfaces, 0, 0});
 }

@@ -59,9 +59,9 @@ public:
     // read; `wait` when the program is about to wait for one.
     void look(bool wait);
     // A message the host posted to the game's window.
-    void hostPosted(plat::UINT message, plat::WPARAM wParam) override;
+    void backendPosted(plat::UINT message, plat::WPARAM wParam) override;
     // The host took the display's surfaces.
-    void hostLostSurfaces() override;
+    void backendLostSurfaces() override;
     bool look(bool wait, Backend&) override {
         look(wait);
         return false;

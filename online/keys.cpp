@@ -20,15 +20,15 @@ bool sharedKey(int player, uint32_t key) {
     return false;
 }
 
-bool localSoundKey(uint32_t hostKey) { return hostKey == plat::VK_F2 || hostKey == plat::VK_F3; }
+bool localSoundKey(uint32_t backendKey) { return backendKey == plat::VK_F2 || backendKey == plat::VK_F3; }
 
-uint32_t translateLocalKey(int player, uint32_t hostKey) {
-    if (player < 0 || player >= PLAYER_COUNT || localSoundKey(hostKey)) return 0;
+uint32_t translateLocalKey(int player, uint32_t backendKey) {
+    if (player < 0 || player >= PLAYER_COUNT || localSoundKey(backendKey)) return 0;
     // Either player's key of an action is the local player's of the same.
-    const TankKeyPlace place = tankKeyPlace(hostKey);
+    const TankKeyPlace place = tankKeyPlace(backendKey);
     if (place.player >= 0) return TANK_KEYS[player][place.action].virtualKey;
     for (uint32_t k : COMMON_KEYS)
-        if (k == hostKey) return k;
+        if (k == backendKey) return k;
     // Any other key still counts as a key, as on the title screen.
     return plat::VK_SPACE;
 }

@@ -18,9 +18,9 @@ bool sharedKey(int player, uint32_t key);
 // backend's translation of bindings and pads made it (controls/), one of
 // the game's own keys; either player's set then drives the local player's
 // tank. F2 and F3 are this machine's own (localSoundKey) and never shared.
-uint32_t translateLocalKey(int player, uint32_t hostKey);
+uint32_t translateLocalKey(int player, uint32_t backendKey);
 
 // F2 (effects on / off) and F3 (swap the channels): this machine's sound only.
-bool localSoundKey(uint32_t hostKey);
+bool localSoundKey(uint32_t backendKey);
 
 }  // namespace online

@@ -124,7 +124,7 @@ void Session::pace() {
         const uint64_t until =
             program_.microseconds() + std::min<uint32_t>(transport_.roundTripMs(), 200) * 500ull;
         while (program_.microseconds() < until) {
-            program_.pumpHost();
+            program_.pumpBackend();
             serviceFor(1);
         }
         timing_.start(program_.microseconds());
@@ -133,7 +133,7 @@ void Session::pace() {
     uint64_t now = program_.microseconds();
     const uint64_t due = timing_.due(slot_, now);
     while ((now = program_.microseconds()) < due) {
-        program_.pumpHost();
+        program_.pumpBackend();
         const uint64_t left = due - now;
         if (left >= 1000) serviceFor(1);
         else program_.sleep(static_cast<uint32_t>(left));
@@ -144,7 +144,7 @@ void Session::pace() {
 Session::Wait Session::waitForKeys() {
     uint64_t lastSent = program_.microseconds();
     for (;;) {
-        program_.pumpHost();
+        program_.pumpBackend();
         serviceFor(0);
         if (queue_.firstWrong() < slot_) {
             rollBack(queue_.firstWrong());

@@ -96,7 +96,7 @@ public:
     // Real time, microseconds.
     virtual uint64_t microseconds() = 0;
     // Handles the host's own events (keys reach the session as localKey).
-    virtual void pumpHost() {}
+    virtual void pumpBackend() {}
     // Real time passes while nothing else is to be done.
     virtual void sleep(uint32_t microseconds) = 0;
     // Just before the session takes the local player's keys for `slot`.

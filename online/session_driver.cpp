@@ -70,7 +70,7 @@ uint64_t SessionDriver::microseconds() {
                                      .count());
 }
 
-void SessionDriver::pumpHost() {
+void SessionDriver::pumpBackend() {
     if (backend_) backend_->pump(0);
 }
 
@@ -104,7 +104,7 @@ void SessionDriver::goAlone() {
 
 bool SessionDriver::look(bool wait, Backend& backend) {
     backend_ = &backend;
-    lastHost_ = backend.hostMilliseconds();
+    lastHost_ = backend.backendMilliseconds();
     if (quitting_ || alone_) return false;
     if (!joined_) {
         waitForPlayer(backend);
@@ -133,7 +133,7 @@ bool SessionDriver::look(bool wait, Backend& backend) {
     return posted;
 }
 
-bool SessionDriver::hostMessage(plat::UINT message, plat::WPARAM wParam) {
+bool SessionDriver::backendMessage(plat::UINT message, plat::WPARAM wParam) {
     if (alone_) return true;
     const bool inSession = joined_ && session_ && session_->end() == SessionEnd::None;
     switch (message) {
@@ -199,16 +199,16 @@ bool SessionDriver::hostMessage(plat::UINT message, plat::WPARAM wParam) {
     }
 }
 
-bool SessionDriver::hostLosesSurfaces() {
+bool SessionDriver::backendLosesSurfaces() {
     if (alone_) return true;
     if (session_) session_->keptBack();
     return false;
 }
 
-uint32_t SessionDriver::clock(uint32_t hostMilliseconds) {
-    lastHost_ = hostMilliseconds;
+uint32_t SessionDriver::clock(uint32_t backendMilliseconds) {
+    lastHost_ = backendMilliseconds;
     // Alone, the game's clock goes on from the session's in real time.
-    if (alone_) return clock_ + (hostMilliseconds - aloneSinceHost_);
+    if (alone_) return clock_ + (backendMilliseconds - aloneSinceHost_);
     return clock_;
 }
 

@@ -47,9 +47,9 @@ public:
 
     // plat::Driver
     bool look(bool wait, Backend& backend) override;
-    bool hostMessage(plat::UINT message, plat::WPARAM wParam) override;
-    bool hostLosesSurfaces() override;
-    uint32_t clock(uint32_t hostMilliseconds) override;
+    bool backendMessage(plat::UINT message, plat::WPARAM wParam) override;
+    bool backendLosesSurfaces() override;
+    uint32_t clock(uint32_t backendMilliseconds) override;
     bool idle() override;
     bool fast() const override;
     std::string overlay() const override;
@@ -59,7 +59,7 @@ private:
     uint32_t gameClock() override { return clock_; }
     void setGameClock(uint32_t milliseconds) override { clock_ = milliseconds; }
     uint64_t microseconds() override;
-    void pumpHost() override;
+    void pumpBackend() override;
     void sleep(uint32_t microseconds) override;
 
     void start(int localPlayer, uint32_t delay);

@@ -74,7 +74,7 @@ private:
     void pump(uint32_t milliseconds) override { advanceClock(milliseconds); }
     void show() override {}
     void holdSound(bool held) override { soundHeld_ = held; }
-    uint32_t hostMilliseconds() override { return clock; }
+    uint32_t backendMilliseconds() override { return clock; }
 
     bool soundHeld_ = false;
     std::vector<uint8_t> shownIndices_;

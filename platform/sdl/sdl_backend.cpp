@@ -90,10 +90,10 @@ void SdlBackend::screenChanged() {
     postKeys(false, false);
 }
 
-uint32_t SdlBackend::hostMilliseconds() { return static_cast<uint32_t>(SDL_GetTicks64()); }
+uint32_t SdlBackend::backendMilliseconds() { return static_cast<uint32_t>(SDL_GetTicks64()); }
 
 uint32_t SdlBackend::tickCount() {
-    const uint32_t now = hostMilliseconds();
+    const uint32_t now = backendMilliseconds();
     return driver() != nullptr ? driver()->clock(now) : now;
 }
 
@@ -344,10 +344,10 @@ void SdlBackend::toggleFullscreen() {
 
 void SdlBackend::post(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     if (window_ == nullptr) return;
-    if (driver() != nullptr && !driver()->hostMessage(message, wParam)) return;
+    if (driver() != nullptr && !driver()->backendMessage(message, wParam)) return;
     if (PostMessageA(window_, message, wParam, lParam) == 0) return;
     ++posted_;
-    if (driver() != nullptr) driver()->hostPosted(message, wParam);
+    if (driver() != nullptr) driver()->backendPosted(message, wParam);
 }
 
 void SdlBackend::pump(uint32_t milliseconds) {
@@ -442,9 +442,9 @@ void SdlBackend::handleWindowEvent(const SDL_WindowEvent& event) {
             // Another program has the screen now: as with a real display
             // handed over, what lived in display memory (the screen and its
             // back buffer) is gone when the game comes back.
-            if (fullscreen_ && (driver() == nullptr || driver()->hostLosesSurfaces())) {
+            if (fullscreen_ && (driver() == nullptr || driver()->backendLosesSurfaces())) {
                 loseAllSurfaces();
-                if (driver() != nullptr) driver()->hostLostSurfaces();
+                if (driver() != nullptr) driver()->backendLostSurfaces();
             }
             post(WM_ACTIVATEAPP, 0, 0);
         }

@@ -81,7 +81,7 @@ private:
     void pump(uint32_t milliseconds) override;
     void show() override;
     void holdSound(bool held) override;
-    uint32_t hostMilliseconds() override;
+    uint32_t backendMilliseconds() override;
 
     void handleEvent(const SDL_Event& event);
     void handleWindowEvent(const SDL_WindowEvent& event);

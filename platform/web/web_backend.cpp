@@ -66,11 +66,11 @@ WebBackend::WebBackend(uint32_t seconds, bool scripted) : seconds_(seconds), scr
 void WebBackend::shutdown() { closeAudio(); }
 
 uint32_t WebBackend::tickCount() {
-    const uint32_t now = hostMilliseconds();
+    const uint32_t now = backendMilliseconds();
     return driver() != nullptr ? driver()->clock(now) : now;
 }
 
-uint32_t WebBackend::hostMilliseconds() {
+uint32_t WebBackend::backendMilliseconds() {
     if (scripted_) return virtualClock_;
     return static_cast<uint32_t>(static_cast<uint64_t>(emscripten_get_now()));
 }
@@ -252,17 +252,17 @@ void WebBackend::handleFocus(int32_t state) {
 }
 
 void WebBackend::loseSurfaces() {
-    if (driver() != nullptr && !driver()->hostLosesSurfaces()) return;
+    if (driver() != nullptr && !driver()->backendLosesSurfaces()) return;
     loseAllSurfaces();
-    if (driver() != nullptr) driver()->hostLostSurfaces();
+    if (driver() != nullptr) driver()->backendLostSurfaces();
 }
 
 void WebBackend::post(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     if (window_ == nullptr) return;
-    if (driver() != nullptr && !driver()->hostMessage(message, wParam)) return;
+    if (driver() != nullptr && !driver()->backendMessage(message, wParam)) return;
     if (PostMessageA(window_, message, wParam, lParam) == 0) return;
     ++posted_;
-    if (driver() != nullptr) driver()->hostPosted(message, wParam);
+    if (driver() != nullptr) driver()->backendPosted(message, wParam);
 }
 
 bool WebBackend::windowShown(HWND window) {

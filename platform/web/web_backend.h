@@ -85,7 +85,7 @@ private:
     void pump(uint32_t milliseconds) override;
     void show() override { flush(); }
     void holdSound(bool) override {}
-    uint32_t hostMilliseconds() override;
+    uint32_t backendMilliseconds() override;
 
     // Turns the page's queued events into messages; true when one was posted.
     bool takePageEvents();

@@ -77,10 +77,10 @@ TEST(Assembly, TheKeyboardsRunHasTheSeatInFrontOfTheRecorderEachOnlyWhenWanted) 
             }
             ASSERT_NE(front, nullptr);
             EXPECT_EQ(front == &recorder, !c.computers);
-            EXPECT_EQ(front->hostMessage(WM_KEYDOWN, VK_UP), !c.computers) << "player 2's key";
-            EXPECT_TRUE(front->hostMessage(WM_KEYDOWN, 'R')) << "player 1's key";
-            front->hostPosted(WM_ACTIVATEAPP, 1);
-            front->hostPosted(WM_KEYDOWN, 'R');
+            EXPECT_EQ(front->backendMessage(WM_KEYDOWN, VK_UP), !c.computers) << "player 2's key";
+            EXPECT_TRUE(front->backendMessage(WM_KEYDOWN, 'R')) << "player 1's key";
+            front->backendPosted(WM_ACTIVATEAPP, 1);
+            front->backendPosted(WM_KEYDOWN, 'R');
         }
         if (!c.recording) continue;
         ASSERT_TRUE(recorder.finish()) << recorder.message();

@@ -13,7 +13,7 @@ using namespace plat;
 
 // What the driver behind the seat was handed.
 struct Behind : Driver {
-    bool hostMessage(UINT message, WPARAM wParam) override {
+    bool backendMessage(UINT message, WPARAM wParam) override {
         asked.push_back({message, wParam});
         return true;
     }
@@ -39,7 +39,7 @@ TEST(ComputerSeat, TheKeyboardsKeysOfTheComputersTankDoNothingAndTheRestGoOnBehi
     };
     for (const Case& c : cases) {
         behind.asked.clear();
-        EXPECT_EQ(seat.hostMessage(c.message, c.key), c.reaches) << c.message << " " << c.key;
+        EXPECT_EQ(seat.backendMessage(c.message, c.key), c.reaches) << c.message << " " << c.key;
         EXPECT_EQ(behind.asked.size(), c.reaches ? 1u : 0u);
     }
     computer::startComputers({}, 0);

@@ -75,7 +75,7 @@ public:
     }
     void show() override { lastOverlay = overlayOf ? overlayOf() : ""; }
     void holdSound(bool held) override { soundHeld = held; }
-    uint32_t hostMilliseconds() override { return backend_.clock; }
+    uint32_t backendMilliseconds() override { return backend_.clock; }
 
     std::function<void()> onPump;
     std::function<std::string()> overlayOf;
@@ -131,7 +131,7 @@ TEST(Playback, ADemoPlaysToItsEndWithEveryCheckHoldingAndStaysOnItsLastFrame) {
     Watch watch(playback);
     watch.holding.onPump = [&] {
         // Held at the end for a while, then Esc.
-        if (watch.holding.pumps == 5) playback.hostMessage(WM_KEYDOWN, VK_ESCAPE);
+        if (watch.holding.pumps == 5) playback.backendMessage(WM_KEYDOWN, VK_ESCAPE);
     };
     EXPECT_EQ(watch.run(), 0);
     EXPECT_EQ(playback.outOfStep(), "");

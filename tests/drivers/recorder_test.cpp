@@ -70,7 +70,7 @@ public:
         }
         if (roll(1500)) {
             loseAllSurfaces();
-            recorder_.hostLostSurfaces();
+            recorder_.backendLostSurfaces();
             post(WM_ACTIVATEAPP, 0);
             return false;
         }
@@ -89,7 +89,7 @@ public:
 private:
     bool roll(uint32_t oneIn) { return random_() % oneIn == 0; }
     void post(UINT message, WPARAM wParam) {
-        if (PostMessageA(mainWindow, message, wParam, 0) != 0) recorder_.hostPosted(message, wParam);
+        if (PostMessageA(mainWindow, message, wParam, 0) != 0) recorder_.backendPosted(message, wParam);
     }
 
     std::mt19937 random_;

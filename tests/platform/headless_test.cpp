@@ -15,7 +15,7 @@ struct Clocked : Driver {
         ++looks;
         return false;
     }
-    uint32_t clock(uint32_t hostMilliseconds) override { return hostMilliseconds + 1000; }
+    uint32_t clock(uint32_t backendMilliseconds) override { return backendMilliseconds + 1000; }
     bool idle() override { return movesClock; }
 
     Backend* seen = nullptr;
@@ -43,7 +43,7 @@ TEST(HeadlessBackend, TakesItsLooksClockAndWaitsFromItsDriverAndHoldsSoundForIt)
     backend.captureAudio = true;
     driver.seen->holdSound(true);
     driver.seen->pump(100);
-    EXPECT_EQ(driver.seen->hostMilliseconds(), 101u);
+    EXPECT_EQ(driver.seen->backendMilliseconds(), 101u);
     EXPECT_TRUE(backend.audio.empty());
     EXPECT_EQ(backend.audioFramesRendered, uint64_t{headless::HeadlessBackend::AUDIO_RATE} * 101 / 1000);
     driver.seen->holdSound(false);
