@@ -56,7 +56,10 @@ class Browser:
             raise CdpError("Chromium did not open its DevTools port")
         # The rest of its standard error is not read; it must not fill up.
         self.process.stderr.close()
-        self.socket = websocket.create_connection(url, timeout=60)
+        # No Origin header: a Chromium started without --remote-allow-origins
+        # (150 does refuse, with 403) turns away a DevTools client that sends
+        # one, and a client that is no web page has no origin to send.
+        self.socket = websocket.create_connection(url, timeout=60, suppress_origin=True)
         self.next_id = 0
         self.events = []
 

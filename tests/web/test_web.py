@@ -427,6 +427,7 @@ def main():
             sys.exit("test_web.py: %s has no %s (make web)" % (args.web, needed))
     suite = Suite(args)
     try:
+        print("browser: %s" % suite.browser.call("Browser.getVersion")["product"])
         suite.run("a scripted run shows the replay tool's frames", suite.test_frames)
         suite.run("real keys leave the title and drive the yellow tank",
                   suite.test_keys_drive_the_tank)
