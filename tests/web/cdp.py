@@ -59,7 +59,12 @@ class Browser:
         # No Origin header: a Chromium started without --remote-allow-origins
         # (150 does refuse, with 403) turns away a DevTools client that sends
         # one, and a client that is no web page has no origin to send.
-        self.socket = websocket.create_connection(url, timeout=60, suppress_origin=True)
+        try:
+            self.socket = websocket.create_connection(url, timeout=60, suppress_origin=True)
+        except (OSError, websocket.WebSocketException) as error:
+            # A browser that turned us away is ended, not left running.
+            self.close()
+            raise CdpError("Chromium refused the DevTools connection at %s: %s" % (url, error))
         self.next_id = 0
         self.events = []
 
@@ -94,6 +99,9 @@ class Browser:
                 self.socket.close()
         finally:
             if self.process.poll() is None:
+                if not getattr(self, "socket", None):
+                    # Nobody could ask it to close.
+                    self.process.terminate()
                 try:
                     self.process.wait(timeout=10)
                 except subprocess.TimeoutExpired:
