@@ -356,7 +356,14 @@ void SdlBackend::pump(uint32_t milliseconds) {
         return;
     }
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, static_cast<int>(milliseconds)) != 0) {
+    // On X11 the wait is on the game's own connection, as in the frame loop:
+    // SDL's wait would send a wakeup to the window over its second
+    // connection when a key arrives, and one that the server takes after the
+    // window has closed on that key fails there, found only when SDL closes
+    // that connection, past the watch, where it ends the process.
+    if (x11::waitForInput(static_cast<int>(milliseconds))) {
+        while (SDL_PollEvent(&event)) handleEvent(event);
+    } else if (SDL_WaitEventTimeout(&event, static_cast<int>(milliseconds)) != 0) {
         handleEvent(event);
         while (SDL_PollEvent(&event)) handleEvent(event);
     }
