@@ -1,11 +1,19 @@
 #!/bin/sh
 # Runs every fuzz target for a while with libFuzzer, AddressSanitizer and
-# UndefinedBehaviorSanitizer (clang). Usage: scripts/fuzz.sh [SECONDS] [TARGET...]
+# UndefinedBehaviorSanitizer (clang).
+# Usage: scripts/fuzz.sh [--build-only] [SECONDS] [TARGET...]
 # SECONDS is per target (default 180). The corpus grows in build-fuzz/corpus/;
 # a finding is copied into fuzz/regressions/TARGET/ (run by ctest from then on)
 # and makes the script fail. Prints how many inputs each target ran.
+# With --build-only first it builds the targets and runs none (.ci/run builds
+# them while the test suite runs).
 set -eu
 cd "$(dirname "$0")/.."
+build_only=false
+if [ "${1:-}" = "--build-only" ]; then
+  build_only=true
+  shift
+fi
 ./scripts/install-packages.sh fuzz
 seconds=${1:-180}
 [ $# -gt 0 ] && shift
@@ -15,7 +23,10 @@ build=${FUZZ_BUILD:-build-fuzz}
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DGRINDLOR_FUZZ=ON -DGRINDLOR_SANITIZE=ON -DGRINDLOR_TESTS=OFF -DGRINDLOR_BENCH=OFF \
   -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
-for t in $targets; do cmake --build "$build" -j "$(nproc)" --target "fuzz_$t" >/dev/null; done
+# One build of them all, so that their objects are compiled side by side.
+# shellcheck disable=SC2046
+cmake --build "$build" -j "$(nproc)" --target $(for t in $targets; do echo "fuzz_$t"; done) >/dev/null
+$build_only && exit 0
 
 status=0
 for t in $targets; do

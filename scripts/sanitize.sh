@@ -1,14 +1,22 @@
 #!/bin/sh
 # The whole test suite built with AddressSanitizer and UndefinedBehaviorSanitizer.
-# Usage: scripts/sanitize.sh [CTEST ARGUMENTS...]
+# Usage: scripts/sanitize.sh [--build-only] [CTEST ARGUMENTS...]
+# --build-only builds the tree and runs nothing: .ci/run builds it while the
+# plain suite runs and runs it afterwards.
 set -eu
 cd "$(dirname "$0")/.."
+build_only=false
+if [ "${1:-}" = "--build-only" ]; then
+  build_only=true
+  shift
+fi
 ./scripts/install-packages.sh sanitize
 build=${ASAN_BUILD:-build-asan}
 jobs=$(nproc)
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRINDLOR_SANITIZE=ON \
   -DGRINDLOR_TESTS=ON -DGRINDLOR_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$jobs"
+$build_only && exit 0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$(pwd)/scripts/lsan.supp:print_suppressions=0
 status=0
