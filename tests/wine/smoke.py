@@ -92,7 +92,8 @@ def build_exe(source, build):
     toolchain = os.path.join(source, "cmake", "mingw-w64-x86_64.cmake")
     subprocess.run(["cmake", "-S", source, "-B", build, f"-DCMAKE_TOOLCHAIN_FILE={toolchain}",
                     "-DCMAKE_BUILD_TYPE=Release"], check=True, stdout=subprocess.DEVNULL)
-    subprocess.run(["cmake", "--build", build, "-j", str(os.cpu_count() or 2)], check=True,
+    # As many jobs as this process may use cores (taskset), not the machine's.
+    subprocess.run(["cmake", "--build", build, "-j", str(len(os.sched_getaffinity(0)))], check=True,
                    stdout=subprocess.DEVNULL)
     exe = os.path.join(build, "grindlor.exe")
     check(os.path.isfile(exe), "grindlor.exe is built")
@@ -179,10 +180,16 @@ class Display:
     def __init__(self, work):
         read, write = os.pipe()
         self.log = open(os.path.join(work, "xvfb.log"), "w")
+        # -noreset: a server that resets when its last client leaves turns
+        # away a connection that comes in meanwhile ("Can't open display").
+        # Between two runs nothing else is connected but the probes below,
+        # each leaving again, and a Wine program started just then got no
+        # display and ended without a window: about one connection in 150
+        # here, while the probes come and go.
         self.server = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write), "-screen", "0", f"{DESKTOP}x24",
-             "-nolisten", "tcp"], pass_fds=(write,), stdout=self.log, stderr=self.log,
-            preexec_fn=die_with_us)
+             "-nolisten", "tcp", "-noreset"], pass_fds=(write,), stdout=self.log,
+            stderr=self.log, preexec_fn=die_with_us)
         os.close(write)
         number = b""
         while not number.endswith(b"\n"):
@@ -269,6 +276,17 @@ class Wine:
 # ------------------------------------------------------------------- runs
 
 
+def still_running(game, log_path, what):
+    """For a probe waiting on the game: one that has ended shows nothing any
+    more, and says so at once, with what it printed."""
+    if game.poll() is None:
+        return
+    with open(log_path, errors="replace") as f:
+        printed = f.read()[-1500:].strip()
+    raise Failure(f"{what}: the game ended (exit code {game.returncode}) before it showed;"
+                  f" it printed: {printed or 'nothing'}")
+
+
 def press(display, key, hold=0.3):
     """Held across several ticks: a tap can fall between two of them."""
     display.xdotool("keydown", key)
@@ -279,20 +297,26 @@ def press(display, key, hold=0.3):
 def run_game(exe, wine, display, refs, out, name, with_sound):
     title_ref, match_ref = refs
     wine.sound_device(with_sound)
-    log = open(os.path.join(out, f"{name}.log"), "w")
+    log_path = os.path.join(out, f"{name}.log")
+    log = open(log_path, "w")
     game = wine.start(exe, log)
     try:
-        wait_for("the game's window",
-                 lambda: display.xdotool("search", "--name", "^Grindlor$").stdout.strip(), 60)
+        def window():
+            still_running(game, log_path, f"{name}: the game's window")
+            return display.xdotool("search", "--name", "^Grindlor$").stdout.strip()
+        wait_for("the game's window", window, 60)
 
         def showing(reference, what):
             def probe():
+                still_running(game, log_path, f"{name}: {what}")
                 frame = display.frame()
                 wrong, checked = mismatches(frame, reference)
                 return (frame, checked) if wrong == 0 and checked > 0 else None
             try:
                 return wait_for(what, probe, 30)
             except Failure:
+                if game.poll() is not None:
+                    raise
                 frame = display.frame()
                 frame.save(os.path.join(out, f"{name}-failed.png"))
                 wrong, checked = mismatches(frame, reference)
@@ -380,10 +404,12 @@ def failure_run(exe, wine, display, out):
     the one message the game ever shows, then exit code 0 once it is closed."""
     wine.run("wine", "reg", "delete", "HKCU\\Software\\Wine\\Explorer", "/v", "Desktop", "/f")
     wine.run("wineserver", "-w")
-    log = open(os.path.join(out, "no-mode.log"), "w")
+    log_path = os.path.join(out, "no-mode.log")
+    log = open(log_path, "w")
     game = wine.start(exe, log)
     try:
         def message_box():
+            still_running(game, log_path, "the start-up failure message")
             found = display.xdotool("search", "--onlyvisible", "--name", "^Grindlor$").stdout
             for window in found.split():
                 shape = display.xdotool("getwindowgeometry", "--shell", window).stdout
@@ -391,7 +417,11 @@ def failure_run(exe, wine, display, out):
                 if 0 < int(fields.get("WIDTH", 0)) < FRAME_W:
                     return window
             return None
-        box = wait_for("the start-up failure message", message_box, 60)
+        try:
+            box = wait_for("the start-up failure message", message_box, 60)
+        except Failure:
+            ImageGrab.grab(xdisplay=display.name).save(os.path.join(out, "no-mode-failed.png"))
+            raise
         ImageGrab.grab(xdisplay=display.name).save(os.path.join(out, "no-mode-message.png"))
         time.sleep(1)
         check(game.poll() is None, "no 640 x 480 x 8 mode: a message box waits for the player")
