@@ -13,8 +13,13 @@ fi
 ./scripts/install-packages.sh sanitize
 build=${ASAN_BUILD:-build-asan}
 jobs=$(nproc)
+# Line tables (-g1) are all a report needs to name file and line of every
+# frame, inlined ones too; without the rest of the debugging information the
+# build takes about a fifth less CPU.
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRINDLOR_SANITIZE=ON \
-  -DGRINDLOR_TESTS=ON -DGRINDLOR_BENCH=OFF >/dev/null
+  -DGRINDLOR_TESTS=ON -DGRINDLOR_BENCH=OFF \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" >/dev/null
 cmake --build "$build" -j "$jobs"
 $build_only && exit 0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
