@@ -10,7 +10,7 @@
 // watched, the online session, a program's own driver), or is the keyboard's
 // own: then recorded while a recorder records, with the computers started
 // (computer/computer.h) at the keyboard when it has any. A computer's keys
-// are posted in front of the recorder, which records them as the host's.
+// are posted in front of the recorder, which records them as the backend's.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The computer at the real game's keyboard (computer/computer.h): at each of
-// the program's looks it posts the computer's key changes as the host posts
+// the program's looks it posts the computer's key changes as the backend posts
 // its own keys, and keeps the keyboard's keys of the computer's tanks from
 // the game. Everything else goes to the driver it stands in front of (the
 // recorder), which sees the computer's keys as host keys: a demo of a match

@@ -276,7 +276,7 @@ bool Playback::look(bool wait, Backend& backend) {
     if (quitting_ || !slots_) return false;
     if (!activated_) {
         // The replay tool's game is active from the start, before its first
-        // look; here the host's focus is not the demo's. This look only
+        // look; here the backend's focus is not the demo's. This look only
         // brings the activation: the slots start with the next.
         activated_ = true;
         plat::PostMessageA(mainWindow, plat::WM_ACTIVATEAPP, 1, 0);

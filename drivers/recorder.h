@@ -1,4 +1,4 @@
-// Recording the real game as it is played: every message the host hands it
+// Recording the real game as it is played: every message the backend hands it
 // (keys, focus, close) and every loss of the display, by slot, in the
 // replay tool's format with its checks (script/demo.h), so that
 // `grindlor-replay --input DEMO` plays the same game again.
@@ -40,7 +40,7 @@ std::string demoPathFor(const std::string& folder, std::time_t start);
 // could not be removed. Other files are left alone.
 bool pruneDemos(const std::string& folder, size_t keep, std::string& why);
 
-// Standing between the host and the game (platform/soft/driver.h), it sees
+// Standing between the backend and the game (platform/soft/driver.h), it sees
 // everything and keeps nothing back. A demo that cannot be written any more
 // is given up with one line on standard error; the game plays on.
 // The newest finished demo of the folder; empty with `why` when there is none.
@@ -55,10 +55,10 @@ public:
     // The line that says why recording stopped or could not start.
     const std::string& message() const { return message_; }
 
-    // Each of the program's looks for messages, before the host's events are
+    // Each of the program's looks for messages, before the backend's events are
     // read; `wait` when the program is about to wait for one.
     void look(bool wait);
-    // A message the host posted to the game's window.
+    // A message the backend posted to the game's window.
     void backendPosted(plat::UINT message, plat::WPARAM wParam) override;
     // The host took the display's surfaces.
     void backendLostSurfaces() override;

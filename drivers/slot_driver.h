@@ -8,7 +8,7 @@
 //
 // The replay tool, the game's own demo playback and the web page all drive
 // the game with it, as the driver of their backend (platform/soft/driver.h)
-// that plays in the host's place; what each does around a slot is theirs
+// that plays in the keyboard's place; what each does around a slot is theirs
 // (the hooks).
 #pragma once
 

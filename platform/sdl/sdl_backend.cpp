@@ -114,7 +114,7 @@ void SdlBackend::pollEvents(bool wait) {
     // What the driver posted is waited for no longer.
     if (driver() != nullptr && driver()->look(wait, *this)) wait = false;
     if (driver() != nullptr && driver()->fast()) {
-        // Running ahead: the host's events still count (the keys that
+        // Running ahead: the backend's events still count (the keys that
         // steer a playback), the frames do not.
         SDL_Event event;
         while (SDL_PollEvent(&event)) handleEvent(event);

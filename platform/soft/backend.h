@@ -1,9 +1,9 @@
-// What a backend gives the platform core: the clock, the host's events, a
+// What a backend gives the platform core: the clock, the backend's events, a
 // place to show the frame, an audio output, and the user-facing message box.
 // One backend is chosen at the program's entry with setBackend(); the core
 // (window, display, sound) is the same on every backend, so a test sees the
 // very pixels and samples that the real window and speakers get. Every
-// backend has the same one place for a driver between the host and the game
+// backend has the same one place for a driver between the backend and the game
 // (platform/soft/driver.h).
 #pragma once
 
@@ -70,7 +70,7 @@ public:
     virtual void messageBox(const char* caption, const char* text) = 0;
     virtual void debugOutput(const char* text) = 0;
 
-    // What stands between the host's input and the game, or null for
+    // What stands between the backend's input and the game, or null for
     // nothing; it must outlive the game's run, or be taken away first. A
     // program's entry sets it through drivers/assemble.h, with the other
     // hooks of a run.
