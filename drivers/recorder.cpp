@@ -1,102 +1,17 @@
 #include "drivers/recorder.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
-#include <vector>
 
 #include "app/snapshot.h"
 #include "controls/settings.h"
-#include "desktop/folders.h"
 #include "platform/window.h"
 #include "drivers/slot_driver.h"
 
 namespace drivers {
 using namespace script;
-namespace {
 
-namespace fs = std::filesystem;
-
-constexpr const char* PARTIAL_EXTENSION = ".partial";
-
-bool endsWith(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-bool isDemoName(const std::string& name) {
-    return endsWith(name, DEMO_EXTENSION) ||
-           endsWith(name, std::string(DEMO_EXTENSION) + PARTIAL_EXTENSION);
-}
-
-}  // namespace
-
-std::string defaultDemoFolder(std::string& why) {
-    const std::string folder = desktop::gameFolder("XDG_STATE_HOME", ".local/state", why);
-    return folder.empty() ? folder : folder + "/demos";
-}
-
-std::string demoPathFor(const std::string& folder, std::time_t start) {
-    std::tm local{};
-    localtime_r(&start, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &local);
-    for (int n = 1;; ++n) {
-        std::string path = folder + "/" + stamp;
-        if (n > 1) path += "-" + std::to_string(n);
-        path += DEMO_EXTENSION;
-        std::error_code error;
-        if (!fs::exists(path, error) && !fs::exists(path + PARTIAL_EXTENSION, error)) return path;
-    }
-}
-
-bool pruneDemos(const std::string& folder, size_t keep, std::string& why) {
-    std::error_code error;
-    std::vector<std::string> names;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        std::error_code typeError;
-        if (isDemoName(name) && it->is_regular_file(typeError)) names.push_back(name);
-    }
-    if (error) {
-        why = "cannot read the folder " + folder + ": " + error.message();
-        return false;
-    }
-    if (names.size() <= keep) return true;
-    // Names begin with the start time, so they sort oldest first; a partial
-    // file sorts just after the demo of its own name, were there one.
-    std::sort(names.begin(), names.end());
-    for (size_t i = 0; i + keep < names.size(); ++i) {
-        if (!fs::remove(folder + "/" + names[i], error) && error) {
-            why = "cannot remove the old demo " + folder + "/" + names[i] + ": " + error.message();
-            return false;
-        }
-    }
-    return true;
-}
-
-std::string newestDemo(const std::string& folder, std::string& why) {
-    std::error_code error;
-    std::string newest;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        std::error_code typeError;
-        if (endsWith(name, DEMO_EXTENSION) && it->is_regular_file(typeError) && name > newest)
-            newest = name;
-    }
-    if (error && error != std::errc::no_such_file_or_directory) {
-        why = "cannot read the folder " + folder + ": " + error.message();
-        return {};
-    }
-    if (newest.empty()) {
-        why = "no demo in " + folder + " yet";
-        return {};
-    }
-    return folder + "/" + newest;
-}
-
-bool Recorder::start(const std::string& path, uint32_t seed) {
-    recording_ = writer_.create(path, seed);
+bool Recorder::start(const DemoTarget& target, uint32_t seed) {
+    recording_ = startDemo(writer_, target, seed);
     if (!recording_) message_ = writer_.message();
     return recording_;
 }

@@ -12,10 +12,10 @@
 #pragma once
 
 #include <cstdint>
-#include <ctime>
 #include <string>
 
 #include "controls/settings.h"
+#include "drivers/demo_folder.h"
 #include "drivers/slot_boundary.h"
 #include "platform/soft/driver.h"
 #include "platform/window.h"
@@ -23,34 +23,15 @@
 
 namespace drivers {
 
-// The newest demos kept in the default folder.
-constexpr size_t DEMOS_KEPT = 20;
-constexpr const char* DEMO_EXTENSION = ".demo";
-
-// $XDG_STATE_HOME/grindlor/demos, or ~/.local/state/grindlor/demos when that
-// is unset (or not an absolute path); empty with `why` when there is no home.
-std::string defaultDemoFolder(std::string& why);
-// Makes the folder with its parents; false with `why` (controls/settings.h).
-// A name for a demo started at `start`, local time, in `folder`: one that no
-// demo (finished or still partial) has yet, e.g. 2026-12-19_20-15-07.demo,
-// then 2026-12-19_20-15-07-2.demo.
-std::string demoPathFor(const std::string& folder, std::time_t start);
-// Removes the oldest demos of the folder (by name, which is by start time)
-// beyond the newest `keep`, partial ones counted; false with `why` when one
-// could not be removed. Other files are left alone.
-bool pruneDemos(const std::string& folder, size_t keep, std::string& why);
-
 // Standing between the backend and the game (platform/soft/driver.h), it sees
 // everything and keeps nothing back. A demo that cannot be written any more
 // is given up with one line on standard error; the game plays on.
-// The newest finished demo of the folder; empty with `why` when there is none.
-std::string newestDemo(const std::string& folder, std::string& why);
-
 class Recorder : public plat::Driver {
 public:
-    // Starts writing the demo into PATH.partial. False with message() when
-    // it cannot be made.
-    bool start(const std::string& path, uint32_t seed);
+    // Starts writing the demo (drivers/demo_folder.h). False with message()
+    // when it cannot be made.
+    bool start(const DemoTarget& target, uint32_t seed);
+    bool start(const std::string& path, uint32_t seed) { return start(DemoTarget{path, {}, {}}, seed); }
     bool recording() const { return recording_; }
     // The line that says why recording stopped or could not start.
     const std::string& message() const { return message_; }

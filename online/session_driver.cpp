@@ -51,9 +51,9 @@ void SessionDriver::start(int localPlayer, uint32_t delay) {
     session_ = std::make_unique<Session>(localPlayer, delay, self, link_);
 }
 
-bool SessionDriver::record(const std::string& path) {
+bool SessionDriver::record(const drivers::DemoTarget& target) {
     demo_ = std::make_unique<script::DemoWriter>();
-    if (!demo_->create(path, seed_)) {
+    if (!drivers::startDemo(*demo_, target, seed_)) {
         why_ = demo_->message();
         demo_.reset();
         return false;

@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "drivers/demo_folder.h"
 #include "online/enet_link.h"
 #include "online/session.h"
 #include "platform/soft/driver.h"
@@ -40,8 +41,8 @@ public:
     bool hosting() const { return hosting_; }
     uint32_t seed() const { return seed_; }
     const std::string& why() const { return why_; }
-    // Writes the session as a demo into `path`; false with why().
-    bool record(const std::string& path);
+    // Writes the session as a demo (drivers/demo_folder.h); false with why().
+    bool record(const drivers::DemoTarget& target);
     // The demo of a session that ended without finishing it is not kept.
     const std::string& demoFailure() const;
 

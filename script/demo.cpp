@@ -1,5 +1,10 @@
 #include "script/demo.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -185,8 +190,20 @@ std::string DemoWriter::message() const {
            (why_.empty() ? std::strerror(errno_) : why_);
 }
 
-bool DemoWriter::create(const std::string& path, uint32_t seed, const std::string& version) {
+bool beingWritten(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
+bool DemoWriter::create(const std::string& path, uint32_t seed, const std::string& version,
+                        Existing existing) {
+    abandon();
     path_ = path;
+    errno_ = 0;
+    why_.clear();
     if (path.empty()) {
         why_ = "a demo wants a file name";
         return fail(EINVAL);
@@ -196,16 +213,48 @@ bool DemoWriter::create(const std::string& path, uint32_t seed, const std::strin
         return fail(EINVAL);
     }
     std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(path, error);
-    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
-        why_ = "not a plain file (a demo is written beside its name and renamed to it)";
-        return fail(EINVAL);
+    const std::filesystem::file_status status = std::filesystem::symlink_status(path, error);
+    if (std::filesystem::exists(status)) {
+        if (existing == Existing::keep) return fail(EEXIST);
+        if (!std::filesystem::is_regular_file(std::filesystem::status(path, error))) {
+            why_ = "not a plain file (a demo is written beside its name and renamed to it)";
+            return fail(EINVAL);
+        }
     }
-    partial_ = path + ".partial";
-    file_ = std::fopen(partial_.c_str(), "wb");
+    const std::string partial = path + ".partial";
+    if (beingWritten(partial)) {
+        if (existing == Existing::keep) return fail(EEXIST);
+        why_ = "another run is writing " + printable(partial, SIZE_MAX);
+        return fail(EBUSY);
+    }
+    // What a run cut short left under this name is replaced; never what
+    // another run has just made (the file is made exclusively).
+    if (existing == Existing::replace) ::unlink(partial.c_str());
+    const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return fail(errno);
+    // Held until the demo has its own name: pruning and later runs leave a
+    // demo alone while it is being written.
+    // Another program may hold it for a moment (a look whether it is being
+    // written, or pruning that took it for one left over and removes it).
+    struct stat made {};
+    if (::flock(fd, LOCK_EX) != 0 || ::fstat(fd, &made) != 0 || made.st_nlink == 0) {
+        ::close(fd);
+        return fail(EEXIST);
+    }
+    partial_ = partial;
+    // A demo that got this name between the look above and the partial's
+    // making (finished by another run) is never written over.
+    if (existing == Existing::keep && std::filesystem::exists(std::filesystem::symlink_status(path, error))) {
+        abandon();
+        ::close(fd);
+        return fail(EEXIST);
+    }
+    file_ = ::fdopen(fd, "wb");
     if (!file_) {
-        partial_.clear();
-        return fail(errno);
+        const int why = errno;
+        abandon();
+        ::close(fd);
+        return fail(why);
     }
     // Big enough that the lines between two checks go out together at the
     // check's flush, so that a crash leaves whole lines behind.
@@ -213,8 +262,11 @@ bool DemoWriter::create(const std::string& path, uint32_t seed, const std::strin
     const std::string opening = "# grindlor demo " + std::to_string(DEMO_FORMAT) + "\n# seed " +
                                 std::to_string(seed) + "\n# ticks ";
     ticksAt_ = static_cast<long>(opening.size());
-    return put(opening + std::string(TICKS_WIDTH, ' ') + "\n# version " + version + "\n") &&
-           setTicks(0);
+    if (put(opening + std::string(TICKS_WIDTH, ' ') + "\n# version " + version + "\n") && setTicks(0))
+        return true;
+    // A full disk, say: nothing is left behind.
+    abandon();
+    return false;
 }
 
 bool DemoWriter::put(const std::string& text) {
@@ -257,22 +309,25 @@ bool DemoWriter::check(uint64_t slot, uint64_t hash) {
 
 bool DemoWriter::finish(uint64_t ticks) {
     if (!setTicks(ticks)) return false;
-    std::FILE* file = file_;
-    file_ = nullptr;
-    errno = 0;
-    if (std::fclose(file) != 0) return fail(errno);
+    // Renamed while still open and locked, so that nothing takes the
+    // finished partial file for one a run left behind.
     std::error_code error;
     std::filesystem::rename(partial_, path_, error);
     if (error) return fail(error.value());
     partial_.clear();
+    std::FILE* file = file_;
+    file_ = nullptr;
+    errno = 0;
+    if (std::fclose(file) != 0) return fail(errno);
     return true;
 }
 
 void DemoWriter::abandon() {
-    if (file_) std::fclose(file_);
-    file_ = nullptr;
+    // Removed before it is let go, so that no one sees it unlocked.
     if (!partial_.empty()) std::remove(partial_.c_str());
     partial_.clear();
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
 }
 
 }  // namespace script

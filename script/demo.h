@@ -13,6 +13,7 @@
 // game's own recording and playback link it alike (grindlor_demo).
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -47,6 +48,10 @@ bool parseCheckHash(const std::string& text, uint64_t& hash);
 // "63 check 03c1ffaf0863994b\n". False for a key that has no name.
 bool eventLine(const Event& event, std::string& line);
 
+// Whether a DemoWriter (of this run or another) holds the file at `path`,
+// a demo's partial file: it is being written. False when it is not there.
+bool beingWritten(const std::string& path);
+
 // Writes a demo as it is played, into NAME.partial, and renames it to NAME
 // when finished: a demo under its own name is always whole. The ticks line
 // is padded to a fixed width and brought up to date at every check, so that
@@ -58,10 +63,20 @@ public:
     DemoWriter(const DemoWriter&) = delete;
     DemoWriter& operator=(const DemoWriter&) = delete;
 
-    // Opens NAME.partial and writes the header. False, with message()
-    // saying why, when it cannot be made, or when NAME is there and is not
-    // a plain file (renaming over a device would replace it).
-    bool create(const std::string& path, uint32_t seed, const std::string& version = buildVersion());
+    // What create() does when a demo is already under the name.
+    enum class Existing {
+        replace,  // a file named by the player: it is written over when finished
+        keep,     // a name of the game's own choosing: fails with EEXIST
+    };
+    // Makes NAME.partial, exclusively, and writes the header; the file stays
+    // locked (flock) while it is written. False, with message() saying why,
+    // when it cannot be made, when another run is writing NAME.partial, or
+    // when NAME is there and is not a plain file (renaming over a device
+    // would replace it). Nothing is left behind by a failure.
+    bool create(const std::string& path, uint32_t seed, const std::string& version = buildVersion(),
+                Existing existing = Existing::replace);
+    // With Existing::keep: whether the name was taken, and another is wanted.
+    bool nameTaken() const { return errno_ == EEXIST; }
     // An event of a slot, in the order the game received them.
     bool event(const Event& event);
     // The state hash after `slot`; flushed with the ticks line set to slot + 1.
@@ -71,6 +86,8 @@ public:
     void abandon();
 
     bool failed() const { return errno_ != 0; }
+    // The demo's name, as create() took it.
+    const std::string& path() const { return path_; }
     // "cannot write NAME: WHY"
     std::string message() const;
 

@@ -15,6 +15,7 @@
 #include "controls/settings.h"
 #include "desktop/folders.h"
 #include "drivers/assemble.h"
+#include "drivers/demo_folder.h"
 #include "drivers/playback.h"
 #include "drivers/recorder.h"
 #include "online/session_driver.h"
@@ -41,28 +42,34 @@ controls::Bindings readSettings(const std::string& path) {
     return bindings;
 }
 
-// The path of this run's demo as `options` say; empty (with a line said)
-// when it is not recorded. In the demos folder, room is made for it first:
-// with it, the newest DEMOS_KEPT are there; it is named by the time the run
+// Where this run's demo goes as `options` say; none (with a line said) when
+// it is not recorded. In the demos folder, room is made for it first: with
+// it, the newest DEMOS_KEPT are there; it is named by the time the run
 // starts, whatever its seed.
-std::string demoPath(const options::GameOptions& options) {
-    if (options.noRecord) return {};
-    if (!options.record.empty()) return options.record;
+drivers::DemoTarget demoTarget(const options::GameOptions& options) {
+    drivers::DemoTarget target;
+    if (options.noRecord) return target;
+    if (!options.record.empty()) {
+        target.path = options.record;
+        return target;
+    }
     std::string why;
     const std::string folder = drivers::defaultDemoFolder(why);
     if (folder.empty() || !desktop::makeFolder(folder, why)) {
         say("not recording this run: " + why);
-        return {};
+        return target;
     }
-    if (!drivers::pruneDemos(folder, drivers::DEMOS_KEPT - 1, why)) say(why);
-    return drivers::demoPathFor(folder, std::time(nullptr));
+    if (!drivers::pruneRuns(folder, drivers::DEMOS_KEPT - 1, why)) say(why);
+    target.folder = folder;
+    clock_gettime(CLOCK_REALTIME, &target.start);
+    return target;
 }
 
 // Starts recording this run into its demo; a demo that cannot be made costs
 // one line, and the game is played unrecorded.
 void startRecording(const options::GameOptions& options, uint32_t seed, drivers::Recorder& recorder) {
-    const std::string path = demoPath(options);
-    if (!path.empty() && !recorder.start(path, seed))
+    const drivers::DemoTarget target = demoTarget(options);
+    if (!target.none() && !recorder.start(target, seed))
         say("not recording this run: " + recorder.message());
 }
 
@@ -82,11 +89,14 @@ int main(int argc, char** argv) {
     std::unique_ptr<drivers::Playback> playback;
     if (options.playNewest) {
         const std::string folder = drivers::defaultDemoFolder(why);
-        if (!folder.empty()) options.play = drivers::newestDemo(folder, why);
-        if (options.play.empty()) {
+        const drivers::FolderRun newest = folder.empty() ? drivers::FolderRun{} : drivers::newestRun(folder, why);
+        if (newest.path.empty()) {
             std::fprintf(stderr, "grindlor: nothing to watch: %s\n", why.c_str());
             return 2;
         }
+        options.play = newest.path;
+        say("watching " + script::printable(newest.path, SIZE_MAX) +
+            (newest.cutShort ? ", a run cut short: it plays up to its last check" : ""));
     }
     // A demo watched plays its own keys, and the keyboard steers it: the
     // settings are not read then.
@@ -154,8 +164,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         backend->fixCalendar(online->seed());
-        const std::string path = demoPath(options);
-        if (!path.empty() && !online->record(path)) say("not recording this run: " + online->why());
+        const drivers::DemoTarget target = demoTarget(options);
+        if (!target.none() && !online->record(target)) say("not recording this run: " + online->why());
         assembly.emplace(*backend, *online);
     } else if (playback) {
         backend->fixCalendar(playback->seed());
