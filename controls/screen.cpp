@@ -1,9 +1,11 @@
 #include "controls/screen.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "controls/names.h"
 #include "controls/settings.h"
+#include "desktop/printable.h"
 
 namespace controls {
 namespace {
@@ -45,10 +47,36 @@ std::string lit(const std::string& text, bool on) {
     return on ? HIGHLIGHT + text + HIGHLIGHT : text;
 }
 
+// The room of a message line, as text() cuts it.
+constexpr size_t MESSAGE_WIDTH = PANEL_WIDTH - 2;
+
+// A failed save as the panel has room for it: the reason first, then what
+// could not be done to which file, then the folder it is in, each cut from
+// the middle when it is wider than the panel. Never cut at the edge, where
+// the reason would be.
+std::string faultLines(const SaveFault& fault) {
+    const size_t slash = fault.path.rfind('/');
+    const std::string name = slash == std::string::npos ? fault.path : fault.path.substr(slash + 1);
+    std::string text = "not saved: " + fault.reason + "\n" + fault.doing + " ";
+    const size_t room = MESSAGE_WIDTH - std::min(MESSAGE_WIDTH, fault.doing.size() + 1);
+    text += desktop::printableWithin(name, room);
+    if (slash != std::string::npos) {
+        const std::string in = slash == 0 ? "/" : fault.path.substr(0, slash);
+        text += "\nin " + desktop::printableWithin(in, MESSAGE_WIDTH - 3);
+    }
+    return text;
+}
+
+void sayOnStandardError(const std::string& line) {
+    std::fprintf(stderr, "Grindlor: %s\n", line.c_str());
+    std::fflush(stderr);
+}
+
 }  // namespace
 
-ControlsScreen::ControlsScreen(const Bindings& bindings, std::string settingsPath)
-    : bindings_(bindings), path_(std::move(settingsPath)) {}
+ControlsScreen::ControlsScreen(const Bindings& bindings, std::string settingsPath, Say say)
+    : bindings_(bindings), path_(std::move(settingsPath)),
+      say_(say ? std::move(say) : Say(sayOnStandardError)) {}
 
 void ControlsScreen::keyDown(uint32_t physical, int key, const std::string& name) {
     const bool again = std::any_of(heldKeys_.begin(), heldKeys_.end(),
@@ -224,9 +252,10 @@ void ControlsScreen::nextPadChoice(int player) {
 }
 
 void ControlsScreen::save() {
-    std::string why;
-    if (!saveSettings(path_, bindings_, why)) {
-        message_ = "not saved: " + why;
+    SaveFault fault;
+    if (!saveSettings(path_, bindings_, fault)) {
+        message_ = faultLines(fault);
+        say_("the controls are not saved: " + fault.text());
         return;
     }
     state_ = State::saved;
@@ -304,9 +333,14 @@ std::string ControlsScreen::text() const {
         text += " up/down: choose   space: change   backspace: its default   tab: keyboard check\n"
                 " enter: save and play   esc: leave without saving\n";
     }
-    std::string message = "\n ";
-    appendTo(message, message_, PANEL_WIDTH);
-    text += message;
+    // Each line of the message cut at the panel's edge, should one be wider.
+    for (size_t at = 0; at <= message_.size();) {
+        const size_t end = std::min(message_.find('\n', at), message_.size());
+        std::string line = "\n ";
+        appendTo(line, message_.substr(at, end - at), PANEL_WIDTH);
+        text += line;
+        at = end + 1;
+    }
     return text;
 }
 

@@ -14,10 +14,14 @@
 // two players pressing at once see which of their keys this keyboard drops.
 //
 // Nothing here draws: text() is the panel, which the backend shows over the
-// game's picture (platform/soft/overlay.h), never in the game's frame.
+// game's picture (platform/soft/overlay.h), never in the game's frame. A
+// save that fails says why on the panel, the reason first and the path in
+// the room the panel has, and whole through `say` (standard error unless
+// told otherwise).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,7 +38,11 @@ class ControlsScreen {
 public:
     enum class State { open, saved, left };
 
-    ControlsScreen(const Bindings& bindings, std::string settingsPath);
+    // A line for the player outside the panel, without a program's name.
+    using Say = std::function<void(const std::string& line)>;
+
+    // Without `say`, its lines go to standard error as the game's.
+    ControlsScreen(const Bindings& bindings, std::string settingsPath, Say say = {});
 
     State state() const { return state_; }
     bool open() const { return state_ == State::open; }
@@ -53,7 +61,7 @@ public:
 
     // The panel, lines separated by '\n', lit text between two HIGHLIGHTs.
     std::string text() const;
-    // The line under the rows: what the last key did.
+    // The lines under the rows (separated by '\n'): what the last key did.
     const std::string& message() const { return message_; }
 
 private:
@@ -71,6 +79,7 @@ private:
 
     Bindings bindings_;
     std::string path_;
+    Say say_;
     State state_ = State::open;
     int row_ = 0;
     bool waiting_ = false;  // for the next key or pad input of the chosen row

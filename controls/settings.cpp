@@ -15,11 +15,15 @@
 
 #include "controls/names.h"
 #include "desktop/folders.h"
+#include "desktop/printable.h"
 
 namespace controls {
 namespace {
 
 namespace fs = std::filesystem;
+// Text from the file as a message shows it: escaped, and cut after 40
+// characters.
+using desktop::printable;
 
 // What an entry of the file sets.
 enum class Setting { keys, padInputs, pad };
@@ -53,24 +57,6 @@ std::string settingName(std::string_view text) {
             if (!out.empty() && out.back() != ' ') out += ' ';
         } else {
             out += ch;
-        }
-    }
-    return out;
-}
-
-// Text from the file as a message shows it: bytes outside printable ASCII
-// as \xNN, and cut after 40 characters.
-std::string shown(std::string_view text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (i == 40) return out + "...";
-        const unsigned char ch = static_cast<unsigned char>(text[i]);
-        if (ch >= 0x20 && ch < 0x7F && ch != '\\') {
-            out += static_cast<char>(ch);
-        } else {
-            char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02x", ch);
-            out += hex;
         }
     }
     return out;
@@ -130,14 +116,14 @@ bool readValue(const Entry& entry, std::string_view value, Bindings& bindings, s
         else if (isGuid(word)) player.pad = {PadChoice::guid, word};
         else {
             why = "pad wants first, second, none or a pad's GUID (32 hex digits), not '" +
-                  shown(value) + "'";
+                  printable(value) + "'";
             return false;
         }
         return true;
     }
     std::vector<std::string_view> items;
     if (!listItems(value, items)) {
-        why = "an empty name in the list '" + shown(value) + "'";
+        why = "an empty name in the list '" + printable(value) + "'";
         return false;
     }
     std::vector<int> found;
@@ -147,20 +133,20 @@ bool readValue(const Entry& entry, std::string_view value, Bindings& bindings, s
         if (entry.setting == Setting::keys) {
             thing = findKey(item);
             if (thing == NO_KEY) {
-                why = "unknown key name '" + shown(item) + "'";
+                why = "unknown key name '" + printable(item) + "'";
                 return false;
             }
             reserved = reservedKey(thing);
         } else {
             thing = findPadInput(item);
             if (thing == NO_PAD_INPUT) {
-                why = "unknown pad button or stick direction '" + shown(item) + "'";
+                why = "unknown pad button or stick direction '" + printable(item) + "'";
                 return false;
             }
             reserved = reservedPadInput(thing);
         }
         if (reserved != nullptr) {
-            why = shown(item) + " cannot be bound: it is " + reserved;
+            why = printable(item) + " cannot be bound: it is " + reserved;
             return false;
         }
         if (std::find(found.begin(), found.end(), thing) == found.end()) found.push_back(thing);
@@ -227,10 +213,14 @@ Bindings parseSettings(std::string_view text, std::vector<SettingsMessage>& mess
     uint64_t number = 0;
     while (!text.empty()) {
         ++number;
-        const size_t end = text.find('\n');
+        // A line ends at LF, CR or CRLF, whichever the editor wrote.
+        const size_t end = text.find_first_of("\r\n");
         std::string_view line = text.substr(0, end);
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        size_t next = end == std::string_view::npos ? text.size() : end + 1;
+        if (end != std::string_view::npos && text[end] == '\r' && next < text.size() &&
+            text[next] == '\n')
+            ++next;
+        text.remove_prefix(next);
         line = trimmed(line);
         const auto fail = [&](const std::string& why) { found.push_back({number, why}); };
         if (line.empty() || line.front() == ';' || line.front() == '#') continue;
@@ -238,9 +228,9 @@ Bindings parseSettings(std::string_view text, std::vector<SettingsMessage>& mess
             const std::string section =
                 line.back() == ']' ? lowered(trimmed(line.substr(1, line.size() - 2))) : "";
             inUnknownSection = section != "player1" && section != "player2";
-            if (line.back() != ']') fail("a section wants a closing ']': '" + shown(line) + "'");
+            if (line.back() != ']') fail("a section wants a closing ']': '" + printable(line) + "'");
             else if (inUnknownSection)
-                fail("unknown section '" + shown(line) + "': the sections are [player1] and [player2]");
+                fail("unknown section '" + printable(line) + "': the sections are [player1] and [player2]");
             else player = section == "player1" ? 0 : 1;
             if (inUnknownSection) player = -1;
             continue;
@@ -249,12 +239,12 @@ Bindings parseSettings(std::string_view text, std::vector<SettingsMessage>& mess
         const std::string name =
             equals == std::string_view::npos ? "" : settingName(trimmed(line.substr(0, equals)));
         if (name.empty()) {
-            fail("not a setting: '" + shown(line) + "' (settings are 'name = value', under [player1] or [player2])");
+            fail("not a setting: '" + printable(line) + "' (settings are 'name = value', under [player1] or [player2])");
             continue;
         }
         if (inUnknownSection) continue;  // said once, at the section
         if (player < 0) {
-            fail("'" + shown(name) + "' comes before any section: it belongs under [player1] or [player2]");
+            fail("'" + printable(name) + "' comes before any section: it belongs under [player1] or [player2]");
             continue;
         }
         Entry entry{number, player, Setting::pad, -1};
@@ -265,7 +255,7 @@ Bindings parseSettings(std::string_view text, std::vector<SettingsMessage>& mess
                 if (action == actionName(a)) entry.action = a;
             entry.setting = padInputs ? Setting::padInputs : Setting::keys;
             if (entry.action < 0) {
-                fail("unknown setting '" + shown(name) +
+                fail("unknown setting '" + printable(name) +
                      "': the actions are forward, backward, left, right and fire, then pad and "
                      "'pad ACTION'");
                 continue;
@@ -334,54 +324,117 @@ std::string settingsText(const Bindings& bindings) {
 
 std::string settingsFolder(std::string& why) { return desktop::gameFolder("XDG_CONFIG_HOME", ".config", why); }
 
-SettingsFile loadSettings(const std::string& path, Bindings& bindings,
-                          std::vector<std::string>& messages, std::string& why) {
-    bindings = defaultBindings();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+namespace {
+
+// What a file that is not a plain one is, for the message that refuses it.
+const char* kindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "neither a file nor a folder";
+}
+
+std::string notPlain(mode_t mode) { return std::string("not a plain file (") + kindOf(mode) + ")"; }
+
+std::string sizeText(size_t bytes) {
+    if (bytes >= (size_t{1} << 20) && bytes % (size_t{1} << 20) == 0)
+        return std::to_string(bytes >> 20) + " MiB";
+    return std::to_string(bytes >> 10) + " KiB";
+}
+
+// readSettingsFile, saying only what went wrong.
+SettingsFile readPlainFile(const std::string& path, size_t limit, std::string& text,
+                           std::string& reason) {
+    text.clear();
+    reason.clear();
+    // Without blocking: a FIFO opens at once, with no writer, and is refused below.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT) return SettingsFile::missing;
-        why = "cannot read " + path + ": " + std::strerror(errno);
+        reason = std::strerror(errno);
         return SettingsFile::failed;
     }
-    std::string text;
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        why = "cannot read " + path + ": not a plain file";
+    if (::fstat(fd, &info) != 0) {
+        reason = std::strerror(errno);
+    } else if (!S_ISREG(info.st_mode)) {
+        reason = notPlain(info.st_mode);
+    } else if (static_cast<uint64_t>(info.st_size) > limit) {
+        reason = "larger than " + sizeText(limit);
     } else {
         char chunk[4096];
         for (;;) {
             const ssize_t got = ::read(fd, chunk, sizeof chunk);
             if (got < 0 && errno == EINTR) continue;
             if (got < 0) {
-                why = "cannot read " + path + ": " + std::strerror(errno);
+                reason = std::strerror(errno);
                 break;
             }
             if (got == 0) break;
-            if (text.size() + static_cast<size_t>(got) > SETTINGS_SIZE_LIMIT) {
-                why = "cannot read " + path + ": larger than " +
-                      std::to_string(SETTINGS_SIZE_LIMIT >> 10) + " KiB";
+            // It may grow while it is read.
+            if (text.size() + static_cast<size_t>(got) > limit) {
+                reason = "larger than " + sizeText(limit);
                 break;
             }
             text.append(chunk, static_cast<size_t>(got));
         }
     }
     ::close(fd);
-    if (!why.empty()) return SettingsFile::failed;
+    if (reason.empty()) return SettingsFile::read;
+    text.clear();
+    return SettingsFile::failed;
+}
+
+}  // namespace
+
+SettingsFile readSettingsFile(const std::string& path, size_t limit, std::string& text,
+                              std::string& why) {
+    std::string reason;
+    const SettingsFile read = readPlainFile(path, limit, text, reason);
+    if (read == SettingsFile::failed)
+        why = "cannot read " + desktop::printablePath(path) + ": " + reason;
+    return read;
+}
+
+SettingsFile loadSettings(const std::string& path, Bindings& bindings,
+                          std::vector<std::string>& messages, std::string& why) {
+    bindings = defaultBindings();
+    std::string text;
+    const SettingsFile read = readSettingsFile(path, SETTINGS_SIZE_LIMIT, text, why);
+    if (read != SettingsFile::read) return read;
     std::vector<SettingsMessage> found;
     bindings = parseSettings(text, found);
+    const std::string shown = desktop::printablePath(path);
     for (const SettingsMessage& m : found)
-        messages.push_back(path + ":" + std::to_string(m.line) + ": " + m.text);
+        messages.push_back(shown + ":" + std::to_string(m.line) + ": " + m.text);
     return SettingsFile::read;
+}
+
+std::string SaveFault::text() const {
+    return doing + " " + desktop::printablePath(path) + ": " + reason;
 }
 
 namespace {
 
-// Writes `text` whole into a new file at `path` and onto the disk; false
-// with `why`.
-bool writeWhole(const std::string& path, const std::string& text, std::string& why) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+SaveFault fault(int error, std::string doing, std::string path) {
+    return {std::strerror(error), std::move(doing), std::move(path)};
+}
+
+// Writes `text` whole into a new file at `path` and onto the disk. What
+// was there under that name goes first: the name is ours, and opening
+// whatever it was (a FIFO with no reader) could wait for ever.
+bool writeWhole(const std::string& path, const std::string& text, SaveFault& failed) {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+        const int error = errno;
+        failed = fault(error, "cannot replace", path);
+        return false;
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
-        why = "cannot write " + path + ": " + std::strerror(errno);
+        const int error = errno;
+        failed = fault(error, "cannot write", path);
         return false;
     }
     size_t done = 0;
@@ -396,29 +449,11 @@ bool writeWhole(const std::string& path, const std::string& text, std::string& w
     if (error == 0 && ::fsync(fd) != 0) error = errno;
     if (::close(fd) != 0 && error == 0) error = errno;
     if (error != 0) {
-        why = "cannot write " + path + ": " + std::strerror(error);
+        failed = fault(error, "cannot write", path);
         ::unlink(path.c_str());
         return false;
     }
     return true;
-}
-
-bool readWhole(const std::string& path, std::string& text) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    char chunk[4096];
-    bool ok = true;
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            ok = got == 0;
-            break;
-        }
-        text.append(chunk, static_cast<size_t>(got));
-    }
-    ::close(fd);
-    return ok;
 }
 
 void syncFolder(const std::string& folder) {
@@ -428,9 +463,12 @@ void syncFolder(const std::string& folder) {
     ::close(fd);
 }
 
+// A path's last part, as a message names it beside its folder.
+std::string fileName(const std::string& path) { return fs::path(path).filename().string(); }
+
 }  // namespace
 
-bool saveSettings(const std::string& path, const Bindings& bindings, std::string& why) {
+bool saveSettings(const std::string& path, const Bindings& bindings, SaveFault& failed) {
     std::error_code error;
     fs::path target = path;
     if (fs::is_symlink(target, error)) {
@@ -438,32 +476,50 @@ bool saveSettings(const std::string& path, const Bindings& bindings, std::string
         if (!error) target = resolved;
     }
     const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    if (!desktop::makeFolder(folder.string(), why)) return false;
+    if (!desktop::makeFolder(folder.string(), error)) {
+        failed = {error.message(), "cannot make the folder", folder.string()};
+        return false;
+    }
     const std::string file = target.string();
+    // Only a plain file is replaced: a FIFO, a device or a folder in its
+    // place was put there for a purpose of the player's own (a link to
+    // /dev/null, say), and renaming over it would undo that, or fail late.
+    struct stat info {};
+    const bool before = ::stat(file.c_str(), &info) == 0;
+    if (before && !S_ISREG(info.st_mode)) {
+        failed = {notPlain(info.st_mode), "cannot write", file};
+        return false;
+    }
     const std::string partial = file + ".new";
-    if (!writeWhole(partial, settingsText(bindings), why)) return false;
+    if (!writeWhole(partial, settingsText(bindings), failed)) return false;
     // The file before becomes the backup: a second name for it when the
     // file system has them, a copy otherwise. Either way the settings file
     // itself is whole at every moment.
-    struct stat info {};
-    if (::stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+    if (before) {
         const std::string backup = file + ".bak";
+        bool kept = true;
         if (::unlink(backup.c_str()) != 0 && errno != ENOENT) {
-            why = "cannot replace " + backup + ": " + std::strerror(errno);
+            const int error = errno;
+            failed = fault(error, "cannot replace", backup);
+            kept = false;
+        } else if (::link(file.c_str(), backup.c_str()) != 0) {
+            std::string text, reason;
+            if (readPlainFile(file, SIZE_MAX, text, reason) != SettingsFile::read) {
+                failed = {reason.empty() ? std::strerror(ENOENT) : reason, "cannot read", file};
+                kept = false;
+            } else {
+                kept = writeWhole(backup, text, failed);
+            }
+        }
+        if (!kept) {
             ::unlink(partial.c_str());
             return false;
         }
-        if (::link(file.c_str(), backup.c_str()) != 0) {
-            std::string before;
-            if (!readWhole(file, before) || !writeWhole(backup, before, why)) {
-                if (why.empty()) why = "cannot read " + file + " to keep it as " + backup;
-                ::unlink(partial.c_str());
-                return false;
-            }
-        }
     }
     if (::rename(partial.c_str(), file.c_str()) != 0) {
-        why = "cannot rename " + partial + " to " + file + ": " + std::strerror(errno);
+        const int error = errno;
+        failed = fault(error, "cannot rename " + desktop::printablePath(fileName(partial)) + " to",
+                       file);
         ::unlink(partial.c_str());
         return false;
     }

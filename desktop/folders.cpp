@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "desktop/printable.h"
+
 namespace fs = std::filesystem;
 
 namespace desktop {
@@ -20,13 +22,18 @@ std::string gameFolder(const char* variable, const char* fallback, std::string& 
     return std::string(home) + "/" + fallback + "/grindlor";
 }
 
-bool makeFolder(const std::string& folder, std::string& why) {
-    std::error_code error;
+bool makeFolder(const std::string& folder, std::error_code& error) {
+    error.clear();
     fs::create_directories(folder, error);
     if (!error && !fs::is_directory(folder, error))
         error = std::make_error_code(std::errc::not_a_directory);
-    if (!error) return true;
-    why = "cannot make the folder " + folder + ": " + error.message();
+    return !error;
+}
+
+bool makeFolder(const std::string& folder, std::string& why) {
+    std::error_code error;
+    if (makeFolder(folder, error)) return true;
+    why = "cannot make the folder " + printablePath(folder) + ": " + error.message();
     return false;
 }
 

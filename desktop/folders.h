@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <system_error>
 
 namespace desktop {
 
@@ -11,7 +12,10 @@ namespace desktop {
 // unset (or not an absolute path); empty with `why` when there is no home.
 std::string gameFolder(const char* variable, const char* fallback, std::string& why);
 // Makes a folder with its parents, as `mkdir -p` would; false with `why`
-// ("cannot make the folder F: ...") when it cannot, or is no folder.
+// ("cannot make the folder F: ...", F shown as printablePath shows it)
+// when it cannot, or is no folder.
 bool makeFolder(const std::string& folder, std::string& why);
+// The same, saying only what went wrong.
+bool makeFolder(const std::string& folder, std::error_code& error);
 
 }  // namespace desktop

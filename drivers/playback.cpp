@@ -120,9 +120,10 @@ Playback::Playback() = default;
 Playback::~Playback() = default;
 
 bool Playback::load(const std::string& path, std::string& why, std::string& warning) {
+    const std::string shown = script::printable(path, SIZE_MAX);  // as a message shows it
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        why = "cannot read " + path + ": " + std::strerror(errno);
+        why = "cannot read " + shown + ": " + std::strerror(errno);
         return false;
     }
     script::DemoHeader header;
@@ -131,12 +132,12 @@ bool Playback::load(const std::string& path, std::string& why, std::string& warn
     const bool read = script::readScript(fd, events_, error, readErrno, &header);
     ::close(fd);
     if (!read) {
-        why = readErrno != 0 ? "cannot read " + path + ": " + std::strerror(readErrno)
-                             : path + ": " + error;
+        why = readErrno != 0 ? "cannot read " + shown + ": " + std::strerror(readErrno)
+                             : shown + ": " + error;
         return false;
     }
     if (!header.present) {
-        why = path + ": not a demo: it does not open with '# grindlor demo 1'";
+        why = shown + ": not a demo: it does not open with '# grindlor demo 1'";
         return false;
     }
     seed_ = header.seed;
@@ -150,7 +151,7 @@ bool Playback::load(const std::string& path, std::string& why, std::string& warn
         }
     }
     if (header.version != script::buildVersion())
-        warning = path + " was recorded by version " + script::printable(header.version) +
+        warning = shown + " was recorded by version " + script::printable(header.version) +
                   ", this is " + script::buildVersion() + ": it may go out of step";
     slots_ = std::make_unique<Slots>(*this, events_, ticks_);
     return true;

@@ -34,29 +34,6 @@ bool isBlank(char ch) {
     return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';
 }
 
-// How many bytes the UTF-8 character at `at` takes, or 0 when the bytes
-// there are not one (a stray continuation byte, a cut or overlong form, a
-// surrogate), or when it is a control character of the C1 range.
-size_t utf8Length(std::string_view text, size_t at) {
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    size_t length = 0;
-    uint32_t code = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) length = 2, code = lead & 0x1F;
-    else if (lead >= 0xE0 && lead <= 0xEF) length = 3, code = lead & 0x0F;
-    else if (lead >= 0xF0 && lead <= 0xF4) length = 4, code = lead & 0x07;
-    else return 0;
-    if (at + length > text.size()) return 0;
-    for (size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80) return 0;
-        code = (code << 6) | (byte(at + i) & 0x3F);
-    }
-    const uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-    if (code <= 0x9F) return 0;
-    return length;
-}
-
 }  // namespace
 
 bool touches(const Event& event) {
@@ -97,32 +74,6 @@ std::vector<std::string> scriptWords(const std::string& line) {
         at = end;
     }
     return words;
-}
-
-std::string printable(std::string_view text, size_t limit) {
-    std::string out;
-    size_t shown = 0;
-    for (size_t at = 0; at < text.size(); ++shown) {
-        if (shown == limit) {
-            out += "…";
-            break;
-        }
-        const unsigned char ch = static_cast<unsigned char>(text[at]);
-        if (ch >= 0x20 && ch < 0x7F) {
-            if (ch == '\\') out += '\\';
-            out += static_cast<char>(ch);
-            ++at;
-        } else if (size_t length = ch >= 0x80 ? utf8Length(text, at) : 0) {
-            out.append(text.substr(at, length));
-            at += length;
-        } else {
-            char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02x", ch);
-            out += hex;
-            ++at;
-        }
-    }
-    return out;
 }
 
 bool parseKey(const std::string& name, uint32_t& key) {

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "desktop/printable.h"
+
 namespace script {
 
 // Check is no message: it holds the state hash the game must have after the
@@ -109,10 +111,9 @@ bool parseSlotList(const std::string& text, std::vector<SlotRange>& ranges);
 // The same, saying what was wrong.
 bool parseSlotList(const std::string& text, std::vector<SlotRange>& ranges, std::string& error);
 
-// Text from outside as it may be shown in a message: control bytes, a
-// backslash and bytes that are not UTF-8 escaped (\x1b, \\), and cut after
-// `limit` characters with "…" so that a huge token stays readable.
-constexpr size_t PRINTABLE_LIMIT = 40;
-std::string printable(std::string_view text, size_t limit = PRINTABLE_LIMIT);
+// Text from outside as a message shows it (desktop/printable.h): the one
+// way of every program, named here too for the readers of scripts.
+using desktop::printable;
+using desktop::PRINTABLE_LIMIT;
 
 }  // namespace script

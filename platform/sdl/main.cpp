@@ -14,6 +14,7 @@
 #include "computer/computer.h"
 #include "controls/settings.h"
 #include "desktop/folders.h"
+#include "desktop/printable.h"
 #include "drivers/assemble.h"
 #include "drivers/demo_folder.h"
 #include "drivers/playback.h"
@@ -155,7 +156,8 @@ int main(int argc, char** argv) {
         // Never freed either: the backend asks it to the end.
         online = new online::SessionDriver();
         if (options.join)
-            say("joining " + options.joinHost + ":" + std::to_string(options.port) + " (10 s at most)");
+            say("joining " + desktop::printable(options.joinHost) + ":" +
+                std::to_string(options.port) + " (10 s at most)");
         const bool ready = options.join
                                ? online->join(options.joinHost, options.port, options.delay)
                                : online->startHosting(options.port, seed, options.delay);

@@ -1,9 +1,9 @@
 #include "platform/sdl/pads.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
+
+#include "controls/settings.h"
 
 namespace plat::sdl {
 namespace {
@@ -45,10 +45,22 @@ void say(const std::string& line) {
 
 void Pads::open(const std::string& mappingsFile) {
     if (started_) return;
-    struct stat info {};
-    if (!mappingsFile.empty() && ::stat(mappingsFile.c_str(), &info) == 0 &&
-        SDL_GameControllerAddMappingsFromFile(mappingsFile.c_str()) < 0)
-        say("the pad mappings of " + mappingsFile + " cannot be read: " + SDL_GetError());
+    // Read here, never waiting (a FIFO in its place is refused), and handed
+    // to SDL as bytes: SDL's own reading of a file would wait on a FIFO.
+    std::string text, why;
+    using controls::SettingsFile;
+    const SettingsFile read =
+        mappingsFile.empty()
+            ? SettingsFile::missing
+            : controls::readSettingsFile(mappingsFile, controls::PAD_MAPPINGS_SIZE_LIMIT, text, why);
+    if (read == SettingsFile::failed) say(why + "; the pads have SDL's own mappings");
+    // SDL takes an empty RWops for a fault (and a null one, should it have
+    // none to give).
+    if (read == SettingsFile::read && !text.empty() &&
+        SDL_GameControllerAddMappingsFromRW(
+            SDL_RWFromConstMem(text.data(), static_cast<int>(text.size())), 1) < 0)
+        say(std::string("the pad mappings of ") + controls::PAD_MAPPINGS_FILE_NAME +
+            " cannot be taken: " + SDL_GetError());
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
         say(std::string("no gamepads: ") + SDL_GetError());
         return;

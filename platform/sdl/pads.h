@@ -8,8 +8,9 @@
 // d-pad, its first four buttons as a, b, x and y.
 //
 // Mappings beyond SDL's own come from gamecontrollerdb.txt in the settings
-// folder, added before SDL's game controllers start so that pads already
-// plugged in get them, and from SDL_GAMECONTROLLERCONFIG and
+// folder, read as the settings file is (never waiting, a plain file only),
+// added before SDL's game controllers start so that pads already plugged in
+// get them, and from SDL_GAMECONTROLLERCONFIG and
 // SDL_GAMECONTROLLERCONFIG_FILE, which SDL reads itself as it starts (and
 // which win over the file).
 #pragma once
@@ -41,8 +42,9 @@ public:
     ~Pads() { close(); }
 
     // Starts SDL's game controllers, with the mappings of `mappingsFile`
-    // first (when it is there). A file that SDL cannot read, or controllers
-    // that cannot start, cost a line on standard error; the game plays on.
+    // first (when it is there). A file that cannot be read or that SDL
+    // cannot take, or controllers that cannot start, cost a line on
+    // standard error; the game plays on.
     void open(const std::string& mappingsFile);
     void close();
     bool started() const { return started_; }

@@ -2,12 +2,17 @@
 // leaving, and the keyboard check.
 #include "controls/screen.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "controls/names.h"
 #include "controls/settings.h"
@@ -142,12 +147,81 @@ TEST_F(Screen, EnterSavesEscLeaves) {
     EXPECT_EQ(left.state(), ControlsScreen::State::left);
     EXPECT_FALSE(std::filesystem::exists(folder.file("elsewhere.ini")));
 
-    // Where nothing can be written the screen stays, saying why.
+    // Where nothing can be written the screen stays, saying why: the reason
+    // first on the panel, and the whole of it outside.
     std::ofstream(folder.file("file")) << "x";
-    ControlsScreen stuck(controls::defaultBindings(), folder.file("file/grindlor.ini"));
+    std::vector<std::string> said;
+    ControlsScreen stuck(controls::defaultBindings(), folder.file("file/grindlor.ini"),
+                         [&](const std::string& line) { said.push_back(line); });
     stuck.keyDown(1, findKey("Return"), "Return");
     EXPECT_TRUE(stuck.open());
-    EXPECT_EQ(stuck.message().rfind("not saved: cannot make the folder", 0), 0u) << stuck.message();
+    const std::string reason = std::strerror(ENOTDIR);
+    EXPECT_EQ(stuck.message(),
+              "not saved: " + reason + "\ncannot make the folder file\nin " + folder.path());
+    EXPECT_EQ(said, std::vector<std::string>{"the controls are not saved: cannot make the folder " +
+                                             folder.file("file") + ": " + reason});
+}
+
+// The panel's width in letters, as the screen lays it out.
+constexpr size_t PANEL_WIDTH = 84;
+
+TEST_F(Screen, AFailedSaveFitsThePanelReasonFirst) {
+    const std::string deep = folder.file(std::string(100, 'a') + "/" + std::string(100, 'z'));
+    std::filesystem::create_directories(deep);
+    const std::string oddName = "grindlor-" + std::string(120, 'n') + "\x1b[2J.ini";
+    struct Case {
+        const char* what;
+        std::string path;   // of the settings
+        std::string fifo;   // made first, when not empty
+        std::string lines;  // the message, the folder's line left out
+        std::string said;
+    };
+    const Case cases[] = {
+        {"a folder that cannot be made", deep + "/file/grindlor.ini", "",
+         "not saved: " + std::string(std::strerror(ENOTDIR)) + "\ncannot make the folder file",
+         "cannot make the folder " + deep + "/file: " + std::strerror(ENOTDIR)},
+        {"a FIFO in the file's place", deep + "/grindlor.ini", deep + "/grindlor.ini",
+         "not saved: not a plain file (a FIFO)\ncannot write grindlor.ini",
+         "cannot write " + deep + "/grindlor.ini: not a plain file (a FIFO)"},
+        {"a long name with a control byte", deep + "/" + oddName, deep + "/" + oddName,
+         "not saved: not a plain file (a FIFO)\ncannot write grindlor-" + std::string(24, 'n') +
+             "..." + std::string(22, 'n') + "\\x1b[2J.ini",  // the escape kept whole
+         "cannot write " + deep + "/grindlor-" + std::string(120, 'n') +
+             "\\x1b[2J.ini: not a plain file (a FIFO)"},
+    };
+    std::ofstream(deep + "/file") << "x";
+    for (const Case& c : cases) {
+        if (!c.fifo.empty()) {
+            ASSERT_EQ(::mkfifo(c.fifo.c_str(), 0600), 0) << c.what;
+        }
+        std::vector<std::string> said;
+        ControlsScreen failing(controls::defaultBindings(), c.path,
+                               [&](const std::string& line) { said.push_back(line); });
+        failing.keyDown(1, findKey("Return"), "Return");
+        EXPECT_TRUE(failing.open()) << c.what;
+        const std::string& message = failing.message();
+        const size_t folderLine = message.rfind("\nin ");
+        ASSERT_NE(folderLine, std::string::npos) << c.what << ": " << message;
+        EXPECT_EQ(message.substr(0, folderLine), c.lines) << c.what;
+        // The folder from the middle: its start, "...", its end.
+        const std::string in = message.substr(folderLine + 4);
+        EXPECT_EQ(in.size(), PANEL_WIDTH - 5) << c.what << ": " << in;
+        EXPECT_EQ(in.substr(0, 5), deep.substr(0, 5)) << c.what;
+        EXPECT_NE(in.find("..."), std::string::npos) << c.what;
+        EXPECT_EQ(in.substr(in.size() - 10), std::string(10, 'z')) << c.what;
+        EXPECT_EQ(said, std::vector<std::string>{"the controls are not saved: " + c.said}) << c.what;
+        // Every line of the panel within its width, and no control byte in it.
+        std::istringstream panel(failing.text());
+        for (std::string line; std::getline(panel, line);) {
+            size_t letters = 0;
+            for (char ch : line) {
+                if (ch == HIGHLIGHT) continue;
+                ++letters;
+                EXPECT_GE(static_cast<unsigned char>(ch), 0x20) << c.what << ": " << line;
+            }
+            EXPECT_LE(letters, PANEL_WIDTH) << c.what << ": " << line;
+        }
+    }
 }
 
 }  // namespace

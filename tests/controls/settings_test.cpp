@@ -2,10 +2,19 @@
 // named by its line and left at its default, written whole or not at all.
 #include "controls/settings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -118,6 +127,12 @@ TEST(Settings, EachBadEntryIsOneMessageAndKeepsItsDefault) {
         // A byte the file should not hold is shown, not passed on.
         {"[player1]\nforward = \x1b[31m\n",
          "2: unknown key name '\\x1b[31m': player 1's forward keeps its default (R)\n"},
+        // A backslash is doubled once; a long name is cut.
+        {"[player1]\nforward = a\\b\n",
+         "2: unknown key name 'a\\\\b': player 1's forward keeps its default (R)\n"},
+        {"[player1]\nforward = xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\n",
+         "2: unknown key name 'xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx…': player 1's forward "
+         "keeps its default (R)\n"},
     };
     for (const BadCase& c : cases) {
         std::vector<SettingsMessage> messages;
@@ -136,6 +151,31 @@ TEST(Settings, KeysSwappedBetweenActionsAreNoConflict) {
     EXPECT_EQ(joined(messages), "");
     EXPECT_EQ(b.players[0].keys[controls::FIRE], keys({"Return"}));
     EXPECT_EQ(b.players[1].keys[controls::FIRE], keys({"A", "Keypad Enter"}));
+}
+
+TEST(Settings, LinesEndInLfCrlfOrCrAlike) {
+    struct Case {
+        const char* ends;
+        std::string text;
+        uint64_t badLine;  // where "fire = Nope" is
+    };
+    const Case cases[] = {
+        {"LF", "[player1]\nforward = W\nfire = Nope\n", 3},
+        {"CRLF", "[player1]\r\nforward = W\r\nfire = Nope\r\n", 3},
+        {"CR", "[player1]\rforward = W\rfire = Nope\r", 3},
+        {"CR, no end on the last", "[player1]\rforward = W\rfire = Nope", 3},
+        // CR then CRLF is two ends, with an empty line between.
+        {"mixed", "\xEF\xBB\xBF[player1]\r\r\nforward = W\nfire = Nope\r\n", 4},
+    };
+    for (const Case& c : cases) {
+        std::vector<SettingsMessage> messages;
+        const Bindings b = controls::parseSettings(c.text, messages);
+        EXPECT_EQ(b.players[0].keys[controls::FORWARD], keys({"W"})) << c.ends;
+        EXPECT_EQ(joined(messages), std::to_string(c.badLine) +
+                                        ": unknown key name 'Nope': player 1's fire keeps its "
+                                        "default (A)\n")
+            << c.ends;
+    }
 }
 
 TEST(Settings, TheTextWrittenReadsBackAsTheSameBindings) {
@@ -183,25 +223,122 @@ TEST_F(SettingsFiles, AMissingFileIsTheDefaultsAndABadLineIsNamedByFileAndLine) 
     EXPECT_EQ(b.players[0].keys[controls::FORWARD], keys({"W"}));
 
     EXPECT_EQ(controls::loadSettings(folder.path(), b, messages, why), controls::SettingsFile::failed);
-    EXPECT_EQ(why, "cannot read " + folder.path() + ": not a plain file");
+    EXPECT_EQ(why, "cannot read " + folder.path() + ": not a plain file (a folder)");
     write(path, std::string(controls::SETTINGS_SIZE_LIMIT + 1, ';'));
     EXPECT_EQ(controls::loadSettings(path, b, messages, why), controls::SettingsFile::failed);
     EXPECT_EQ(why, "cannot read " + path + ": larger than 64 KiB");
     EXPECT_EQ(b, defaultBindings());
 }
 
+// Runs `call` on a thread of its own. Should it still be waiting after a
+// long while (on the FIFO at `fifo`, as a blocking open would), the FIFO is
+// opened both ways to let it go, and the test fails rather than hangs.
+template <class Result>
+Result withoutWaiting(const std::string& fifo, const std::function<Result()>& call) {
+    std::future<Result> done = std::async(std::launch::async, call);
+    if (done.wait_for(std::chrono::seconds(30)) == std::future_status::timeout) {
+        ADD_FAILURE() << "waited on the FIFO " << fifo;
+        const int fd = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+        const Result result = done.get();
+        if (fd >= 0) ::close(fd);
+        return result;
+    }
+    return done.get();
+}
+
+TEST_F(SettingsFiles, OnlyAPlainFileIsReadAndNothingElseIsWaitedOn) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& path)> make;
+        controls::SettingsFile result;
+        const char* said;  // after "cannot read PATH: "
+    };
+    const std::string plain = folder.file("plain.ini");
+    write(plain, "[player1]\nforward = W\n");
+    const std::string fifo = folder.file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << std::strerror(errno);
+    const auto linkTo = [](const std::string& target) {
+        return [target](const std::string& path) { fs::create_symlink(target, path); };
+    };
+    const Case cases[] = {
+        {"a plain file", [&](const std::string& path) { fs::copy_file(plain, path); },
+         controls::SettingsFile::read, ""},
+        {"a link to a plain file", linkTo(plain), controls::SettingsFile::read, ""},
+        {"nothing", [](const std::string&) {}, controls::SettingsFile::missing, ""},
+        {"a link to nothing", linkTo(folder.file("gone")), controls::SettingsFile::missing, ""},
+        {"a folder", [](const std::string& path) { fs::create_directory(path); },
+         controls::SettingsFile::failed, "not a plain file (a folder)"},
+        {"a FIFO", [](const std::string& path) { ::mkfifo(path.c_str(), 0600); },
+         controls::SettingsFile::failed, "not a plain file (a FIFO)"},
+        {"a link to a FIFO", linkTo(fifo), controls::SettingsFile::failed,
+         "not a plain file (a FIFO)"},
+        {"a link to /dev/zero", linkTo("/dev/zero"), controls::SettingsFile::failed,
+         "not a plain file (a character device)"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string path = folder.file("case" + std::to_string(n++) + ".ini");
+        c.make(path);
+        Bindings b;
+        std::vector<std::string> messages;
+        std::string why;
+        const controls::SettingsFile read = withoutWaiting<controls::SettingsFile>(
+            path, [&] { return controls::loadSettings(path, b, messages, why); });
+        EXPECT_EQ(read, c.result) << c.what;
+        EXPECT_EQ(why, *c.said ? "cannot read " + path + ": " + c.said : "") << c.what;
+        EXPECT_TRUE(messages.empty()) << c.what;
+        if (read == controls::SettingsFile::read) {
+            EXPECT_EQ(b.players[0].keys[controls::FORWARD], keys({"W"})) << c.what;
+        } else {
+            EXPECT_EQ(b, defaultBindings()) << c.what;
+        }
+    }
+
+    // The pad mappings are read the same way, to their own bound.
+    std::string text, why;
+    EXPECT_EQ(withoutWaiting<controls::SettingsFile>(fifo, [&] {
+                  return controls::readSettingsFile(fifo, controls::PAD_MAPPINGS_SIZE_LIMIT, text, why);
+              }),
+              controls::SettingsFile::failed);
+    EXPECT_EQ(why, "cannot read " + fifo + ": not a plain file (a FIFO)");
+    const std::string big = folder.file("big.txt");
+    write(big, "");
+    fs::resize_file(big, controls::PAD_MAPPINGS_SIZE_LIMIT + 1);
+    EXPECT_EQ(controls::readSettingsFile(big, controls::PAD_MAPPINGS_SIZE_LIMIT, text, why),
+              controls::SettingsFile::failed);
+    EXPECT_EQ(why, "cannot read " + big + ": larger than 4 MiB");
+    EXPECT_EQ(text, "");
+}
+
+TEST_F(SettingsFiles, PathsAndLinesAreShownEscapedOnce) {
+    const std::string path = folder.file("odd\x1b[2J\\name.ini");
+    write(path, "[player1]\nfire = \\x1b\n");
+    Bindings b;
+    std::vector<std::string> messages;
+    std::string why;
+    ASSERT_EQ(controls::loadSettings(path, b, messages, why), controls::SettingsFile::read);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], folder.file("odd\\x1b[2J\\\\name.ini") +
+                               ":2: unknown key name '\\\\x1b': player 1's fire keeps its default (A)");
+    fs::remove(path);
+    fs::create_directory(path);
+    EXPECT_EQ(controls::loadSettings(path, b, messages, why), controls::SettingsFile::failed);
+    EXPECT_EQ(why, "cannot read " + folder.file("odd\\x1b[2J\\\\name.ini") +
+                       ": not a plain file (a folder)");
+}
+
 TEST_F(SettingsFiles, SavingWritesAWholeFileAndKeepsThePreviousOneAsBackup) {
     const std::string path = folder.file("config/grindlor/grindlor.ini");
     Bindings b = defaultBindings();
     b.players[0].keys[controls::FORWARD] = keys({"W"});
-    std::string why;
-    ASSERT_TRUE(controls::saveSettings(path, b, why)) << why;  // its folders made
+    controls::SaveFault fault;
+    ASSERT_TRUE(controls::saveSettings(path, b, fault)) << fault.text();  // its folders made
     EXPECT_EQ(read(path), controls::settingsText(b));
     EXPECT_FALSE(fs::exists(path + ".bak"));
 
     const std::string first = read(path);
     b.players[1].keys[controls::FIRE] = keys({"Right Ctrl"});
-    ASSERT_TRUE(controls::saveSettings(path, b, why)) << why;
+    ASSERT_TRUE(controls::saveSettings(path, b, fault)) << fault.text();
     EXPECT_EQ(read(path), controls::settingsText(b));
     EXPECT_EQ(read(path + ".bak"), first);
     EXPECT_FALSE(fs::exists(path + ".new"));
@@ -213,8 +350,8 @@ TEST_F(SettingsFiles, ALinkedSettingsFileIsWrittenWhereItLives) {
     write(real, "[player1]\n");
     const std::string link = folder.file("grindlor.ini");
     fs::create_symlink(real, link);
-    std::string why;
-    ASSERT_TRUE(controls::saveSettings(link, defaultBindings(), why)) << why;
+    controls::SaveFault fault;
+    ASSERT_TRUE(controls::saveSettings(link, defaultBindings(), fault)) << fault.text();
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(read(real), controls::settingsText(defaultBindings()));
     EXPECT_EQ(read(real + ".bak"), "[player1]\n");
@@ -223,16 +360,56 @@ TEST_F(SettingsFiles, ALinkedSettingsFileIsWrittenWhereItLives) {
 TEST_F(SettingsFiles, ASaveThatCannotBeDoneSaysWhyAndLeavesTheOldFile) {
     // A plain file where the folder should be: nothing can go beneath it.
     write(folder.file("not-a-folder"), "x");
-    std::string why;
-    EXPECT_FALSE(controls::saveSettings(folder.file("not-a-folder/grindlor.ini"), defaultBindings(), why));
-    EXPECT_NE(why.find("cannot make the folder"), std::string::npos) << why;
+    controls::SaveFault fault;
+    EXPECT_FALSE(controls::saveSettings(folder.file("not-a-folder/grindlor.ini"), defaultBindings(), fault));
+    EXPECT_EQ(fault.text(), "cannot make the folder " + folder.file("not-a-folder") + ": " +
+                                std::strerror(ENOTDIR));
 
-    // The file itself a folder: renaming over it fails, and nothing is left behind.
+    // The file itself a folder: it is not replaced, and nothing is left behind.
     fs::create_directories(folder.file("grindlor.ini"));
-    EXPECT_FALSE(controls::saveSettings(folder.file("grindlor.ini"), defaultBindings(), why));
-    EXPECT_NE(why.find("cannot rename"), std::string::npos) << why;
+    EXPECT_FALSE(controls::saveSettings(folder.file("grindlor.ini"), defaultBindings(), fault));
+    EXPECT_EQ(fault.text(), "cannot write " + folder.file("grindlor.ini") +
+                                ": not a plain file (a folder)");
     EXPECT_TRUE(fs::is_directory(folder.file("grindlor.ini")));
     EXPECT_FALSE(fs::exists(folder.file("grindlor.ini.new")));
+}
+
+TEST_F(SettingsFiles, ASaveNeverWaitsAndReplacesOnlyAPlainFile) {
+    const std::string path = folder.file("grindlor.ini");
+    const auto fifoAt = [](const std::string& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); };
+    const auto save = [&](const std::string& fifo, controls::SaveFault& fault) {
+        return withoutWaiting<bool>(fifo, [&] {
+            return controls::saveSettings(path, defaultBindings(), fault);
+        });
+    };
+    controls::SaveFault fault;
+
+    // What has the temporary name or the backup's is ours to replace.
+    fifoAt(path + ".new");
+    ASSERT_TRUE(save(path + ".new", fault)) << fault.text();
+    EXPECT_EQ(read(path), controls::settingsText(defaultBindings()));
+    EXPECT_FALSE(fs::exists(path + ".new"));
+    fifoAt(path + ".bak");
+    write(path, "[player2]\n");
+    ASSERT_TRUE(save(path + ".bak", fault)) << fault.text();
+    EXPECT_TRUE(fs::is_regular_file(path + ".bak"));
+    EXPECT_EQ(read(path + ".bak"), "[player2]\n");
+    fs::create_directory(path + ".new");
+    EXPECT_FALSE(controls::saveSettings(path, defaultBindings(), fault));
+    EXPECT_EQ(fault.text(), "cannot replace " + path + ".new: " + std::strerror(EISDIR));
+    fs::remove(path + ".new");
+
+    // The settings themselves a FIFO, or a link to a device: left as they are.
+    fs::remove(path);
+    fifoAt(path);
+    EXPECT_FALSE(save(path, fault));
+    EXPECT_EQ(fault.text(), "cannot write " + path + ": not a plain file (a FIFO)");
+    fs::remove(path);
+    fs::create_symlink("/dev/null", path);
+    EXPECT_FALSE(controls::saveSettings(path, defaultBindings(), fault));
+    EXPECT_EQ(fault.text(), "cannot write /dev/null: not a plain file (a character device)");
+    EXPECT_FALSE(fs::exists(path + ".new"));
+    EXPECT_FALSE(fs::exists("/dev/null.new"));
 }
 
 TEST(SettingsFolder, XdgConfigHomeThenHome) {

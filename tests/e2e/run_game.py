@@ -7,10 +7,11 @@ It waits for the window, checks the title picture, starts a match, drives and
 fires with both players, loses and regains the focus, starts a new match with
 F1 and quits with Esc; then it checks the exit code and the captured sound.
 Short runs follow: no display at all (each way says why on standard error),
-no audio device, the controls screen (a key rebound, saved, and driving the
-tank in the next run) and a settings file with a bad line, and, with the
-window manager, the window manager going away mid-game (a click on the
-window takes the focus back).
+control bytes on the command line (shown escaped), no audio device, the
+controls screen (a key rebound, saved, and driving the tank in the next run),
+a settings file with a bad line, FIFOs as the settings and the pad mappings
+(neither waited on), and, with the window manager, the window manager going
+away mid-game (a click on the window takes the focus back).
 
 The pictures are checked against the artwork in resources/: the parts of the
 title picture that never move, the status-strip labels, the tanks at their
@@ -717,6 +718,27 @@ def controls_run(args, display, art, work):
     os.remove(settings)
     print("ok: a bad settings line is named, and the game plays")
 
+    # FIFOs in place of the settings and the pad mappings, with nobody
+    # writing: neither is waited on, each is named once, the game plays.
+    mappings = os.path.join(folder, "gamecontrollerdb.txt")
+    os.mkfifo(settings)
+    os.mkfifo(mappings)
+    try:
+        game = Game(args.game, env, work, "fifo-settings", ["--no-record"])
+        find_window(display, game)
+        display.xdotool("key", "Escape")
+        check(game.wait(15) == 0, "with FIFOs for its settings the game ends with exit code 0")
+        lines = game.errors().splitlines()
+        check(lines == [f"Grindlor: cannot read {settings}: not a plain file (a FIFO); "
+                        "the default controls are used",
+                        f"Grindlor: cannot read {mappings}: not a plain file (a FIFO); "
+                        "the pads have SDL's own mappings"],
+              f"one line names each FIFO ({lines})")
+    finally:
+        os.remove(settings)
+        os.remove(mappings)
+    print("ok: FIFOs as the settings and the pad mappings are refused, and the game starts")
+
 
 def check_audio(path, title_end, match_start, fire_start, fire_end):
     with open(path, "rb") as f:
@@ -757,6 +779,20 @@ def no_display_run(args, work):
               f"with {what} it says \"DirectDraw Init FAILED\" on standard error, last")
         check(f"Grindlor: no display to show the game on: {reason}" in lines,
               f"with {what} the line before says why: {reason}")
+
+
+def escaped_run(args, work):
+    """Control bytes on the command line come out escaped, before any window."""
+    for words, shown in (
+            (["--play", "\x1b[2J.demo"], "cannot read \\x1b[2J.demo: No such file or directory"),
+            (["--bogus\x1b[31m"], "unknown option '--bogus\\x1b[31m'"),
+            (["--computer", "\x1b]0;" + "x" * 300], "--computer '\\x1b]0;" + "x" * 36 + "…'")):
+        game = Game(args.game, dict(os.environ, SDL_AUDIODRIVER="dummy"), work, "escaped", words)
+        check(game.wait(15) == 2, f"{words!r} is refused with exit code 2")
+        errors = game.errors()
+        check("\x1b" not in errors and shown in errors,
+              f"{words!r} is shown escaped ({errors.splitlines()[:1]})")
+    print("ok: control bytes from the command line are shown escaped")
 
 
 def no_audio_run(args, display, art, work):
@@ -836,6 +872,7 @@ def main():
     display = None
     try:
         no_display_run(args, work)
+        escaped_run(args, work)
         display = Display(work, not args.no_window_manager)
         demo = main_run(args, display, art, work)
         playback_run(args, display, art, work, demo)
@@ -851,7 +888,8 @@ def main():
         if display is not None:
             display.grab().save(os.path.join(args.out, "at-failure.png"))
         for name in ("game", "playback", "read-only-home", "killed", "computer", "no-display",
-                     "no-audio", "controls", "rebound", "bad-settings", "window-manager-gone"):
+                     "no-audio", "controls", "rebound", "bad-settings", "fifo-settings", "escaped",
+                     "window-manager-gone"):
             path = os.path.join(work, name + ".stderr")
             if os.path.exists(path):
                 print(f"--- {name} stderr ---")

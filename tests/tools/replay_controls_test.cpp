@@ -2,6 +2,7 @@
 // and its --config.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -164,6 +165,21 @@ TEST_F(ReplayControls, BadEventsAndConfigsAreNamed) {
     EXPECT_EQ(said.exitCode, 0);
     EXPECT_EQ(said.err, "grindlor-replay: " + bad +
                             ":3: unknown key name 'Nope': player 1's fire keeps its default (A)\n");
+    // The path and the line's text are escaped once each, as the game shows them.
+    const std::string odd = folder.file("back\\slash\x1b.ini");
+    std::ofstream(odd) << "[player1]\nfire = a\\b\x1b\n";
+    const auto once = runReplay("--ticks 2 --config '" + odd + "'");
+    EXPECT_EQ(once.exitCode, 0);
+    EXPECT_EQ(once.err, "grindlor-replay: " + folder.file("back\\\\slash\\x1b.ini") +
+                            ":2: unknown key name 'a\\\\b\\x1b': player 1's fire keeps its "
+                            "default (A)\n");
+    std::filesystem::remove(odd);
+    std::filesystem::create_directory(odd);
+    const auto folderGiven = runReplay("--ticks 2 --config '" + odd + "'");
+    EXPECT_EQ(folderGiven.exitCode, 2);
+    EXPECT_EQ(folderGiven.err.substr(0, folderGiven.err.find('\n')),
+              "grindlor-replay: cannot read " + folder.file("back\\\\slash\\x1b.ini") +
+                  ": not a plain file (a folder)");
 }
 
 }  // namespace

@@ -734,10 +734,11 @@ int prepare(Options& options, std::vector<Event>& events) {
             controls::loadSettings(options.config, options.bindings, messages, why);
         if (read == controls::SettingsFile::missing)
             return usageError("cannot read " + shown(options.config) + ": " + std::strerror(ENOENT));
-        if (read == controls::SettingsFile::failed) return usageError(printable(why, SIZE_MAX));
+        // Its messages show the path and the file's text escaped already.
+        if (read == controls::SettingsFile::failed) return usageError(why);
         // As in the game: a bad entry keeps its default, and the run goes on.
         for (const std::string& message : messages)
-            std::fprintf(stderr, "grindlor-replay: %s\n", printable(message, SIZE_MAX).c_str());
+            std::fprintf(stderr, "grindlor-replay: %s\n", message.c_str());
     }
 
     DemoHeader header;
