@@ -532,7 +532,7 @@ private:
 // every frame the game shows on the way.
 class MatchDriver : public drivers::SlotDriver {
 public:
-    MatchDriver(const std::vector<script::Event>& events, uint64_t ticks, MatchRecorder& recorder)
+    MatchDriver(const script::EventList& events, uint64_t ticks, MatchRecorder& recorder)
         : SlotDriver(events, ticks), recorder_(recorder) {}
 
     bool look(bool wait, Backend& backend) override {
@@ -581,7 +581,7 @@ bool recordMatch(const std::string& path, uint32_t seed, uint64_t ticks, std::st
         return false;
     }
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    std::vector<script::Event> events;
+    script::EventList events;
     if (!script::parseScript(text, events, error)) {
         error = path + ": " + error;
         return false;

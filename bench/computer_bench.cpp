@@ -158,7 +158,7 @@ private:
         }
     }
 
-    static inline const std::vector<script::Event> NO_EVENTS{};
+    static inline const script::EventList NO_EVENTS{};
     Wanderer wanderer_;
     int wandererTank_;
     int32_t limit_;

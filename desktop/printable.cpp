@@ -6,9 +6,28 @@
 namespace desktop {
 namespace {
 
+// Characters that show as nothing, or as a plain space where the text has
+// none: a byte order mark, zero-width and joining characters, the spaces
+// that are not ASCII's, direction marks, variation selectors, tags.
+bool invisible(uint32_t code) {
+    static constexpr struct {
+        uint32_t first, last;
+    } RANGES[] = {
+        {0x00A0, 0x00A0}, {0x00AD, 0x00AD}, {0x034F, 0x034F}, {0x061C, 0x061C},
+        {0x115F, 0x1160}, {0x1680, 0x1680}, {0x17B4, 0x17B5}, {0x180B, 0x180F},
+        {0x2000, 0x200F}, {0x2028, 0x202F}, {0x205F, 0x206F}, {0x3000, 0x3000},
+        {0x3164, 0x3164}, {0xFE00, 0xFE0F}, {0xFEFF, 0xFEFF}, {0xFFA0, 0xFFA0},
+        {0xFFF0, 0xFFFB}, {0xE0000, 0xE0FFF},
+    };
+    for (const auto& range : RANGES)
+        if (code >= range.first && code <= range.last) return true;
+    return false;
+}
+
 // How many bytes the UTF-8 character at `at` takes, or 0 when the bytes
 // there are not one (a stray continuation byte, a cut or overlong form, a
-// surrogate), or when it is a control character of the C1 range.
+// surrogate), or when it is a control character of the C1 range or one that
+// cannot be seen.
 size_t utf8Length(std::string_view text, size_t at) {
     const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byte(at);
@@ -25,7 +44,7 @@ size_t utf8Length(std::string_view text, size_t at) {
     }
     const uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
     if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-    if (code <= 0x9F) return 0;
+    if (code <= 0x9F || invisible(code)) return 0;
     return length;
 }
 

@@ -15,7 +15,9 @@ namespace desktop {
 
 // Control bytes, a backslash and bytes that are not UTF-8 escaped (\x1b,
 // \\), each once, and cut after `limit` characters with "…" so that a huge
-// token stays readable. Whole UTF-8 characters are kept as they are.
+// token stays readable. Whole UTF-8 characters are kept as they are, but for
+// those that cannot be seen (a byte order mark, a no-break or zero-width
+// space, a direction mark), whose bytes are escaped.
 constexpr size_t PRINTABLE_LIMIT = 40;
 std::string printable(std::string_view text, size_t limit = PRINTABLE_LIMIT);
 

@@ -1,6 +1,5 @@
 #include "drivers/playback.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,7 +48,9 @@ bool playing(plat::SoundBuffer& buffer, bool looping) {
 }  // namespace
 
 std::string slotTime(uint64_t slot) {
-    const uint64_t seconds = slot * TICK_MILLISECONDS / 1000;
+    // slot * TICK_MILLISECONDS / 1000 without the product, which would
+    // wrap round for the largest slots.
+    const uint64_t seconds = slot / 1000 * TICK_MILLISECONDS + slot % 1000 * TICK_MILLISECONDS / 1000;
     char text[32];
     if (seconds >= 3600)
         std::snprintf(text, sizeof text, "%llu:%02llu:%02llu",
@@ -66,7 +67,7 @@ std::string slotTime(uint64_t slot) {
 // The demo's slots into the game; at their end the game is held, not closed.
 class Playback::Slots : public drivers::SlotDriver {
 public:
-    Slots(Playback& playback, const std::vector<script::Event>& events, uint64_t ticks)
+    Slots(Playback& playback, const script::EventList& events, uint64_t ticks)
         : SlotDriver(events, ticks), playback_(playback) {}
     using SlotDriver::keysDown;
     using SlotDriver::restartAt;
@@ -121,13 +122,13 @@ Playback::~Playback() = default;
 
 bool Playback::load(const std::string& path, std::string& why, std::string& warning) {
     const std::string shown = script::printable(path, SIZE_MAX);  // as a message shows it
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    std::string error;
+    const int fd = script::openScript(path, false, 0, error);
     if (fd < 0) {
-        why = "cannot read " + shown + ": " + std::strerror(errno);
+        why = "cannot read " + shown + ": " + error;
         return false;
     }
     script::DemoHeader header;
-    std::string error;
     int readErrno = 0;
     const bool read = script::readScript(fd, events_, error, readErrno, &header);
     ::close(fd);
@@ -143,8 +144,7 @@ bool Playback::load(const std::string& path, std::string& why, std::string& warn
     seed_ = header.seed;
     ticks_ = header.ticks;
     // The window stays open: the playback ends where the run was closed.
-    for (const script::Event& e : events_) {
-        if (e.slot >= ticks_) break;
+    for (const script::Event e : events_) {
         if (drivers::SlotDriver::closes(e)) {
             ticks_ = e.slot;
             break;
@@ -300,6 +300,7 @@ bool Playback::look(bool wait, Backend& backend) {
         // The end, or a check this build does not meet: the last frame stays.
         if (!outOfStep().empty() && !outOfStepSaid_) {
             outOfStepSaid_ = true;
+            wentOutOfStep_ = true;
             std::fprintf(stderr, "Grindlor: %s\n", outOfStep().c_str());
             std::fflush(stderr);
         }

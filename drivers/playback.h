@@ -45,8 +45,9 @@ public:
     ~Playback() override;
 
     // Reads the demo at `path`; false with `why` (naming the line) when it
-    // is not a demo this build reads. A demo of another version is read
-    // with a warning in `warning`.
+    // is not a demo this build reads, or not a plain file (a FIFO is
+    // refused at once, rather than waited on). A demo of another version is
+    // read with a warning in `warning`.
     bool load(const std::string& path, std::string& why, std::string& warning);
     uint32_t seed() const { return seed_; }
     uint64_t length() const { return ticks_; }
@@ -66,6 +67,9 @@ public:
     uint64_t slot() const;
     // Where the demo and this build parted, if they did.
     const std::string& outOfStep() const;
+    // Whether they parted at any time of the watch: a seek back before the
+    // point clears outOfStep(), not this.
+    bool wentOutOfStep() const { return wentOutOfStep_; }
     size_t keptStates() const { return kept_.size(); }
     uint64_t keptBytes() const;
 
@@ -91,7 +95,7 @@ private:
     void seekDone();
     bool atEnd() const;
 
-    std::vector<script::Event> events_;
+    script::EventList events_;
     std::unique_ptr<Slots> slots_;
     std::vector<std::unique_ptr<Kept>> kept_;  // by slot
     SavedState whole_;  // a kept state made whole again, to restore
@@ -108,6 +112,7 @@ private:
     uint64_t fastUntil_ = 0;  // the slot where running ahead ends
     bool wasFast_ = false;
     bool outOfStepSaid_ = false;
+    bool wentOutOfStep_ = false;
 
     // The game's clock: quarter milliseconds of the demo's time.
     uint64_t quarters_ = 0;

@@ -20,7 +20,7 @@ std::string scriptPadGuid(uint32_t pad) {
     return guid;
 }
 
-SlotDriver::SlotDriver(const std::vector<Event>& events, uint64_t ticks,
+SlotDriver::SlotDriver(const EventList& events, uint64_t ticks,
                        const controls::Bindings& bindings)
     : events_(events), ticks_(ticks), translator_(bindings) {}
 
@@ -44,6 +44,11 @@ bool SlotDriver::look(bool wait, Backend&) {
     if (!started_) {
         started_ = true;
     } else {
+        // The game has handled the batch before: the next one.
+        if (posting_ && postSome()) {
+            boundary_.posted();
+            return true;
+        }
         if (!boundary_.look(wait)) return false;
         endSlot(!wait);
     }
@@ -64,31 +69,42 @@ bool SlotDriver::beginSlot() {
         return closed_;
     }
     ++begun_;
-    size_t end = next_;
-    while (end < events_.size() && events_[end].slot == slot_) ++end;
+    slotFirst_ = next_;
+    slotEnd_ = next_;
+    slotChecks_ = false;
     // A slot that closes the window ends the run before it ends itself.
-    const bool closing = std::any_of(events_.begin() + static_cast<ptrdiff_t>(next_),
-                                     events_.begin() + static_cast<ptrdiff_t>(end), closes);
-    slotBegins(slot_, closing);
-    bool posted = false;
-    for (; next_ < end; ++next_) {
-        const Event& e = events_[next_];
-        if (e.kind == EventKind::Check) {
-            checks_.push_back(e.hash);
-            continue;
-        }
-        if (touches(e)) {
-            posted = postTouch(e) || posted;
-            continue;
-        }
-        if ((e.kind == EventKind::KeyDown || e.kind == EventKind::KeyUp) && !takesKey(e.key))
-            continue;
-        this->posted(e);
-        posted = postEvent(e, keysDown_) || posted;
+    bool closing = false;
+    for (; slotEnd_ < events_.size() && events_.slot(slotEnd_) == slot_; ++slotEnd_) {
+        const Event e = events_[slotEnd_];
+        closing = closing || closes(e);
+        slotChecks_ = slotChecks_ || e.kind == EventKind::Check;
     }
-    posted = postOwn(slot_) || posted;
+    slotBegins(slot_, closing);
+    posting_ = true;
+    const bool posted = postSome();
     boundary_.begin(posted);
     return posted;
+}
+
+bool SlotDriver::postSome() {
+    bool posted = false;
+    size_t batch = 0;
+    for (; next_ < slotEnd_ && batch < POST_BATCH; ++next_) {
+        const Event e = events_[next_];
+        bool any = false;
+        if (e.kind == EventKind::Check) continue;  // verified at the slot's end
+        if (touches(e)) {
+            any = postTouch(e);
+        } else if ((e.kind != EventKind::KeyDown && e.kind != EventKind::KeyUp) || takesKey(e.key)) {
+            this->posted(e);
+            any = postEvent(e, keysDown_);
+        }
+        if (any) ++batch;
+        posted = posted || any;
+    }
+    if (next_ < slotEnd_) return posted;
+    posting_ = false;
+    return postOwn(slot_) || posted;
 }
 
 bool SlotDriver::takesKey(uint32_t virtualKey) { return !computer::ownsKey(virtualKey); }
@@ -110,16 +126,17 @@ bool SlotDriver::atEnd() {
 
 void SlotDriver::endSlot(bool ran) {
     uint64_t hash = 0;
-    const bool hashed = !checks_.empty() || wantsHash(slot_);
+    const bool hashed = slotChecks_ || wantsHash(slot_);
     if (hashed) hash = hashNow();
-    for (uint64_t expected : checks_) {
-        if (expected != hash && outOfStep_.empty()) {
+    for (size_t i = slotFirst_; slotChecks_ && i < slotEnd_ && outOfStep_.empty(); ++i) {
+        const Event e = events_[i];
+        if (e.kind == EventKind::Check && e.hash != hash) {
             outOfStepSlot_ = slot_;
             outOfStep_ = "out of step at slot " + std::to_string(slot_) + ": the demo says " +
-                         stateHashText(expected) + ", this build gives " + stateHashText(hash);
+                         stateHashText(e.hash) + ", this build gives " + stateHashText(hash);
         }
     }
-    checks_.clear();
+    slotChecks_ = false;
     ++slot_;
     slotEnded(slot_ - 1, ran, hashed ? &hash : nullptr);
 }
@@ -156,13 +173,11 @@ bool SlotDriver::postTouch(const Event& e) {
 void SlotDriver::restartAt(uint64_t slot, const bool (&keysDown)[256],
                            const controls::Translator& translator, bool waiting) {
     slot_ = slot;
-    next_ = static_cast<size_t>(
-        std::lower_bound(events_.begin(), events_.end(), slot,
-                         [](const Event& e, uint64_t s) { return e.slot < s; }) -
-        events_.begin());
+    next_ = events_.firstAt(slot);
     std::memcpy(keysDown_, keysDown, sizeof keysDown_);
     translator_ = translator;
-    checks_.clear();
+    slotChecks_ = false;
+    posting_ = false;
     outOfStep_.clear();
     started_ = true;
     finished_ = false;

@@ -32,12 +32,18 @@ std::string scriptPadGuid(uint32_t pad);
 // scriptPadGuid(N).
 void translateTouch(controls::Translator& translator, const script::Event& event, controls::KeyMessages& out);
 
+// The most events of a slot that reach the game's queue at once: a slot of
+// more (a script may put millions in one) hands them over a batch at a
+// time, each when the game has handled the one before, so that the queue
+// never holds more than a batch's messages.
+constexpr size_t POST_BATCH = 4096;
+
 class SlotDriver : public plat::Driver {
 public:
     // `ticks`: the slots to play; at the end the window is closed (atEnd).
     // What a player touches (keys by name, pads) goes through the same
     // translation as in the game, with these bindings.
-    SlotDriver(const std::vector<script::Event>& events, uint64_t ticks,
+    SlotDriver(const script::EventList& events, uint64_t ticks,
                const controls::Bindings& bindings = controls::defaultBindings());
     SlotDriver(const SlotDriver&) = delete;
     SlotDriver& operator=(const SlotDriver&) = delete;
@@ -78,7 +84,8 @@ protected:
     // keys it gave the game.
     virtual void posted(const script::Event& /*event*/) {}
     // Keys and messages of the slot that are not the script's, posted after
-    // its events; true when anything was posted. The default: the keys of
+    // its events (a slot of more than POST_BATCH events: after its last
+    // batch, see beginSlot); true when anything was posted. The default: the keys of
     // the computers started (computer/computer.h), handed to posted() as the
     // script's are.
     virtual bool postOwn(uint64_t slot) { return postComputerKeys(slot); }
@@ -104,15 +111,21 @@ private:
     // what it touched), does not reach the game.
     static bool takesKey(uint32_t virtualKey);
     bool beginSlot();
+    // Posts the slot's events from next_ on, up to POST_BATCH of them that
+    // post anything, and the slot's own keys after the last; whether it
+    // posted anything.
+    bool postSome();
     void endSlot(bool ran);
     // Hands what a player touched to the game as the keys it gives.
     bool postTouch(const script::Event& event);
 
-    const std::vector<script::Event>& events_;
+    const script::EventList& events_;
     uint64_t ticks_;
     std::string outOfStep_;
     uint64_t outOfStepSlot_ = 0;
-    std::vector<uint64_t> checks_;  // the script's checks of this slot
+    size_t slotFirst_ = 0, slotEnd_ = 0;  // the events of the slot under way
+    bool slotChecks_ = false;             // whether any of them is a check
+    bool posting_ = false;                // some of them are still to be posted
     uint64_t begun_ = 0;
     bool started_ = false;
     bool finished_ = false;

@@ -7,7 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    std::vector<script::Event> events;
+    script::EventList events;
     std::string error;
     if (script::parseScript(text, events, error)) {
         // What the replay driver relies on: slots never decrease.

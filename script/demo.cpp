@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -111,7 +112,13 @@ bool parseDemoHeaderLine(uint64_t number, const std::string& line, DemoHeader& h
         }
         header.seed = static_cast<uint32_t>(value);
     } else if (number == 3) {
-        if (!parseDecimal(text, UINT64_MAX, value)) {
+        if (std::all_of(text.begin(), text.end(), [](char ch) { return ch >= '0' && ch <= '9'; }) &&
+            !parseDecimal(text, DEMO_TICKS_LIMIT, value)) {
+            why = "ticks " + printable(text) + ": a demo holds at most " +
+                  std::to_string(DEMO_TICKS_LIMIT) + " slots (24 hours)";
+            return false;
+        }
+        if (!parseDecimal(text, DEMO_TICKS_LIMIT, value)) {
             why = "bad ticks '" + printable(text) + "': it wants a number";
             return false;
         }

@@ -18,12 +18,19 @@
 #include <cstdio>
 #include <string>
 
+#include "app/tick.h"
 #include "script/script.h"
 
 namespace script {
 
 constexpr uint32_t DEMO_FORMAT = 1;
 constexpr uint64_t DEMO_HEADER_LINES = 4;
+// The longest run a demo holds: 24 hours of 15 ms slots. A demo's ticks are
+// at most this, and a script's slots (a demo's or a plain one's) below it,
+// so that no run read from a file goes on for ever and every slot fits in
+// 32 bits.
+constexpr uint64_t DEMO_TICKS_LIMIT = uint64_t{24} * 60 * 60 * 1000 / TICK_MILLISECONDS;
+static_assert(DEMO_TICKS_LIMIT == 5'760'000);
 // A check every this many slots, after the last slot of each run of them.
 constexpr uint64_t DEMO_CHECK_EVERY = 64;
 inline bool demoCheckDue(uint64_t slot) { return (slot + 1) % DEMO_CHECK_EVERY == 0; }

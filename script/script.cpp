@@ -1,7 +1,11 @@
 #include "script/script.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -34,6 +38,20 @@ bool isBlank(char ch) {
     return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';
 }
 
+// The first line of a file a Windows editor saved may start with a byte
+// order mark: no part of the line.
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+std::string_view withoutByteOrderMark(std::string_view line) {
+    if (line.substr(0, BYTE_ORDER_MARK.size()) == BYTE_ORDER_MARK) line.remove_prefix(BYTE_ORDER_MARK.size());
+    return line;
+}
+
+bool digitsOnly(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char ch) {
+        return std::isdigit(static_cast<unsigned char>(ch)) != 0;
+    });
+}
+
 }  // namespace
 
 bool touches(const Event& event) {
@@ -47,6 +65,62 @@ bool touches(const Event& event) {
         case EventKind::PadAxis: return true;
         default: return false;
     }
+}
+
+bool EventList::push_back(const Event& event) {
+    constexpr uint32_t CARRIED_LIMIT = uint32_t{1} << 24;
+    const auto kind = static_cast<uint32_t>(event.kind);
+    if (event.slot > UINT32_MAX || (!packed_.empty() && event.slot < packed_.back().slot) ||
+        event.pad > 0xF || kind > 0xF)
+        return false;
+    uint32_t carried = 0;
+    switch (event.kind) {
+        case EventKind::Check:
+            if (event.key != 0 || event.value != 0 || hashes_.size() >= CARRIED_LIMIT) return false;
+            carried = static_cast<uint32_t>(hashes_.size());
+            break;
+        case EventKind::PadAxis:
+            if (event.key > 0xFF || event.value < INT16_MIN || event.value > INT16_MAX || event.hash != 0)
+                return false;
+            carried = event.key << 16 | static_cast<uint16_t>(event.value);
+            break;
+        default:
+            if (event.key >= CARRIED_LIMIT || event.value != 0 || event.hash != 0) return false;
+            carried = event.key;
+            break;
+    }
+    if (event.kind == EventKind::Check) hashes_.push_back(event.hash);
+    packed_.push_back({static_cast<uint32_t>(event.slot), kind | event.pad << 4 | carried << 8});
+    return true;
+}
+
+Event EventList::operator[](size_t index) const {
+    const Packed packed = packed_[index];
+    Event event{};
+    event.slot = packed.slot;
+    event.kind = static_cast<EventKind>(packed.rest & 0xF);
+    event.pad = packed.rest >> 4 & 0xF;
+    const uint32_t carried = packed.rest >> 8;
+    if (event.kind == EventKind::Check) {
+        event.hash = hashes_[carried];
+    } else if (event.kind == EventKind::PadAxis) {
+        event.key = carried >> 16;
+        event.value = static_cast<int16_t>(carried & 0xFFFF);
+    } else {
+        event.key = carried;
+    }
+    return event;
+}
+
+size_t EventList::firstAt(uint64_t slot) const {
+    const auto found = std::lower_bound(packed_.begin(), packed_.end(), slot,
+                                        [](const Packed& p, uint64_t s) { return p.slot < s; });
+    return static_cast<size_t>(found - packed_.begin());
+}
+
+void EventList::clear() {
+    packed_.clear();
+    hashes_.clear();
 }
 
 bool parseDecimal(std::string_view text, uint64_t limit, uint64_t& value) {
@@ -137,7 +211,8 @@ bool ScriptParser::feed(const char* data, size_t size, std::string& error) {
 
 bool ScriptParser::finish(std::string& error) {
     const uint64_t next = lineNumber_ + 1;
-    if (!line_.empty() && (header_->present || (lineNumber_ == 0 && opensDemo(line_)))) {
+    if (!line_.empty() && (header_->present ||
+                           (lineNumber_ == 0 && opensDemo(std::string(withoutByteOrderMark(line_)))))) {
         error = "line " + std::to_string(next) +
                 ": cut short: a demo's last line ends with a newline";
         return false;
@@ -154,6 +229,7 @@ bool ScriptParser::endLine(std::string& error) {
     ++lineNumber_;
     std::string line;
     line.swap(line_);
+    if (lineNumber_ == 1) line.erase(0, line.size() - withoutByteOrderMark(line).size());
     auto fail = [&](const std::string& why) {
         error = "line " + std::to_string(lineNumber_) + ": " + why;
         return false;
@@ -169,8 +245,14 @@ bool ScriptParser::endLine(std::string& error) {
     const std::vector<std::string> parts = scriptWords(line);
     if (parts.empty()) return true;
     Event event{};
-    if (!parseDecimal(parts[0], UINT64_MAX, event.slot))
-        return fail("bad slot '" + printable(parts[0]) + "'");
+    if (!parseDecimal(parts[0], DEMO_TICKS_LIMIT - 1, event.slot)) {
+        if (!digitsOnly(parts[0])) return fail("bad slot '" + printable(parts[0]) + "'");
+        return fail("slot " + printable(parts[0]) + " is past the longest run, " +
+                    std::to_string(DEMO_TICKS_LIMIT) + " slots (24 hours)");
+    }
+    if (header_->present && event.slot >= header_->ticks)
+        return fail("slot " + std::to_string(event.slot) + " is past the end of the demo: its ticks are " +
+                    std::to_string(header_->ticks));
     if (event.slot < lastSlot_) return fail("slots must not decrease");
     lastSlot_ = event.slot;
     if (parts.size() < 2) return fail("missing event");
@@ -248,17 +330,17 @@ bool ScriptParser::endLine(std::string& error) {
         return fail("unknown event '" + printable(what) + "'");
     }
     if (parts.size() != wanted) return fail("unexpected '" + printable(parts[wanted]) + "'");
-    events_.push_back(event);
-    return true;
+    // Within the limits above every event fits.
+    return events_.push_back(event) || fail("an event the reader cannot hold");
 }
 
-bool parseScript(const std::string& text, std::vector<Event>& events, std::string& error,
+bool parseScript(const std::string& text, EventList& events, std::string& error,
                  DemoHeader* header) {
     ScriptParser parser(events, header);
     return parser.feed(text.data(), text.size(), error) && parser.finish(error);
 }
 
-bool readScript(int fd, std::vector<Event>& events, std::string& error, int& readErrno,
+bool readScript(int fd, EventList& events, std::string& error, int& readErrno,
                 DemoHeader* header) {
     ScriptParser parser(events, header);
     std::vector<char> chunk(size_t{64} << 10);
@@ -273,6 +355,39 @@ bool readScript(int fd, std::vector<Event>& events, std::string& error, int& rea
         if (got == 0) return parser.finish(error);
         if (!parser.feed(chunk.data(), static_cast<size_t>(got), error)) return false;
     }
+}
+
+int openScript(const std::string& path, bool pipes, int waitMilliseconds, std::string& why) {
+    // Never blocking here: opening a FIFO waits for a writer, for ever when
+    // none comes.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return -1;
+    }
+    auto refuse = [&](const std::string& reason) {
+        ::close(fd);
+        why = reason;
+        return -1;
+    };
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) return refuse(std::strerror(errno));
+    if (S_ISDIR(status.st_mode)) return refuse(std::strerror(EISDIR));
+    if (!S_ISREG(status.st_mode) && !pipes) return refuse("not a plain file");
+    if (S_ISFIFO(status.st_mode)) {
+        // Ready once something has written, or a writer came and went.
+        pollfd ready{fd, POLLIN, 0};
+        int got;
+        do got = ::poll(&ready, 1, waitMilliseconds);
+        while (got < 0 && errno == EINTR);
+        if (got < 0) return refuse(std::strerror(errno));
+        if (got == 0)
+            return refuse("nothing wrote to it in " + std::to_string(waitMilliseconds / 1000) + " s");
+    }
+    // Read as a file is: a pipe's writer may be slow.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return refuse(std::strerror(errno));
+    return fd;
 }
 
 bool parseSlotList(const std::string& text, std::vector<SlotRange>& ranges) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,53 @@ struct Event {
 // The pads a script may plug in: 0 to MAX_SCRIPT_PAD.
 constexpr uint32_t MAX_SCRIPT_PAD = 15;
 
+// A script's events as a run holds them, in the order of their slots: eight
+// bytes each (a 32-bit slot, the kind, the pad and 24 bits of what the kind
+// carries), the hashes of the checks beside them. Held in blocks that never
+// move, so that a long script grows without a copy of what it holds.
+class EventList {
+public:
+    // False, holding nothing of it, for an event that does not fit: a slot
+    // before the last one's or past 32 bits, a pad past 15, a key past 24
+    // bits (a PadAxis's axis past 8), a field its kind does not carry.
+    // What a script says always fits.
+    bool push_back(const Event& event);
+    size_t size() const { return packed_.size(); }
+    bool empty() const { return packed_.empty(); }
+    Event operator[](size_t index) const;
+    uint64_t slot(size_t index) const { return packed_[index].slot; }
+    // The first event of `slot` or of a later one; size() when there is none.
+    size_t firstAt(uint64_t slot) const;
+    void clear();
+
+    class Iterator {
+    public:
+        Iterator(const EventList& list, size_t index) : list_(&list), index_(index) {}
+        Event operator*() const { return (*list_)[index_]; }
+        Iterator& operator++() {
+            ++index_;
+            return *this;
+        }
+        bool operator==(const Iterator& other) const { return index_ == other.index_; }
+        bool operator!=(const Iterator& other) const { return index_ != other.index_; }
+
+    private:
+        const EventList* list_;
+        size_t index_;
+    };
+    Iterator begin() const { return {*this, 0}; }
+    Iterator end() const { return {*this, size()}; }
+
+private:
+    struct Packed {
+        uint32_t slot;
+        uint32_t rest;  // the kind in bits 0-3, the pad in 4-7, what it carries from 8 on
+    };
+    static_assert(sizeof(Packed) == 8);
+    std::deque<Packed> packed_;
+    std::deque<uint64_t> hashes_;  // the checks', in their order
+};
+
 // Whether the event is what a player touches rather than a message.
 bool touches(const Event& event);
 
@@ -49,17 +97,21 @@ struct DemoHeader {
 };
 
 // A script is read whole before the run, so it is held to a size that keeps
-// the tool's memory bounded whatever it is fed (an endless stream included).
+// the tool's memory bounded whatever it is fed (an endless stream included):
+// at most 64 MiB of 7-byte lines ("5 up R"), about 9.6 million events, 77 MB
+// as an EventList. Its slots are bounded too: script/demo.h.
 constexpr size_t SCRIPT_LINE_LIMIT = 4096;              // bytes of one line, without its newline
 constexpr uint64_t SCRIPT_SIZE_LIMIT = uint64_t{64} << 20;  // bytes of the whole script
 
 // Parses a script piece by piece as it is read: no more than one line is
 // held at a time. On the first bad line feed() or finish() returns false and
 // says which in error ("line N: ..."). A script whose first line opens a
-// demo header is a demo: its header is read into `header` (when given).
+// demo header is a demo: its header is read into `header` (when given), and
+// its events must lie within its ticks. A byte order mark before the first
+// line is skipped, as a Windows editor may save one.
 class ScriptParser {
 public:
-    explicit ScriptParser(std::vector<Event>& events, DemoHeader* header = nullptr)
+    explicit ScriptParser(EventList& events, DemoHeader* header = nullptr)
         : events_(events), header_(header ? header : &ownHeader_) {
         *header_ = DemoHeader{};
     }
@@ -72,7 +124,7 @@ public:
 
 private:
     bool endLine(std::string& error);
-    std::vector<Event>& events_;
+    EventList& events_;
     DemoHeader ownHeader_;
     DemoHeader* header_;
     std::string line_;
@@ -82,14 +134,22 @@ private:
 };
 
 // Parses a whole script. On a bad line returns false and says which in error.
-bool parseScript(const std::string& text, std::vector<Event>& events, std::string& error,
+bool parseScript(const std::string& text, EventList& events, std::string& error,
                  DemoHeader* header = nullptr);
 
 // Reads and parses a script from a descriptor until its end. On a bad line
 // returns false with error "line N: ..."; when reading fails, false with
 // readErrno set (and error empty).
-bool readScript(int fd, std::vector<Event>& events, std::string& error, int& readErrno,
+bool readScript(int fd, EventList& events, std::string& error, int& readErrno,
                 DemoHeader* header = nullptr);
+
+// Opens a script or demo to read, never blocking in the open as a FIFO
+// without a writer would. A folder is refused, and so is anything but a
+// plain file unless `pipes`; a FIFO is then waited for up to
+// `waitMilliseconds` until something writes to it. The descriptor, or -1
+// with why not in `why` ("Is a directory", "not a plain file", "nothing
+// wrote to it in 60 s").
+int openScript(const std::string& path, bool pipes, int waitMilliseconds, std::string& why);
 
 // A key name of the script (G, RETURN, 0x41, ...) as its virtual-key code.
 bool parseKey(const std::string& name, uint32_t& key);

@@ -73,7 +73,7 @@ int refuse(const std::string& text) {
 // says which.
 class PageSlots : public drivers::SlotDriver {
 public:
-    PageSlots(const std::vector<script::Event>& events, uint64_t ticks,
+    PageSlots(const script::EventList& events, uint64_t ticks,
               plat::web::WebBackend& backend)
         : SlotDriver(events, ticks), backend_(backend) {}
 
@@ -115,7 +115,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int grindlor_run() {
             return refuse("?computer=" + script::printable(text) + ": " + error);
     }
 
-    std::vector<script::Event> events;
+    script::EventList events;
     script::DemoHeader header;
     const bool scripted = pageText(web_script, text);
     uint64_t stop = 0;
@@ -130,7 +130,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int grindlor_run() {
             if (!hasSeed) seed = header.seed;
             stop = header.ticks > 0 ? header.ticks - 1 : 0;
         } else {
-            stop = events.empty() ? 0 : events.back().slot;
+            stop = events.empty() ? 0 : events.slot(events.size() - 1);
         }
         if (param("stop", text) &&
             !script::parseDecimal(text, UINT64_MAX - 1, stop))

@@ -123,7 +123,7 @@ TEST_F(ReplayDemo, ACheckIsTheStateAfterItsSlotsTickOrAfterItsMessagesWhenInacti
                     "--record", demo}})
                   .exitCode,
               0);
-    std::vector<script::Event> events;
+    script::EventList events;
     std::string error;
     ASSERT_TRUE(script::parseScript(readAll(demo), events, error)) << error;
 
@@ -296,7 +296,7 @@ TEST_F(ReplayDemo, TheFileACrashLeavesPlaysUpToItsLastCheck) {
         down.slot = 70;
         ASSERT_TRUE(writer.event(down));  // not flushed until the next check
         const std::string partial = readAll(path + ".partial");
-        std::vector<script::Event> events;
+        script::EventList events;
         script::DemoHeader header;
         std::string error;
         ASSERT_TRUE(script::parseScript(partial, events, error, &header)) << error;

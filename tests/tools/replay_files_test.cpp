@@ -19,13 +19,13 @@ using script::Event;
 TEST(ReplayScript, AScriptFedInPiecesReadsAsTheWholeOfIt) {
     const std::string script =
         "# drive\n0 down SPACE\n\n1 up SPACE  # let go\r\n2 down 0x41\n2 deactivate\n7 close";
-    std::vector<Event> whole;
+    script::EventList whole;
     std::string error;
     ASSERT_TRUE(script::parseScript(script, whole, error)) << error;
     ASSERT_EQ(whole.size(), 5u);
     EXPECT_EQ(whole[4].slot, 7u);  // the last line needs no newline
     for (size_t piece : {size_t{1}, size_t{3}, size_t{8}}) {
-        std::vector<Event> events;
+        script::EventList events;
         script::ScriptParser parser(events);
         for (size_t at = 0; at < script.size(); at += piece)
             ASSERT_TRUE(parser.feed(script.data() + at, std::min(piece, script.size() - at), error));
@@ -52,7 +52,7 @@ TEST(ReplayScript, ALineAndTheWholeScriptAreHeldToTheirLimits) {
         {"1 close\n" + longest + ".", "line 2: longer than 4096 bytes"},
     };
     for (const Case& c : cases) {
-        std::vector<Event> events;
+        script::EventList events;
         std::string error;
         EXPECT_EQ(script::parseScript(c.text, events, error), *c.error == 0) << c.error;
         EXPECT_EQ(error, c.error);
@@ -60,7 +60,7 @@ TEST(ReplayScript, ALineAndTheWholeScriptAreHeldToTheirLimits) {
     // Exactly the size limit is read; a byte more is refused at its line.
     const std::string line = "#" + std::string(4094, '-') + "\n";
     ASSERT_EQ(script::SCRIPT_SIZE_LIMIT % line.size(), 0u);
-    std::vector<Event> events;
+    script::EventList events;
     script::ScriptParser parser(events);
     std::string error;
     for (uint64_t i = 0; i < script::SCRIPT_SIZE_LIMIT / line.size(); ++i)

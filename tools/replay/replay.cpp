@@ -59,6 +59,9 @@ constexpr int EXIT_REFUSED = 2;
 constexpr int EXIT_OUT_OF_STEP = 3;
 // A headless peer whose connection was lost.
 constexpr int EXIT_CONNECTION_LOST = 4;
+// How long a FIFO named by --input is waited on for something to write to
+// it: as long as a host waits for its player.
+constexpr int INPUT_WAIT_MILLISECONDS = 60'000;
 
 // The command line's options (options/replay.h), with the controls that
 // --config gives.
@@ -199,7 +202,7 @@ std::string stateLine(uint64_t slot, bool ran, bool mazeChanged, const Options& 
 // would.
 class ReplayRun : public SlotDriver {
 public:
-    ReplayRun(const Options& options, const std::vector<Event>& events,
+    ReplayRun(const Options& options, const EventList& events,
               plat::headless::HeadlessBackend& headless, Output& stateOut, WavWriter* audio,
               DemoWriter* demo)
         : SlotDriver(events, options.slots, options.bindings), options_(options), headless_(headless),
@@ -300,7 +303,7 @@ void holdStandardDescriptors() {
 
 // Reads the script named by --input; false with the message when it cannot
 // be read or has a bad line.
-bool readInput(const std::string& input, std::vector<Event>& events, DemoHeader& header,
+bool readInput(const std::string& input, EventList& events, DemoHeader& header,
                std::string& message) {
     const bool standardInput = input == "-";
     const std::string name = standardInput ? "standard input" : shown(input);
@@ -308,12 +311,14 @@ bool readInput(const std::string& input, std::vector<Event>& events, DemoHeader&
         message = "--input wants a file name: '' is empty";
         return false;
     }
-    const int fd = standardInput ? 0 : ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
+    std::string error;
+    // A pipe is input as good as a file; a FIFO nothing writes to is waited
+    // on as long as a host waits for its player.
+    const int fd = standardInput ? 0 : openScript(input, true, INPUT_WAIT_MILLISECONDS, error);
     if (fd < 0) {
-        message = "cannot read " + name + ": " + std::strerror(errno);
+        message = "cannot read " + name + ": " + error;
         return false;
     }
-    std::string error;
     int readErrno = 0;
     const bool read = readScript(fd, events, error, readErrno, &header);
     if (!standardInput) ::close(fd);
@@ -329,7 +334,7 @@ bool readInput(const std::string& input, std::vector<Event>& events, DemoHeader&
 // session, which keeps it from the shared game.
 class OnlineProgram : public online::SessionProgram {
 public:
-    OnlineProgram(const Options& options, const std::vector<Event>& events,
+    OnlineProgram(const Options& options, const EventList& events,
                plat::headless::HeadlessBackend& headless, Output& stateOut, int player, bool both)
         : options_(options), events_(events), headless_(headless), stateOut_(stateOut),
           player_(player), both_(both), translator_(options.bindings) {}
@@ -348,8 +353,8 @@ public:
         if (microseconds) ::usleep(microseconds);
     }
     void sampling(uint64_t slot) override {
-        while (next_ < events_.size() && events_[next_].slot < slot) ++next_;
-        for (; next_ < events_.size() && events_[next_].slot == slot; ++next_) apply(events_[next_]);
+        while (next_ < events_.size() && events_.slot(next_) < slot) ++next_;
+        for (; next_ < events_.size() && events_.slot(next_) == slot; ++next_) apply(events_[next_]);
     }
     void slotRan(uint64_t slot, std::string& line) override {
         if (options_.state) {
@@ -402,7 +407,7 @@ private:
     }
 
     const Options& options_;
-    const std::vector<Event>& events_;
+    const EventList& events_;
     plat::headless::HeadlessBackend& headless_;
     Output& stateOut_;
     int player_;
@@ -423,8 +428,8 @@ bool localEvent(const Event& e) {
 }
 
 // A peer's script gives its own player's keys only.
-bool checkPeerScript(const std::vector<Event>& events, int player, std::string& why) {
-    for (const Event& e : events) {
+bool checkPeerScript(const EventList& events, int player, std::string& why) {
+    for (const Event e : events) {
         if (e.kind != EventKind::KeyDown && e.kind != EventKind::KeyUp) continue;
         if (online::sharedKey(player, e.key) || online::localSoundKey(e.key)) continue;
         std::string name;
@@ -521,7 +526,7 @@ private:
 };
 
 // Runs the game under a session; returns the session's end.
-online::SessionEnd playSession(const Options& options, const std::vector<Event>& events,
+online::SessionEnd playSession(const Options& options, const EventList& events,
                                uint32_t seed, int player, bool both, online::EnetLink* link,
                                uint32_t delay, DemoWriter* demo, Output& stateOut,
                                const std::function<void(uint64_t, uint64_t)>& checked,
@@ -565,7 +570,7 @@ online::SessionEnd playSession(const Options& options, const std::vector<Event>&
 // machine's own in it) and once rolled back N slots at every slot and run
 // again, with the machine's own events going to the session; every run of
 // every slot must give the straight run's state hash.
-int runSyncTest(Options options, const std::vector<Event>& events) {
+int runSyncTest(Options options, const EventList& events) {
     int fds[2];
     if (::pipe(fds) != 0) return usageError(std::string("cannot make a pipe: ") + std::strerror(errno));
     std::fflush(stdout);
@@ -574,8 +579,8 @@ int runSyncTest(Options options, const std::vector<Event>& events) {
     if (child < 0) return usageError(std::string("cannot fork: ") + std::strerror(errno));
     if (child == 0) {
         ::close(fds[0]);
-        std::vector<Event> shared;
-        for (const Event& e : events)
+        EventList shared;
+        for (const Event e : events)
             if (!localEvent(e)) shared.push_back(e);
         // The sounds the speakers got first, then the hash of every slot.
         std::vector<uint64_t> hashes(2);
@@ -675,7 +680,7 @@ int runSyncTest(Options options, const std::vector<Event>& events) {
 }
 
 // --host PORT / --join HOST:PORT: a headless peer in real time.
-int runPeer(Options options, const std::vector<Event>& events) {
+int runPeer(Options options, const EventList& events) {
     const int player = options.host ? 0 : 1;
     std::string why;
     if (!checkPeerScript(events, player, why)) return usageError(why);
@@ -725,7 +730,7 @@ int runPeer(Options options, const std::vector<Event>& events) {
 // What the options name, read before anything runs: the settings of
 // --config and the script of --input, whose demo header gives the seed and
 // the slots the command line leaves out. 0, or the exit status of a refusal.
-int prepare(Options& options, std::vector<Event>& events) {
+int prepare(Options& options, EventList& events) {
     // Never the user's own settings: a run is the same on every machine.
     if (options.hasConfig) {
         std::vector<std::string> messages;
@@ -760,7 +765,7 @@ int prepare(Options& options, std::vector<Event>& events) {
 }
 
 // A run on this machine alone: the script's slots, and the outputs asked for.
-int runAlone(const Options& options, const std::vector<Event>& events) {
+int runAlone(const Options& options, const EventList& events) {
     // The computers play from the run's seed, and their players take no
     // keys from the script.
     computer::startComputers(options.computers, options.seed);
@@ -841,7 +846,7 @@ int run(int argc, char** argv) {
         std::fprintf(stderr, "grindlor-replay: %s\n", out.message().c_str());
         return EXIT_OUTPUT_FAILED;
     }
-    std::vector<Event> events;
+    EventList events;
     if (const int refused = prepare(options, events)) return refused;
     if (options.hasSyncTest) return runSyncTest(options, events);
     if (options.host || options.join) return runPeer(options, events);
