@@ -150,6 +150,7 @@ int main(int argc, char** argv) {
     // Whichever drives this run, every hook of it is set in one go.
     std::optional<drivers::Assembly> assembly;
     online::SessionDriver* online = nullptr;
+    drivers::Playback* watched = nullptr;  // never freed either
     // The seed of a run of this machine's own (an online game's, when it hosts).
     const uint32_t seed = options.hasSeed ? options.seed : backend->calendarSeconds();
     if (options.host || options.join) {
@@ -171,7 +172,8 @@ int main(int argc, char** argv) {
         assembly.emplace(*backend, *online);
     } else if (playback) {
         backend->fixCalendar(playback->seed());
-        assembly.emplace(*backend, *playback.release());
+        watched = playback.release();
+        assembly.emplace(*backend, *watched);
     } else {
         backend->fixCalendar(seed);
         startRecording(options, seed, *recorder);
@@ -192,5 +194,7 @@ int main(int argc, char** argv) {
     // A window or display that went away from outside is not taken down
     // through SDL (see SdlBackend): the process ending lets go of it.
     if (!backend->displayAbandoned()) SDL_Quit();
+    // A demo this build does not play alike, as the replay tool says it.
+    if (watched != nullptr && watched->wentOutOfStep()) return 3;
     return exitCode;
 }

@@ -553,6 +553,45 @@ def playback_run(args, display, art, work, demo):
     print("ok: the demo plays in the real window, pauses, seeks and ends")
 
 
+def out_of_step_run(args, display, work):
+    """A demo that goes out of step, watched and closed: exit 3, as the
+    replay tool gives."""
+    demo = os.path.join(work, "apart.demo")
+    with open(demo, "w") as f:
+        f.write("# grindlor demo 1\n# seed 5\n# ticks 200\n# version v\n63 check 0000000000000000\n")
+    game = Game(args.game, dict(display.env, SDL_AUDIODRIVER="dummy", HOME=work), work,
+                "out-of-step", ["--play", demo])
+    find_window(display, game)
+    wait_for("the playback out of step", lambda: "out of step at slot 63" in game.errors(), 15)
+    display.xdotool("key", "Escape")
+    code = game.wait(15)
+    check(code == 3, f"a demo watched out of step ends with exit code 3 (got {code})")
+    print("ok: a demo watched out of step ends with exit code 3")
+
+
+def refused_demo_run(args, work):
+    """What is not a demo to watch is refused at once, exit 2, before any
+    window: a FIFO nothing writes to, a folder, a length past 24 hours."""
+    fifo = os.path.join(work, "demo.fifo")
+    os.mkfifo(fifo)
+    endless = os.path.join(work, "endless.demo")
+    with open(endless, "w") as f:
+        f.write("# grindlor demo 1\n# seed 1\n# ticks 18446744073709551615\n# version v\n")
+    for path, reason in ((fifo, f"cannot read {fifo}: not a plain file"),
+                         (work, f"cannot read {work}: Is a directory"),
+                         (endless, f"{endless}: line 3: ticks 18446744073709551615: a demo holds "
+                                   "at most 5760000 slots (24 hours)")):
+        game = Game(args.game, dict(os.environ, SDL_AUDIODRIVER="dummy"), work, "refused-demo",
+                    ["--play", path])
+        code = game.wait(10)
+        errors = game.errors()
+        check(code == 2 and errors.splitlines()[-1:] == [f"grindlor: {reason}"],
+              f"--play {os.path.basename(path)} is refused with exit 2: {reason} "
+              f"(got {code}: {errors.strip()})")
+    os.remove(fifo)
+    print("ok: a FIFO, a folder and an endless demo are refused at once")
+
+
 def killed_run(args, display, art, work):
     """A run killed in its match leaves its partial demo, which plays up to
     its last check; the demos folder keeps the newest 20 (old ones made up
@@ -876,6 +915,8 @@ def main():
         display = Display(work, not args.no_window_manager)
         demo = main_run(args, display, art, work)
         playback_run(args, display, art, work, demo)
+        out_of_step_run(args, display, work)
+        refused_demo_run(args, work)
         read_only_home_run(args, display, art, work)
         killed_run(args, display, art, work)
         computer_run(args, display, art, work)
@@ -887,9 +928,9 @@ def main():
         print("FAILED:", failure)
         if display is not None:
             display.grab().save(os.path.join(args.out, "at-failure.png"))
-        for name in ("game", "playback", "read-only-home", "killed", "computer", "no-display",
-                     "no-audio", "controls", "rebound", "bad-settings", "fifo-settings", "escaped",
-                     "window-manager-gone"):
+        for name in ("game", "playback", "out-of-step", "refused-demo", "read-only-home", "killed",
+                     "computer", "no-display", "no-audio", "controls", "rebound", "bad-settings",
+                     "fifo-settings", "escaped", "window-manager-gone"):
             path = os.path.join(work, name + ".stderr")
             if os.path.exists(path):
                 print(f"--- {name} stderr ---")
