@@ -100,6 +100,10 @@ put("script", "errors.txt", b"5 down\n3 up G\n7 wobble\n18446744073709551616 dow
 put("script", "slots.txt", b"5,10,20-30")
 put("script", "touch.txt", b"0 press Left Shift\n1 release left shift\n2 pad 0 added\n3 pad 0 down a\n"
     b"4 pad 0 axis lefty -32768\n5 pad 0 up a\n6 pad 0 removed\n7 pad 15 axis righttrigger 32767\n")
+put("script", "demo.txt", b"\xef\xbb\xbf# grindlor demo 1\r\n# seed 7\r\n# ticks 65\r\n# version v\r\n"
+    b"0 activate\r\n3 down SPACE\r\n63 check 0123456789abcdef\r\n64 close\r\n64 check 0000000000000000\r\n")
+put("script", "bounds.txt", b"# grindlor demo 1\n# seed 1\n# ticks 5760000\n# version v\n"
+    b"5759999 up R\n5760000 up R\n")
 
 # ---- settings files ----
 put("settings", "good.ini", b"; both players\n[player1]\nforward = W, Keypad 8\nfire = Left Shift\n"

@@ -1,6 +1,7 @@
 #include "drivers/playback.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "support/game_fixture.h"
 #include "support/game_records.h"
 #include "support/scratch_folder.h"
+#include "script/demo.h"
 #include "script/script.h"
 
 namespace {
@@ -214,6 +216,30 @@ TEST(Playback, ACheckThisBuildDoesNotMeetStopsOnThatFrameNamingItsTime) {
     EXPECT_NE(playback.outOfStep().find("out of step at slot 127"), std::string::npos);
 }
 
+TEST(Playback, AWatchThatWentOutOfStepSaysSoAfterASeekBackBeforeIt) {
+    testing_support::ScratchFolder folder;
+    const std::string path = recordDemo(folder, 4, 600);
+    std::string text = readText(path);
+    const size_t at = text.find("\n127 check ");
+    ASSERT_NE(at, std::string::npos);
+    text[at + 11] = text[at + 11] == '0' ? '1' : '0';
+    writeText(path, text);
+    drivers::Playback playback;
+    std::string why, warning;
+    ASSERT_TRUE(playback.load(path, why, warning)) << why;
+    EXPECT_FALSE(playback.wentOutOfStep());
+    Watch watch(playback);
+    // Out of step at 127, back to the start, closed before 127 again.
+    watch.holding.onPump = [&] {
+        if (watch.holding.pumps == 2) playback.seekTo(0);
+    };
+    EXPECT_EQ(watch.run([&](bool) {
+        if (watch.holding.pumps >= 2 && playback.slot() == 50) playback.quit();
+    }), 0);
+    EXPECT_EQ(playback.outOfStep(), "");
+    EXPECT_TRUE(playback.wentOutOfStep());
+}
+
 TEST(Playback, WhatIsNotADemoOfThisBuildIsRefusedNamingWhatWasWrong) {
     testing_support::ScratchFolder folder;
     const std::string good = "# grindlor demo 1\n# seed 3\n# ticks 10\n# version v1\n0 down A\n";
@@ -228,6 +254,10 @@ TEST(Playback, WhatIsNotADemoOfThisBuildIsRefusedNamingWhatWasWrong) {
         {"garbage", good + "5 jump\n", "line 6"},
         {"a cut last line", good + "6 down", "line 6"},
         {"another format", "# grindlor demo 2\n# seed 3\n# ticks 1\n# version v\n", "line 1"},
+        {"ticks past 24 hours", "# grindlor demo 1\n# seed 3\n# ticks 18446744073709551615\n# version v\n",
+         "line 3: ticks 18446744073709551615: a demo holds at most 5760000 slots (24 hours)"},
+        {"an event past its ticks", good + "10 up A\n",
+         "line 6: slot 10 is past the end of the demo: its ticks are 10"},
     };
     for (const Case& c : cases) {
         const std::string path = folder.file("bad.demo");
@@ -238,6 +268,17 @@ TEST(Playback, WhatIsNotADemoOfThisBuildIsRefusedNamingWhatWasWrong) {
         EXPECT_FALSE(playback.load(path, why, warning)) << c.what;
         EXPECT_NE(why.find(path), std::string::npos) << c.what << ": " << why;
         EXPECT_NE(why.find(c.said), std::string::npos) << c.what << ": " << why;
+    }
+    // What is not a plain file is refused at once: a FIFO nothing writes to
+    // is not waited on.
+    const std::string fifo = folder.file("watch.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const auto& [path, said] : {std::pair<std::string, std::string>{fifo, "not a plain file"},
+                                     {folder.path(), "Is a directory"}}) {
+        drivers::Playback playback;
+        std::string why, warning;
+        EXPECT_FALSE(playback.load(path, why, warning)) << path;
+        EXPECT_EQ(why, "cannot read " + path + ": " + said);
     }
     // Another version plays, with a warning.
     writeText(folder.file("old.demo"), good);
@@ -284,7 +325,9 @@ TEST(Playback, TheClockRunsAtTheChosenSpeedAndTheLineSaysIt) {
         const char* shown;
     };
     for (const TimeCase& t : {TimeCase{0, "00:00"}, TimeCase{66, "00:00"}, TimeCase{67, "00:01"},
-                              TimeCase{4000, "01:00"}, TimeCase{240000, "1:00:00"}})
+                              TimeCase{4000, "01:00"}, TimeCase{240000, "1:00:00"},
+                              TimeCase{script::DEMO_TICKS_LIMIT, "24:00:00"},
+                              TimeCase{UINT64_MAX, "76861433640456:27:54"}})
         EXPECT_EQ(drivers::slotTime(t.slot), t.shown) << t.slot;
 }
 

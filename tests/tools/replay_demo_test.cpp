@@ -249,6 +249,10 @@ TEST_F(ReplayDemo, ADamagedDemoIsRefusedNamingItsLine) {
         {"a header alone without its newline", "# grindlor demo 1",
          "line 1: cut short: a demo's last line ends with a newline"},
         {"garbage", header + "\x7f" "ELF\x02\x01\x01\n", "line 5: bad slot '\\x7fELF\\x02\\x01\\x01'"},
+        {"ticks that would run for ever", "# grindlor demo 1\n# seed 7\n# ticks 18446744073709551615\n# version v\n",
+         "line 3: ticks 18446744073709551615: a demo holds at most 5760000 slots (24 hours)"},
+        {"an event past its ticks", header + body + "100 up SPACE\n",
+         "line 7: slot 100 is past the end of the demo: its ticks are 100"},
     };
     for (const Case& c : cases) {
         writeFile(demoPath(), c.text);
@@ -261,6 +265,25 @@ TEST_F(ReplayDemo, ADamagedDemoIsRefusedNamingItsLine) {
     // A plain script, without a header, may still end without a newline.
     writeFile(root / "plain.txt", "0 down SPACE\n3 up SPACE");
     EXPECT_EQ(run({{"--input", (root / "plain.txt").string(), "--ticks", "5"}}).exitCode, 0);
+    // Nor may a plain script run for ever.
+    writeFile(root / "plain.txt", "18446744073709551615 down R\n");
+    auto result = run({{"--input", (root / "plain.txt").string(), "--slots", "18446744073709551615"}});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(firstLine(result.err), "grindlor-replay: " + (root / "plain.txt").string() +
+                                         ": line 1: slot 18446744073709551615 is past the longest "
+                                         "run, 5760000 slots (24 hours)");
+}
+
+TEST_F(ReplayDemo, ADemoSavedWithAByteOrderMarkPlaysAsItWas) {
+    std::string played;
+    const std::string demo = record("", "100", played);
+    std::string windows;
+    for (char ch : demo) windows += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    writeFile(demoPath(), "\xEF\xBB\xBF" + windows);
+    auto result = run({{"--input", demoPath().string(), "--state"}});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, played);
 }
 
 TEST_F(ReplayDemo, ARecordingThatCannotBeMadeIsRefusedBeforeTheRun) {

@@ -1,15 +1,18 @@
 // The replay tool's pieces on their own: the script reader, the slot list,
 // how bad input is shown, and the WAV writer with its limit brought down.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "replay_child.h"
 #include "tools/replay/output.h"
+#include "script/demo.h"
 #include "script/script.h"
 
 namespace {
@@ -70,6 +73,202 @@ TEST(ReplayScript, ALineAndTheWholeScriptAreHeldToTheirLimits) {
     EXPECT_EQ(error, "line 16385: the script passes 64 MiB");
 }
 
+TEST(ReplayScript, EveryEventIsHeldAsItWasWrittenAndFoundByItsSlot) {
+    // Each line as a demo writes it; read and written again, it is the same.
+    const std::vector<std::string> lines = {
+        "0 down RETURN",         "0 up 0x00",           "0 down 0xFF",
+        "1 press Keypad Enter",  "1 release Keypad 8", "2 pad 15 added",
+        "2 pad 0 down dpleft",   "2 pad 7 up start",    "3 pad 15 axis righttrigger 32767",
+        "3 pad 1 axis lefty -32768", "3 pad 2 axis leftx 0", "4 pad 15 removed",
+        "4 activate",            "9 deactivate",        "9 lose-surfaces",
+        "9 check ffffffffffffffff", "9 check 0000000000000000", "5759999 close",
+        "5759999 check 0123456789abcdef",
+    };
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    script::EventList events;
+    std::string error;
+    ASSERT_TRUE(script::parseScript(text, events, error)) << error;
+    ASSERT_EQ(events.size(), lines.size());
+    script::EventList copy;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string line;
+        ASSERT_TRUE(script::eventLine(events[i], line)) << lines[i];
+        EXPECT_EQ(line, lines[i] + "\n");
+        EXPECT_EQ(events.slot(i), events[i].slot);
+        EXPECT_TRUE(copy.push_back(events[i])) << lines[i];
+    }
+    size_t i = 0;
+    for (const Event e : copy) {
+        std::string line;
+        script::eventLine(e, line);
+        EXPECT_EQ(line, lines[i++] + "\n");
+    }
+    EXPECT_EQ(i, lines.size());
+    struct Found {
+        uint64_t slot;
+        size_t first;  // the first event of the slot or a later one
+    };
+    for (const Found f : {Found{0, 0}, Found{1, 3}, Found{4, 11}, Found{5, 13}, Found{9, 13},
+                          Found{10, 17}, Found{5759999, 17}, Found{5760000, 19}})
+        EXPECT_EQ(events.firstAt(f.slot), f.first) << f.slot;
+}
+
+TEST(ReplayScript, AnEventListRefusesWhatItCannotHoldAndKeepsNothingOfIt) {
+    using script::EventKind;
+    struct Case {
+        const char* what;
+        Event event;
+    };
+    Event axisTooFar{1, EventKind::PadAxis, 0, 0};
+    axisTooFar.value = 32768;
+    Event axisPast{1, EventKind::PadAxis, 256, 0};
+    Event keyValue{1, EventKind::KeyDown, 0x41, 0};
+    keyValue.value = 3;
+    Event padTooBig{1, EventKind::PadAdded, 0, 0};
+    padTooBig.pad = 16;
+    Event checkKey{1, EventKind::Check, 5, 7};
+    const Case cases[] = {
+        {"a slot before the last", {0, EventKind::KeyDown, 0x41, 0}},
+        {"a slot past 32 bits", {uint64_t{1} << 32, EventKind::KeyDown, 0x41, 0}},
+        {"a key past 24 bits", {1, EventKind::KeyDown, 1u << 24, 0}},
+        {"a hash on a key", {1, EventKind::KeyUp, 0x41, 9}},
+        {"a value on a key", keyValue},
+        {"an axis past 8 bits", axisPast},
+        {"an axis value past 16", axisTooFar},
+        {"pad 16", padTooBig},
+        {"a key on a check", checkKey},
+    };
+    script::EventList events;
+    ASSERT_TRUE(events.push_back({1, EventKind::Close, 0, 0}));
+    for (const Case& c : cases) {
+        EXPECT_FALSE(events.push_back(c.event)) << c.what;
+        EXPECT_EQ(events.size(), 1u) << c.what;
+    }
+    const Event last{1, EventKind::Check, 0, 7};
+    EXPECT_TRUE(events.push_back(last));
+    EXPECT_EQ(events[1].hash, 7u);
+}
+
+TEST(ReplayScript, SlotsAndADemosTicksAreHeldTo24Hours) {
+    const std::string header = "# grindlor demo 1\n# seed 1\n# ticks 100\n# version v\n";
+    struct Case {
+        std::string text;
+        const char* error;  // "" when it is read
+    };
+    const Case cases[] = {
+        {"5759999 down R\n", ""},
+        {"5760000 down R\n", "line 1: slot 5760000 is past the longest run, 5760000 slots (24 hours)"},
+        {"18446744073709551615 down R\n",
+         "line 1: slot 18446744073709551615 is past the longest run, 5760000 slots (24 hours)"},
+        {"0 up R\n99999999999999999999999 down R\n",
+         "line 2: slot 99999999999999999999999 is past the longest run, 5760000 slots (24 hours)"},
+        {"# grindlor demo 1\n# seed 1\n# ticks 5760000\n# version v\n5759999 check 0000000000000000\n", ""},
+        {"# grindlor demo 1\n# seed 1\n# ticks 5760001\n# version v\n",
+         "line 3: ticks 5760001: a demo holds at most 5760000 slots (24 hours)"},
+        {"# grindlor demo 1\n# seed 1\n# ticks 18446744073709551615\n# version v\n",
+         "line 3: ticks 18446744073709551615: a demo holds at most 5760000 slots (24 hours)"},
+        {header + "99 close\n", ""},
+        {header + "0 down R\n100 up R\n", "line 6: slot 100 is past the end of the demo: its ticks are 100"},
+        {header + "100 check 0000000000000000\n",
+         "line 5: slot 100 is past the end of the demo: its ticks are 100"},
+        {"# grindlor demo 1\n# seed 1\n# ticks 0\n# version v\n0 close\n",
+         "line 5: slot 0 is past the end of the demo: its ticks are 0"},
+    };
+    for (const Case& c : cases) {
+        script::EventList events;
+        std::string error;
+        EXPECT_EQ(script::parseScript(c.text, events, error), *c.error == 0) << c.text;
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+TEST(ReplayScript, AByteOrderMarkBeforeTheFirstLineIsSkipped) {
+    const std::string mark = "\xEF\xBB\xBF";
+    struct Case {
+        std::string text;
+        const char* error;  // "" when it is read
+        bool demo;
+        size_t events;
+    };
+    const Case cases[] = {
+        {mark + "5 up R\r\n6 close", "", false, 2},
+        {mark + "# grindlor demo 1\r\n# seed 1\r\n# ticks 7\r\n# version v\r\n5 up R\r\n", "", true, 1},
+        {mark + "\n5 up R\n", "", false, 1},
+        {mark, "", false, 0},
+        {mark + "# grindlor demo 1", "line 1: cut short: a demo's last line ends with a newline", false, 0},
+        // Only the first: another is a byte of the line, shown as bytes.
+        {mark + mark + "5 up R\n", "line 1: bad slot '\\xef\\xbb\\xbf5'", false, 0},
+        {"5 up R\n" + mark + "6 close\n", "line 2: bad slot '\\xef\\xbb\\xbf6'", false, 0},
+    };
+    for (const Case& c : cases) {
+        // Whole, and a byte at a time, the mark split over three pieces.
+        for (size_t piece : {c.text.size() + 1, size_t{1}}) {
+            script::EventList events;
+            script::DemoHeader header;
+            script::ScriptParser parser(events, &header);
+            std::string error;
+            bool read = true;
+            for (size_t at = 0; read && at < c.text.size(); at += piece)
+                read = parser.feed(c.text.data() + at, std::min(piece, c.text.size() - at), error);
+            read = read && parser.finish(error);
+            EXPECT_EQ(read, *c.error == 0) << script::printable(c.text) << " " << piece;
+            EXPECT_EQ(error, c.error) << piece;
+            if (!read) continue;
+            EXPECT_EQ(header.present, c.demo) << script::printable(c.text);
+            EXPECT_EQ(events.size(), c.events) << script::printable(c.text);
+        }
+    }
+}
+
+TEST(ReplayScript, AScriptIsOpenedWithoutWaitingOnAFifoNothingWritesTo) {
+    const std::filesystem::path root = std::filesystem::temp_directory_path() /
+                                       ("grindlor-open-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root);
+    const std::string file = (root / "run.txt").string();
+    const std::string fifo = (root / "run.fifo").string();
+    { std::ofstream(file) << "5 up R\n"; }
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        bool pipes;
+        const char* why;  // "" when it opens
+    };
+    const Case cases[] = {
+        {file, false, ""},
+        {file, true, ""},
+        {root.string(), true, "Is a directory"},
+        {(root / "none").string(), true, "No such file or directory"},
+        {fifo, false, "not a plain file"},
+        {"/dev/null", false, "not a plain file"},
+        {"/dev/null", true, ""},
+        {fifo, true, "nothing wrote to it in 1 s"},
+    };
+    for (const Case& c : cases) {
+        std::string why;
+        const int fd = script::openScript(c.path, c.pipes, 1000, why);
+        EXPECT_EQ(fd >= 0, *c.why == 0) << c.path;
+        EXPECT_EQ(why, c.why) << c.path;
+        if (fd >= 0) ::close(fd);
+    }
+    // A FIFO whose writer comes while it is waited on is read whole.
+    std::thread writer([&] {
+        ::usleep(50'000);
+        std::ofstream(fifo) << "0 down G\n3 up G\n";
+    });
+    std::string why;
+    const int fd = script::openScript(fifo, true, 20'000, why);
+    ASSERT_GE(fd, 0) << why;
+    script::EventList events;
+    std::string error;
+    int readErrno = 0;
+    EXPECT_TRUE(script::readScript(fd, events, error, readErrno)) << error;
+    EXPECT_EQ(events.size(), 2u);
+    ::close(fd);
+    writer.join();
+    std::filesystem::remove_all(root);
+}
+
 TEST(ReplayScript, ASlotListHasOneSyntaxWithoutSpaces) {
     struct Case {
         const char* text;
@@ -119,6 +318,13 @@ TEST(ReplayScript, InputIsShownWithoutControlBytesAndCutByCharacters) {
         {std::string(40, 'k'), std::string(40, 'k')},
         {std::string(41, 'k'), std::string(40, 'k') + "…"},
         {fortyOneE, fortyE + "…"},
+        // What shows as nothing, or as a space where there is none.
+        {"\xef\xbb\xbf" "5", "\\xef\\xbb\\xbf5"},                 // a byte order mark
+        {"up\xc2\xa0R", "up\\xc2\\xa0R"},                            // a no-break space
+        {"a\xe2\x80\x8b" "b", "a\\xe2\\x80\\x8bb"},                 // a zero-width space
+        {"\xe2\x80\xae" "fed", "\\xe2\\x80\\xaefed"},               // right to left
+        {"\xf3\xa0\x80\x81", "\\xf3\\xa0\\x80\\x81"},            // a tag
+        {"\xe3\x80\x80", "\\xe3\\x80\\x80"},                      // an ideographic space
     };
     for (const Case& c : cases) EXPECT_EQ(script::printable(c.text), c.shown) << c.shown;
 }

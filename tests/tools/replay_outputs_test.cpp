@@ -1,9 +1,12 @@
 // The replay tool never loses its input or its output without saying so.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "replay_child.h"
@@ -59,6 +62,20 @@ TEST_F(ReplayInput, AScriptThatCannotBeReadIsRefusedByNameBeforeAnythingRuns) {
         EXPECT_EQ(firstLine(result.err), lineOf(c.message)) << c.what;
         EXPECT_EQ(result.out, "") << c.what;  // nothing ran
     }
+}
+
+TEST_F(ReplayInput, AFifoIsReadOnceSomethingWritesToIt) {
+    const std::string fifo = (root / "script.fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // The writer comes after the tool has opened it: the tool waits for it.
+    std::thread writer([&] {
+        ::usleep(100'000);
+        std::ofstream(fifo) << "0 down SPACE\n1 up SPACE\n";
+    });
+    auto result = run({{"--input", fifo, "--ticks", "3", "--state"}});
+    writer.join();
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 3);
 }
 
 using ReplayOutputs = Scratch;
