@@ -1,6 +1,5 @@
 #include "drivers/slot_driver.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "app/snapshot.h"
