@@ -153,6 +153,8 @@ bool Playback::load(const std::string& path, std::string& why, std::string& warn
     if (header.version != script::buildVersion())
         warning = shown + " was recorded by version " + script::printable(header.version) +
                   ", this is " + script::buildVersion() + ": it may go out of step";
+    const std::string pastEnd = script::pastEndWarning(header);
+    if (!pastEnd.empty()) warning = (warning.empty() ? shown + ": " : warning + "; ") + pastEnd;
     slots_ = std::make_unique<Slots>(*this, events_, ticks_);
     return true;
 }

@@ -250,9 +250,13 @@ bool ScriptParser::endLine(std::string& error) {
         return fail("slot " + printable(parts[0]) + " is past the longest run, " +
                     std::to_string(DEMO_TICKS_LIMIT) + " slots (24 hours)");
     }
-    if (header_->present && event.slot >= header_->ticks)
-        return fail("slot " + std::to_string(event.slot) + " is past the end of the demo: its ticks are " +
-                    std::to_string(header_->ticks));
+    // Past the ticks nothing is played: the lines a run cut short wrote
+    // after its last check (the check line goes out just before the ticks
+    // are brought up to it) are counted and left.
+    if (header_->present && event.slot >= header_->ticks) {
+        if (header_->linesPastEnd++ == 0) header_->firstPastEnd = lineNumber_;
+        return true;
+    }
     if (event.slot < lastSlot_) return fail("slots must not decrease");
     lastSlot_ = event.slot;
     if (parts.size() < 2) return fail("missing event");
@@ -430,6 +434,13 @@ bool parseSlotList(const std::string& text, std::vector<SlotRange>& ranges, std:
     }
     ranges.insert(ranges.end(), parsed.begin(), parsed.end());
     return true;
+}
+
+std::string pastEndWarning(const DemoHeader& header) {
+    if (header.linesPastEnd == 0) return {};
+    return std::to_string(header.linesPastEnd) + (header.linesPastEnd == 1 ? " line" : " lines") +
+           " from line " + std::to_string(header.firstPastEnd) + " on, past its end at slot " +
+           std::to_string(header.ticks) + ", not played (as a run cut short leaves them)";
 }
 
 }  // namespace script

@@ -94,7 +94,14 @@ struct DemoHeader {
     uint32_t seed = 0;
     uint64_t ticks = 0;
     std::string version;
+    // Lines of events at or past the ticks, from line `firstPastEnd` on:
+    // not played. A run cut short leaves them, written after its last check.
+    uint64_t linesPastEnd = 0;
+    uint64_t firstPastEnd = 0;
 };
+
+// What a reader says of a demo's lines past its end; empty when none are.
+std::string pastEndWarning(const DemoHeader& header);
 
 // A script is read whole before the run, so it is held to a size that keeps
 // the tool's memory bounded whatever it is fed (an endless stream included):

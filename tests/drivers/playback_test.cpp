@@ -256,8 +256,6 @@ TEST(Playback, WhatIsNotADemoOfThisBuildIsRefusedNamingWhatWasWrong) {
         {"another format", "# grindlor demo 2\n# seed 3\n# ticks 1\n# version v\n", "line 1"},
         {"ticks past 24 hours", "# grindlor demo 1\n# seed 3\n# ticks 18446744073709551615\n# version v\n",
          "line 3: ticks 18446744073709551615: a demo holds at most 5760000 slots (24 hours)"},
-        {"an event past its ticks", good + "10 up A\n",
-         "line 6: slot 10 is past the end of the demo: its ticks are 10"},
     };
     for (const Case& c : cases) {
         const std::string path = folder.file("bad.demo");

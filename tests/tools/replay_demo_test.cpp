@@ -213,6 +213,27 @@ TEST_F(ReplayDemo, ADemoOfAnotherVersionPlaysWithAWarning) {
     EXPECT_EQ(result.out, played);
 }
 
+// Killed between a check's line and the ticks brought up to it, a run
+// leaves lines past its end: it plays to the check before, saying so.
+TEST_F(ReplayDemo, ADemoWithLinesPastItsEndPlaysToItsEndWithAWarning) {
+    std::string played;
+    std::string demo = record("150 down R\n160 up R\n", "200", played);
+    const size_t at = demo.find("# ticks 200");
+    ASSERT_NE(at, std::string::npos);
+    demo.replace(at, 11, "# ticks 128");
+    writeFile(demoPath(), demo);
+    auto result = run({{"--input", demoPath().string(), "--state"}});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.err.find("grindlor-replay: warning: " + demoPath().string() + ": 4 lines from line "),
+              std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("past its end at slot 128, not played"), std::string::npos) << result.err;
+    // The same game as recorded, up to the end.
+    size_t end = 0;
+    for (int slot = 0; slot < 128 && end != std::string::npos; ++slot) end = played.find('\n', end) + 1;
+    EXPECT_EQ(result.out, played.substr(0, end));
+}
+
 TEST_F(ReplayDemo, ADamagedDemoIsRefusedNamingItsLine) {
     const std::string header = "# grindlor demo 1\n# seed 7\n# ticks 100\n# version v\n";
     const std::string body = "0 down SPACE\n63 check 0123456789abcdef\n";
@@ -251,8 +272,6 @@ TEST_F(ReplayDemo, ADamagedDemoIsRefusedNamingItsLine) {
         {"garbage", header + "\x7f" "ELF\x02\x01\x01\n", "line 5: bad slot '\\x7fELF\\x02\\x01\\x01'"},
         {"ticks that would run for ever", "# grindlor demo 1\n# seed 7\n# ticks 18446744073709551615\n# version v\n",
          "line 3: ticks 18446744073709551615: a demo holds at most 5760000 slots (24 hours)"},
-        {"an event past its ticks", header + body + "100 up SPACE\n",
-         "line 7: slot 100 is past the end of the demo: its ticks are 100"},
     };
     for (const Case& c : cases) {
         writeFile(demoPath(), c.text);

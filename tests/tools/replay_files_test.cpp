@@ -169,17 +169,44 @@ TEST(ReplayScript, SlotsAndADemosTicksAreHeldTo24Hours) {
         {"# grindlor demo 1\n# seed 1\n# ticks 18446744073709551615\n# version v\n",
          "line 3: ticks 18446744073709551615: a demo holds at most 5760000 slots (24 hours)"},
         {header + "99 close\n", ""},
-        {header + "0 down R\n100 up R\n", "line 6: slot 100 is past the end of the demo: its ticks are 100"},
-        {header + "100 check 0000000000000000\n",
-         "line 5: slot 100 is past the end of the demo: its ticks are 100"},
-        {"# grindlor demo 1\n# seed 1\n# ticks 0\n# version v\n0 close\n",
-         "line 5: slot 0 is past the end of the demo: its ticks are 0"},
     };
     for (const Case& c : cases) {
         script::EventList events;
         std::string error;
         EXPECT_EQ(script::parseScript(c.text, events, error), *c.error == 0) << c.text;
         EXPECT_EQ(error, c.error);
+    }
+}
+
+// What a run cut short leaves past its ticks (its last check written, the
+// ticks not yet brought up to it) is read, counted and not played, whatever
+// it holds; lines before the end are read as ever.
+TEST(ReplayScript, LinesPastADemosEndAreCountedAndNotPlayed) {
+    const std::string header = "# grindlor demo 1\n# seed 1\n# ticks 100\n# version v\n";
+    struct Case {
+        std::string text;
+        size_t events;
+        uint64_t pastEnd, firstPastEnd;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {header + "0 down R\n99 up R\n", 2, 0, 0, ""},
+        {header + "0 down R\n100 up R\n", 1, 1, 6,
+         "1 line from line 6 on, past its end at slot 100, not played (as a run cut short leaves them)"},
+        {header + "63 check 0000000000000000\n127 check 0000000000000000\n127 up R\n130 what\n", 1, 3, 6,
+         "3 lines from line 6 on, past its end at slot 100, not played (as a run cut short leaves them)"},
+        {"# grindlor demo 1\n# seed 1\n# ticks 0\n# version v\n0 close\n", 0, 1, 5,
+         "1 line from line 5 on, past its end at slot 0, not played (as a run cut short leaves them)"},
+    };
+    for (const Case& c : cases) {
+        script::EventList events;
+        script::DemoHeader read;
+        std::string error;
+        ASSERT_TRUE(script::parseScript(c.text, events, error, &read)) << c.text << error;
+        EXPECT_EQ(events.size(), c.events) << c.text;
+        EXPECT_EQ(read.linesPastEnd, c.pastEnd) << c.text;
+        EXPECT_EQ(read.firstPastEnd, c.firstPastEnd) << c.text;
+        EXPECT_EQ(script::pastEndWarning(read), c.warning) << c.text;
     }
 }
 

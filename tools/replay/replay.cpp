@@ -760,6 +760,11 @@ int prepare(Options& options, EventList& events) {
                          "grindlor-replay: warning: %s was recorded by version %s, this is %s\n",
                          options.input == "-" ? "standard input" : shown(options.input).c_str(),
                          printable(header.version).c_str(), buildVersion());
+        const std::string pastEnd = pastEndWarning(header);
+        if (!pastEnd.empty())
+            std::fprintf(stderr, "grindlor-replay: warning: %s: %s\n",
+                         options.input == "-" ? "standard input" : shown(options.input).c_str(),
+                         pastEnd.c_str());
     }
     return 0;
 }
