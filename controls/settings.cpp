@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "controls/names.h"
+#include "desktop/files.h"
 #include "desktop/folders.h"
 #include "desktop/printable.h"
 
@@ -326,18 +327,6 @@ std::string settingsFolder(std::string& why) { return desktop::gameFolder("XDG_C
 
 namespace {
 
-// What a file that is not a plain one is, for the message that refuses it.
-const char* kindOf(mode_t mode) {
-    if (S_ISDIR(mode)) return "a folder";
-    if (S_ISFIFO(mode)) return "a FIFO";
-    if (S_ISCHR(mode)) return "a character device";
-    if (S_ISBLK(mode)) return "a block device";
-    if (S_ISSOCK(mode)) return "a socket";
-    return "neither a file nor a folder";
-}
-
-std::string notPlain(mode_t mode) { return std::string("not a plain file (") + kindOf(mode) + ")"; }
-
 std::string sizeText(size_t bytes) {
     if (bytes >= (size_t{1} << 20) && bytes % (size_t{1} << 20) == 0)
         return std::to_string(bytes >> 20) + " MiB";
@@ -360,7 +349,7 @@ SettingsFile readPlainFile(const std::string& path, size_t limit, std::string& t
     if (::fstat(fd, &info) != 0) {
         reason = std::strerror(errno);
     } else if (!S_ISREG(info.st_mode)) {
-        reason = notPlain(info.st_mode);
+        reason = desktop::notPlainFile(info.st_mode);
     } else if (static_cast<uint64_t>(info.st_size) > limit) {
         reason = "larger than " + sizeText(limit);
     } else {
@@ -487,7 +476,7 @@ bool saveSettings(const std::string& path, const Bindings& bindings, SaveFault& 
     struct stat info {};
     const bool before = ::stat(file.c_str(), &info) == 0;
     if (before && !S_ISREG(info.st_mode)) {
-        failed = {notPlain(info.st_mode), "cannot write", file};
+        failed = {desktop::notPlainFile(info.st_mode), "cannot write", file};
         return false;
     }
     const std::string partial = file + ".new";

@@ -14,6 +14,7 @@
 
 #include "app/keyboard.h"
 #include "controls/names.h"
+#include "desktop/files.h"
 #include "platform/window.h"
 #include "script/demo.h"
 
@@ -377,7 +378,7 @@ int openScript(const std::string& path, bool pipes, int waitMilliseconds, std::s
     struct stat status {};
     if (::fstat(fd, &status) != 0) return refuse(std::strerror(errno));
     if (S_ISDIR(status.st_mode)) return refuse(std::strerror(EISDIR));
-    if (!S_ISREG(status.st_mode) && !pipes) return refuse("not a plain file");
+    if (!S_ISREG(status.st_mode) && !pipes) return refuse(desktop::notPlainFile(status.st_mode));
     if (S_ISFIFO(status.st_mode)) {
         // Ready once something has written, or a writer came and went.
         pollfd ready{fd, POLLIN, 0};

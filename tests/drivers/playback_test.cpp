@@ -271,7 +271,7 @@ TEST(Playback, WhatIsNotADemoOfThisBuildIsRefusedNamingWhatWasWrong) {
     // is not waited on.
     const std::string fifo = folder.file("watch.fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    for (const auto& [path, said] : {std::pair<std::string, std::string>{fifo, "not a plain file"},
+    for (const auto& [path, said] : {std::pair<std::string, std::string>{fifo, "not a plain file (a FIFO)"},
                                      {folder.path(), "Is a directory"}}) {
         drivers::Playback playback;
         std::string why, warning;

@@ -577,7 +577,7 @@ def refused_demo_run(args, work):
     endless = os.path.join(work, "endless.demo")
     with open(endless, "w") as f:
         f.write("# grindlor demo 1\n# seed 1\n# ticks 18446744073709551615\n# version v\n")
-    for path, reason in ((fifo, f"cannot read {fifo}: not a plain file"),
+    for path, reason in ((fifo, f"cannot read {fifo}: not a plain file (a FIFO)"),
                          (work, f"cannot read {work}: Is a directory"),
                          (endless, f"{endless}: line 3: ticks 18446744073709551615: a demo holds "
                                    "at most 5760000 slots (24 hours)")):

@@ -266,8 +266,8 @@ TEST(ReplayScript, AScriptIsOpenedWithoutWaitingOnAFifoNothingWritesTo) {
         {file, true, ""},
         {root.string(), true, "Is a directory"},
         {(root / "none").string(), true, "No such file or directory"},
-        {fifo, false, "not a plain file"},
-        {"/dev/null", false, "not a plain file"},
+        {fifo, false, "not a plain file (a FIFO)"},
+        {"/dev/null", false, "not a plain file (a character device)"},
         {"/dev/null", true, ""},
         {fifo, true, "nothing wrote to it in 1 s"},
     };
