@@ -195,14 +195,20 @@ TEST(Playback, SeekingBackAndOnPutsTheWholeGameWhereTheDemoHadItAtThatPoint) {
     EXPECT_EQ(playback.keptStates(), 16u);
 }
 
-TEST(Playback, ACheckThisBuildDoesNotMeetStopsOnThatFrameNamingItsTime) {
-    testing_support::ScratchFolder folder;
+// A demo whose check of slot 127 this build does not meet.
+std::string recordDemoWithABadCheck(const testing_support::ScratchFolder& folder) {
     const std::string path = recordDemo(folder, 4, 600);
     std::string text = readText(path);
     const size_t at = text.find("\n127 check ");
-    ASSERT_NE(at, std::string::npos);
-    text[at + 11] = text[at + 11] == '0' ? '1' : '0';
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos) text[at + 11] = text[at + 11] == '0' ? '1' : '0';
     writeText(path, text);
+    return path;
+}
+
+TEST(Playback, ACheckThisBuildDoesNotMeetStopsOnThatFrameNamingItsTime) {
+    testing_support::ScratchFolder folder;
+    const std::string path = recordDemoWithABadCheck(folder);
     drivers::Playback playback;
     std::string why, warning;
     ASSERT_TRUE(playback.load(path, why, warning)) << why;
@@ -218,12 +224,7 @@ TEST(Playback, ACheckThisBuildDoesNotMeetStopsOnThatFrameNamingItsTime) {
 
 TEST(Playback, AWatchThatWentOutOfStepSaysSoAfterASeekBackBeforeIt) {
     testing_support::ScratchFolder folder;
-    const std::string path = recordDemo(folder, 4, 600);
-    std::string text = readText(path);
-    const size_t at = text.find("\n127 check ");
-    ASSERT_NE(at, std::string::npos);
-    text[at + 11] = text[at + 11] == '0' ? '1' : '0';
-    writeText(path, text);
+    const std::string path = recordDemoWithABadCheck(folder);
     drivers::Playback playback;
     std::string why, warning;
     ASSERT_TRUE(playback.load(path, why, warning)) << why;
