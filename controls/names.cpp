@@ -69,6 +69,18 @@ constexpr const char* PAD_AXIS_INPUTS[PAD_INPUT_COUNT - PAD_BUTTON_COUNT] = {
     "rightx+", "righty-", "righty+", "lefttrigger", "righttrigger",
 };
 
+// The inputs in words, in the order of padInputName's: the buttons, then
+// the axes' ways. A stick's axis pushed negative is left or up.
+constexpr const char* PAD_INPUT_WORDS[PAD_INPUT_COUNT] = {
+    "A button",          "B button",          "X button",         "Y button",
+    "back button",       "guide button",      "start button",     "left stick press",
+    "right stick press", "left shoulder",     "right shoulder",   "d-pad up",
+    "d-pad down",        "d-pad left",        "d-pad right",      "left stick left",
+    "left stick right",  "left stick up",     "left stick down",  "right stick left",
+    "right stick right", "right stick up",    "right stick down", "left trigger",
+    "right trigger",
+};
+
 bool sameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
@@ -134,6 +146,10 @@ const char* padInputName(int input) {
     if (input >= PAD_BUTTON_COUNT && input < PAD_INPUT_COUNT)
         return PAD_AXIS_INPUTS[input - PAD_BUTTON_COUNT];
     return "";
+}
+
+const char* padInputWords(int input) {
+    return input >= 0 && input < PAD_INPUT_COUNT ? PAD_INPUT_WORDS[input] : "";
 }
 
 bool isTrigger(int axis) { return axis >= 4 && axis < PAD_AXIS_COUNT; }

@@ -1,7 +1,9 @@
 // The names of what a player touches: keyboard keys as SDL names them (the
 // names the settings file and the replay scripts use), and a gamepad's
 // buttons and axes as SDL's game-controller API names them. Plain tables:
-// nothing here needs SDL, so the replay tool reads the same names.
+// nothing here needs SDL, so the replay tool reads the same names. A pad's
+// inputs have words for a person besides ("left stick up" for lefty-),
+// which the screens show and no file keeps.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +45,9 @@ int findPadInput(std::string_view name);   // NO_PAD_INPUT when unknown
 const char* padButtonName(int button);
 const char* padAxisName(int axis);
 const char* padInputName(int input);
+// The input as a player says it: "A button", "d-pad left", "left stick up",
+// "right trigger"; "" when there is no such input.
+const char* padInputWords(int input);
 // The input of an axis pushed one way, or NO_PAD_INPUT (a trigger pushed back).
 int padAxisInput(int axis, bool positive);
 bool isTrigger(int axis);

@@ -10,9 +10,11 @@
 namespace controls {
 namespace {
 
-// Columns of the rows: the action, its keys, its pad inputs.
+// Columns of the rows: the action, its keys, its pad inputs. The defaults
+// fit whole: player 2's fire keys "Return, Keypad Enter" and the fire row's
+// "A button, right shoulder, right trigger".
 constexpr size_t KEYS_COLUMN = 22;
-constexpr size_t PAD_COLUMN = 46;
+constexpr size_t PAD_COLUMN = 44;
 constexpr size_t PANEL_WIDTH = 84;
 
 const char* const PLAYER_TITLES[PLAYER_COUNT] = {"player 1 (yellow)", "player 2 (red)"};
@@ -137,19 +139,21 @@ void ControlsScreen::restoreRow(int player, int item) {
     // What another action has taken in the meantime stays that action's.
     const Holder chosen{player, item};
     std::string taken;
+    const auto leftOut = [&](const char* name) {
+        taken += (taken.empty() ? "" : ", ") + std::string(name);
+    };
     mine.keys[item].clear();
     for (int key : defaults.keys[item]) {
-        if (keyHolder(bindings_, key, chosen).found()) taken += std::string(" ") + keyName(key);
+        if (keyHolder(bindings_, key, chosen).found()) leftOut(keyName(key));
         else mine.keys[item].push_back(key);
     }
     mine.padInputs[item].clear();
     for (int input : defaults.padInputs[item]) {
-        if (padInputHolder(bindings_, player, input, chosen).found())
-            taken += std::string(" ") + padInputName(input);
+        if (padInputHolder(bindings_, player, input, chosen).found()) leftOut(padInputWords(input));
         else mine.padInputs[item].push_back(input);
     }
     message_ = holderText(chosen) + ": its default again" +
-               (taken.empty() ? "" : ", but for what other actions have:" + taken);
+               (taken.empty() ? "" : ", but for what other actions have: " + taken);
 }
 
 void ControlsScreen::keyUp(uint32_t physical) {
@@ -181,17 +185,17 @@ void ControlsScreen::bindKey(int key, const std::string& name) {
 void ControlsScreen::bindPadInput(int input) {
     const Holder chosen{row_ / ROWS_PER_PLAYER, row_ % ROWS_PER_PLAYER};
     if (const char* why = reservedPadInput(input)) {
-        message_ = std::string(padInputName(input)) + " cannot be bound: it is " + why;
+        message_ = std::string(padInputWords(input)) + " cannot be bound: it is " + why;
         return;
     }
     const Holder other = padInputHolder(bindings_, chosen.player, input, chosen);
     if (other.found()) {
-        message_ = std::string(padInputName(input)) + " is " + holderText(other) + " on the pad already";
+        message_ = std::string(padInputWords(input)) + " is " + holderText(other) + " on the pad already";
         return;
     }
     bindings_.players[chosen.player].padInputs[chosen.action] = {input};
     waiting_ = false;
-    message_ = holderText(chosen) + " on the pad: " + padInputName(input);
+    message_ = holderText(chosen) + " on the pad: " + padInputWords(input);
 }
 
 void ControlsScreen::padInput(uint32_t pad, int input, bool down) {
@@ -299,7 +303,7 @@ std::string ControlsScreen::rowText(int row) const {
     for (int input : mine.padInputs[item]) {
         const bool down = padHeld(player, input);
         held = held || down;
-        inputs += (inputs.empty() ? "" : ", ") + lit(padInputName(input), down);
+        inputs += (inputs.empty() ? "" : ", ") + lit(padInputWords(input), down);
     }
     line += lit(actionName(item), held);
     padTo(line, KEYS_COLUMN);

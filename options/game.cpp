@@ -11,6 +11,7 @@ using G = GameOptions;
 constexpr Option<G> GAME_OPTIONS[] = {
     HELP<G>,
     {"-h", Takes::nothing, "", 0, 0, put<&G::help>, true},
+    VERSION<G>,
     {"--no-record", Takes::nothing, "", 0, 0, put<&G::noRecord>},
     RECORD<G>,
     {"--play", Takes::name, "a file", 0, 0, put<&G::play>},
@@ -50,5 +51,7 @@ bool parseGameOptions(int argc, const char* const* argv, GameOptions& options, s
     };
     return readCommandLine(GAME_OPTIONS, rules, argc, argv, options, why);
 }
+
+std::vector<std::string> gameOptionNames() { return namesOf(GAME_OPTIONS); }
 
 }  // namespace options

@@ -1,9 +1,13 @@
 // The game's command line:
 //
 //     grindlor [--no-record | --record FILE] [--play FILE | --play-newest] [--seed N]
-//              [--computer PLAYER[:LEVEL]]... [--controls] [--help]
+//              [--computer PLAYER[:LEVEL]]... [--controls] [--help | -h]
 //     grindlor (--host [PORT] [--seed N] | --join HOST[:PORT]) [--delay N]
 //              [--no-record | --record FILE]
+//     grindlor --version
+//
+// The usage's synopsis, up to its first empty line, names every option the
+// table takes, and the lines after it say what each does.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +22,11 @@ namespace options {
 
 constexpr const char* GAME_USAGE =
     "usage: grindlor [--no-record | --record FILE] [--play FILE | --play-newest] [--seed N]\n"
-    "                [--computer PLAYER[:LEVEL]]... [--controls] [--help]\n"
+    "                [--computer PLAYER[:LEVEL]]... [--controls] [--help | -h]\n"
+    "       grindlor (--host [PORT] [--seed N] | --join HOST[:PORT]) [--delay N]\n"
+    "                [--no-record | --record FILE]\n"
+    "       grindlor --version\n"
+    "\n"
     "  every run is recorded as a demo into the demos folder\n"
     "  ($XDG_STATE_HOME/grindlor/demos, or ~/.local/state/grindlor/demos), the newest 20 kept\n"
     "  --no-record     this run is not recorded\n"
@@ -37,10 +45,14 @@ constexpr const char* GAME_USAGE =
     "                  LEVEL 1 easy, 2 normal (the default), 3 hard; once for each player\n"
     "  --controls      the controls screen first: both players' keys and pads, changed and\n"
     "                  saved ($XDG_CONFIG_HOME/grindlor/grindlor.ini, or\n"
-    "                  ~/.config/grindlor/grindlor.ini), and a keyboard check\n";
+    "                  ~/.config/grindlor/grindlor.ini), and a keyboard check\n"
+    "  --help, -h      this text\n"
+    "  --version       the version, as a demo's header gives it\n"
+    "  what follows --help, -h or --version is not read\n";
 
 struct GameOptions {
     bool help = false;
+    bool version = false;
     bool noRecord = false;
     bool hasRecord = false;
     std::string record;  // empty: the demos folder
@@ -61,5 +73,8 @@ struct GameOptions {
 
 // False with what was wrong in `why`.
 bool parseGameOptions(int argc, const char* const* argv, GameOptions& options, std::string& why);
+
+// Every option the game takes, as its table names them.
+std::vector<std::string> gameOptionNames();
 
 }  // namespace options

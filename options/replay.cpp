@@ -45,6 +45,7 @@ constexpr const char* FRAMES_AT_WANTS = "a list like 5,10,20-30";
 
 constexpr Option<R> REPLAY_OPTIONS[] = {
     HELP<R>,
+    VERSION<R>,
     SEED<R>,
     {"--slots", Takes::number, "a number", 0, UINT64_MAX, put<&R::slots, &R::hasSlots>},
     {"--ticks", Takes::number, "a number", 0, UINT64_MAX, put<&R::slots, &R::hasSlots>},
@@ -88,5 +89,7 @@ bool parseReplayOptions(int argc, const char* const* argv, ReplayOptions& option
     };
     return readCommandLine(REPLAY_OPTIONS, rules, argc, argv, options, why);
 }
+
+std::vector<std::string> replayOptionNames() { return namesOf(REPLAY_OPTIONS); }
 
 }  // namespace options

@@ -7,9 +7,11 @@
 //     grindlor-replay --sync-test N [--seed N] [--slots N] [--input FILE]
 //     grindlor-replay (--host PORT | --join HOST:PORT) [--delay N] [--seed N] [--slots N]
 //                     [--input FILE] [--state] [--hash] [--record FILE] [--no-sound]
+//     grindlor-replay --version
 //
 // --ticks N is the older spelling of --slots N: a run counts slots, and a
-// slot passes without a tick while the game's window is inactive.
+// slot passes without a tick while the game's window is inactive. The
+// usage names every option the table takes, the older spelling too.
 #pragma once
 
 #include <cstdint>
@@ -30,10 +32,13 @@ constexpr const char* REPLAY_USAGE =
     "                       [--config FILE] [--help]\n"
     "       grindlor-replay --sync-test N [--seed N] [--slots N] [--input FILE]\n"
     "       grindlor-replay (--host PORT | --join HOST:PORT) [--delay N] [--seed N] [--slots N]\n"
-    "                       [--input FILE] [--state] [--hash] [--record FILE] [--no-sound]\n";
+    "                       [--input FILE] [--state] [--hash] [--record FILE] [--no-sound]\n"
+    "       grindlor-replay --version\n"
+    "  (--ticks N is the older spelling of --slots N)\n";
 
 struct ReplayOptions {
     bool help = false;
+    bool version = false;
     uint32_t seed = 1;
     uint64_t slots = 1000;
     bool hasSeed = false;
@@ -66,5 +71,8 @@ struct ReplayOptions {
 
 // False with what was wrong in `why`.
 bool parseReplayOptions(int argc, const char* const* argv, ReplayOptions& options, std::string& why);
+
+// Every option the replay tool takes, as its table names them.
+std::vector<std::string> replayOptionNames();
 
 }  // namespace options

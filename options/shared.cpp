@@ -1,6 +1,7 @@
 #include "options/shared.h"
 
 #include "online/enet_link.h"
+#include "script/demo.h"
 #include "script/script.h"
 
 namespace options {
@@ -15,6 +16,10 @@ bool takeAddress(const std::string& text, std::string& host, uint16_t& port, std
     if (online::parseAddress(text, host, port, why)) return true;
     why = "--join " + why;
     return false;
+}
+
+std::string versionLine(const char* program) {
+    return std::string(program) + " " + script::buildVersion() + "\n";
 }
 
 const Rule ONE_SIDE = {Rule::apart, {"--host"}, {"--join"}, "--host and --join: one side at a time"};

@@ -1,11 +1,12 @@
 // What the game's and the replay tool's command lines have in common: the
 // rows of the options both take and the rules both keep, written once so
 // that the two read them alike and refuse them in the same words. A
-// program's options name their fields alike for it: seed and hasSeed,
-// delay and hasDelay, record and hasRecord, computers, host, join,
-// joinHost and port.
+// program's options name their fields alike for it: help, version, seed
+// and hasSeed, delay and hasDelay, record and hasRecord, computers, host,
+// join, joinHost and port.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -52,6 +53,20 @@ template <class Into>
 constexpr Option<Into> JOIN = {"--join", Takes::name, "HOST or HOST:PORT", 0, 0, takeJoin<Into>};
 template <class Into>
 constexpr Option<Into> HELP = {"--help", Takes::nothing, "", 0, 0, put<&Into::help>, true};
+template <class Into>
+constexpr Option<Into> VERSION = {"--version", Takes::nothing, "", 0, 0, put<&Into::version>, true};
+
+// What --version prints: "PROGRAM VERSION\n", the version a demo's header
+// gives (script::buildVersion).
+std::string versionLine(const char* program);
+
+// The option names of a program's table, in its order.
+template <class Into, size_t N>
+std::vector<std::string> namesOf(const Option<Into> (&table)[N]) {
+    std::vector<std::string> names;
+    for (const Option<Into>& row : table) names.push_back(row.name);
+    return names;
+}
 
 // The port a host listens on: said the same whether it is optional (the
 // game's) or not (the replay tool's).

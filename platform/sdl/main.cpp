@@ -2,8 +2,10 @@
 // every run recorded as a demo unless told otherwise, or a demo watched.
 #define SDL_MAIN_HANDLED
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <optional>
@@ -21,6 +23,7 @@
 #include "drivers/recorder.h"
 #include "online/session_driver.h"
 #include "options/game.h"
+#include "options/shared.h"
 #include "platform/kernel.h"
 #include "platform/sdl/sdl_backend.h"
 
@@ -86,6 +89,12 @@ int main(int argc, char** argv) {
     if (options.help) {
         std::fputs(options::GAME_USAGE, stdout);
         return 0;
+    }
+    if (options.version) {
+        const std::string line = options::versionLine("grindlor");
+        if (std::fputs(line.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+        std::fprintf(stderr, "grindlor: cannot write the version: %s\n", std::strerror(errno));
+        return 1;
     }
     std::unique_ptr<drivers::Playback> playback;
     if (options.playNewest) {

@@ -87,15 +87,37 @@ TEST_F(Screen, PadInputsAndThePadRow) {
     screen.setPads({{4, "0300000000000000000000000000000a", "Test Pad", 0}});
     press("Space");
     screen.padButton(4, controls::findPadButton("start"), true);
-    EXPECT_EQ(screen.message(), "start cannot be bound: it is the pad's key for a new match (F1)");
+    EXPECT_EQ(screen.message(),
+              "start button cannot be bound: it is the pad's key for a new match (F1)");
     screen.padButton(4, controls::findPadButton("dpdown"), true);
-    EXPECT_EQ(screen.message(), "dpdown is player 1's backward on the pad already");
+    EXPECT_EQ(screen.message(), "d-pad down is player 1's backward on the pad already");
     screen.padAxis(4, controls::findPadAxis("righty"), 20000);
-    EXPECT_EQ(screen.message(), "player 1's forward on the pad: righty+");
+    EXPECT_EQ(screen.message(), "player 1's forward on the pad: right stick down");
     EXPECT_EQ(screen.bindings().players[0].padInputs[controls::FORWARD],
               std::vector<int>{controls::findPadInput("righty+")});
-    EXPECT_NE(lineWith("forward").find(std::string(1, HIGHLIGHT) + "forward"), std::string::npos)
+    const std::string on(1, HIGHLIGHT);
+    EXPECT_NE(lineWith("forward").find(on + "forward"), std::string::npos)
         << "the stick held lights player 1's forward";
+    EXPECT_NE(lineWith("forward").find(on + "right stick down" + on), std::string::npos)
+        << lineWith("forward");
+    // The pad's column says its inputs in words, the longest defaults whole.
+    EXPECT_NE(lineWith("d-pad right").find(" right  "), std::string::npos) << "player 1's right";
+    EXPECT_NE(lineWith("d-pad right").find("d-pad right, left stick right"), std::string::npos);
+    EXPECT_NE(lineWith("fire").find("A button, right shoulder, right trigger"), std::string::npos)
+        << lineWith("fire");
+    EXPECT_NE(lineWith("Keypad Enter").find("Return, Keypad Enter  A button, right shoulder, "
+                                            "right trigger"),
+              std::string::npos)
+        << "player 2's fire, both columns whole: " << lineWith("Keypad Enter");
+
+    // Its default again says in words what another action took meanwhile.
+    press("Down");  // player 1's backward
+    press("Space");
+    screen.padButton(4, controls::findPadButton("dpup"), true);
+    press("Up");
+    press("Backspace");
+    EXPECT_EQ(screen.message(),
+              "player 1's forward: its default again, but for what other actions have: d-pad up");
 
     for (int i = 0; i < 5; ++i) press("Down");  // player 1's pad
     EXPECT_NE(lineWith("first:").find("Test Pad"), std::string::npos);

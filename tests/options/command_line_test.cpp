@@ -2,11 +2,15 @@
 // table of cases, and the faults both can make, refused in the same words.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "options/game.h"
 #include "options/replay.h"
+#include "options/shared.h"
+#include "script/demo.h"
 #include "script/script.h"
 
 namespace {
@@ -95,6 +99,9 @@ TEST(GameCommandLine, TakesItsOptionsAndRefusesWhatContradictsOrIsUnknown) {
         // Help is asked for before anything after it is read.
         {{"--help", "--fullscreen"}, true, ""},
         {{"--fullscreen", "-h"}, false, "unknown option '--fullscreen'"},
+        {{"--version", "--fullscreen"}, true, ""},
+        {{"--seed", "x", "--version"}, false, "--seed wants a number"},
+        {{"--play", "a", "--version", "--computer", "2"}, true, ""},
     });
 }
 
@@ -168,6 +175,8 @@ TEST(ReplayCommandLine, TakesItsOptionsAndRefusesWhatContradictsOrIsUnknown) {
         {{"--delay", "1"}, false, "--delay goes with --host or --join"},
         {{"--help", "--bogus"}, true, ""},
         {{"--bogus", "--help"}, false, "unknown option '--bogus'"},
+        {{"--version", "--bogus"}, true, ""},
+        {{"--bogus", "--version"}, false, "unknown option '--bogus'"},
     });
 }
 
@@ -188,6 +197,79 @@ TEST(ReplayCommandLine, SlotsAndTheirOlderSpellingTicksAreOne) {
     ASSERT_TRUE(replay({"--fault", "window", "--fault", "sound"}, options, why));
     EXPECT_EQ(options.faults, (std::vector<bool plat::Faults::*>{&plat::Faults::createWindow,
                                                                &plat::Faults::soundDevice}));
+}
+
+// The words of a usage text that are options: "-h", "--play-newest", and
+// "--host" of "(--host [PORT]".
+std::set<std::string> optionsIn(const std::string& text) {
+    std::set<std::string> found;
+    const auto optionChar = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '-';
+    };
+    for (size_t at = 0; at < text.size();) {
+        if (!optionChar(text[at])) {
+            ++at;
+            continue;
+        }
+        size_t end = at;
+        while (end < text.size() && optionChar(text[end])) ++end;
+        if (text[at] == '-' && end - at > 1) found.insert(text.substr(at, end - at));
+        at = end;
+    }
+    return found;
+}
+
+// A usage's synopsis: its lines up to the first empty one.
+std::string synopsisOf(const std::string& usage) { return usage.substr(0, usage.find("\n\n")); }
+
+// Each option a program's table takes is in its usage's synopsis, and the
+// synopsis names no option the table lacks, so the two cannot drift apart.
+TEST(BothCommandLines, TheUsageNamesEachOptionTheTableTakes) {
+    struct Program {
+        const char* name;
+        std::string usage;
+        std::vector<std::string> table;
+    };
+    const Program programs[] = {
+        {"grindlor", options::GAME_USAGE, options::gameOptionNames()},
+        {"grindlor-replay", options::REPLAY_USAGE, options::replayOptionNames()},
+    };
+    for (const Program& program : programs) {
+        ASSERT_EQ(program.usage.rfind(std::string("usage: ") + program.name + " ", 0), 0u);
+        const std::set<std::string> table(program.table.begin(), program.table.end());
+        EXPECT_EQ(table.size(), program.table.size()) << program.name << ": a name given twice";
+        EXPECT_TRUE(table.count("--help") && table.count("--version")) << program.name;
+        const std::set<std::string> synopsis = optionsIn(synopsisOf(program.usage));
+        for (const std::string& name : table)
+            EXPECT_TRUE(synopsis.count(name)) << program.name << ": the synopsis lacks " << name;
+        for (const std::string& name : synopsis)
+            EXPECT_TRUE(table.count(name)) << program.name << ": the synopsis names " << name
+                                           << ", which the table does not take";
+    }
+    // The game's usage goes on to say what each does.
+    const std::string game = options::GAME_USAGE;
+    ASSERT_NE(game.find("\n\n"), std::string::npos);
+    const std::set<std::string> described = optionsIn(game.substr(game.find("\n\n")));
+    for (const std::string& name : options::gameOptionNames())
+        EXPECT_TRUE(described.count(name)) << "nothing says what " << name << " does";
+}
+
+TEST(BothCommandLines, VersionIsTheDemosVersionAfterTheProgramsName) {
+    const std::string version = script::buildVersion();
+    ASSERT_FALSE(version.empty());
+    EXPECT_EQ(version.find_first_of(" \n"), std::string::npos) << version;
+    EXPECT_EQ(options::versionLine("grindlor"), "grindlor " + version + "\n");
+    EXPECT_EQ(options::versionLine("grindlor-replay"), "grindlor-replay " + version + "\n");
+    GameOptions gameOptions;
+    ReplayOptions replayOptions;
+    std::string why;
+    ASSERT_TRUE(game({"--version"}, gameOptions, why));
+    EXPECT_TRUE(gameOptions.version);
+    EXPECT_FALSE(gameOptions.help);
+    ASSERT_TRUE(replay({"--version"}, replayOptions, why));
+    EXPECT_TRUE(replayOptions.version);
+    ASSERT_TRUE(game({"--help"}, gameOptions, why));
+    EXPECT_FALSE(gameOptions.version);
 }
 
 // What either program may be given wrong is said alike by both.

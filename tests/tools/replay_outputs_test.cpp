@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "replay_child.h"
+#include "script/demo.h"
 
 namespace {
 
@@ -241,6 +242,22 @@ TEST_F(ReplayCommandLine, HelpPrintsTheUsageOnStandardOutput) {
     Start full{{"--help"}};
     full.output = StandardOutput::DevFull;
     EXPECT_EQ(run(full).exitCode, 1);
+}
+
+TEST_F(ReplayCommandLine, VersionPrintsTheDemosVersionOnStandardOutput) {
+    auto result = run({{"--version"}});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, std::string("grindlor-replay ") + script::buildVersion() + "\n");
+    EXPECT_EQ(result.err, "");
+    // What follows it is not read, nor is anything run.
+    result = run({{"--version", "--bogus", "--frames", (root / "frames").string()}});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_FALSE(std::filesystem::exists(root / "frames"));
+    Start full{{"--version"}};
+    full.output = StandardOutput::DevFull;
+    result = run(full);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.err.find("standard output"), std::string::npos) << result.err;
 }
 
 TEST_F(ReplayCommandLine, FramesAtWantsFramesAndOneListSyntax) {

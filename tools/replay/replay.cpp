@@ -34,6 +34,7 @@
 #include "online/loopback.h"
 #include "online/session.h"
 #include "options/replay.h"
+#include "options/shared.h"
 #include "platform/soft/faults.h"
 #include "platform/headless/headless.h"
 #include "platform/kernel.h"
@@ -844,10 +845,11 @@ int run(int argc, char** argv) {
     Options options;
     std::string why;
     if (!options::parseReplayOptions(argc, argv, options, why)) return usageError(why);
-    if (options.help) {
+    if (options.help || options.version) {
+        const std::string text =
+            options.help ? options::REPLAY_USAGE : options::versionLine("grindlor-replay");
         Output out(STDOUT_FILENO, "standard output");
-        if (out.write(options::REPLAY_USAGE, std::strlen(options::REPLAY_USAGE)) && out.flush())
-            return 0;
+        if (out.write(text.data(), text.size()) && out.flush()) return 0;
         std::fprintf(stderr, "grindlor-replay: %s\n", out.message().c_str());
         return EXIT_OUTPUT_FAILED;
     }
