@@ -23,4 +23,10 @@ string(FIND "${help}" "grindlor --version\n" version_at)
 if(NOT at EQUAL 0 OR version_at EQUAL -1)
   message(FATAL_ERROR "grindlor --help printed no usage naming --version: ${help}")
 endif()
-message(STATUS "${version}")
+
+# A version that cannot be written is said, and is not exit 0.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY ${GAME} --version
+                OUTPUT_FILE /dev/full RESULT_VARIABLE result ERROR_VARIABLE stderr)
+if(NOT result EQUAL 1 OR NOT stderr MATCHES "^grindlor: cannot write the version: ")
+  message(FATAL_ERROR "grindlor --version into /dev/full: exit ${result}, said '${stderr}'")
+endif()
