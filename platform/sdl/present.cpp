@@ -32,7 +32,46 @@ SDL_Rect sdlRect(const FrameRect& rect) {
             static_cast<int>(rect.right - rect.left), static_cast<int>(rect.bottom - rect.top)};
 }
 
+SDL_Rect sdlRect(const Placement& place) {
+    return {place.left, place.top, place.width, place.height};
+}
+
 }  // namespace
+
+bool scalingNamed(const char* word, Scaling& scaling) {
+    if (word == nullptr) return false;
+    if (std::strcmp(word, "whole") == 0) scaling = Scaling::Whole;
+    else if (std::strcmp(word, "fit") == 0) scaling = Scaling::Fit;
+    else return false;
+    return true;
+}
+
+Placement placePicture(uint32_t frameWidth, uint32_t frameHeight, int areaWidth, int areaHeight,
+                       Scaling scaling) {
+    if (frameWidth == 0 || frameHeight == 0 || areaWidth <= 0 || areaHeight <= 0) return {};
+    const int64_t fw = frameWidth;
+    const int64_t fh = frameHeight;
+    const int64_t aw = areaWidth;
+    const int64_t ah = areaHeight;
+    const int64_t whole = std::min(aw / fw, ah / fh);
+    int64_t width = 0;
+    int64_t height = 0;
+    if (scaling != Scaling::Fit && (whole >= 2 || (whole == 1 && scaling == Scaling::Whole))) {
+        width = fw * whole;
+        height = fh * whole;
+    } else if (aw * fh <= ah * fw) {
+        // As wide as the area, bands above and below.
+        width = aw;
+        height = aw * fh / fw;
+    } else {
+        height = ah;
+        width = ah * fw / fh;
+    }
+    if (width == 0 || height == 0) return {};  // an area a pixel or so across
+    // Far from overflowing an int: never larger than the area.
+    return {static_cast<int>((aw - width) / 2), static_cast<int>((ah - height) / 2),
+            static_cast<int>(width), static_cast<int>(height)};
+}
 
 bool Presenter::open(SDL_Window* window) {
     close();
@@ -87,7 +126,8 @@ bool Presenter::setFrameSize(uint32_t width, uint32_t height) {
                                      SDL_TEXTUREACCESS_STREAMING, static_cast<int>(width),
                                      static_cast<int>(height));
         if (texture_ == nullptr) return false;
-        SDL_RenderSetLogicalSize(renderer_, static_cast<int>(width), static_cast<int>(height));
+        // Scaled by no whole factor, pixels stay sharp all the same.
+        SDL_SetTextureScaleMode(texture_, SDL_ScaleModeNearest);
     } else {
         staging_ = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(width),
                                                   static_cast<int>(height), 32,
@@ -97,6 +137,7 @@ bool Presenter::setFrameSize(uint32_t width, uint32_t height) {
     modeSet_ = true;
     frameWidth_ = width;
     frameHeight_ = height;
+    mapped_ = {};
     pending_.assign(static_cast<size_t>(width) * height, 0);
     shown_.assign(static_cast<size_t>(width) * height, 0);
     held_ = false;
@@ -171,7 +212,6 @@ void Presenter::paintOverlayInto(uint32_t* frameOrigin, int32_t pitch, uint32_t 
 
 void Presenter::windowChanged() {
     windowStale_ = true;
-    updateScaling();
     draw(nullptr, 0);
 }
 
@@ -231,7 +271,13 @@ void Presenter::drawTexture(const FrameRect* rects, size_t count) {
     }
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
-    if (haveFrame_) SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    int outputWidth = 0;
+    int outputHeight = 0;
+    if (haveFrame_ && SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight) == 0) {
+        const SDL_Rect place = sdlRect(
+            placePicture(frameWidth_, frameHeight_, outputWidth, outputHeight, scaling_));
+        SDL_RenderCopy(renderer_, texture_, nullptr, &place);
+    }
     SDL_RenderPresent(renderer_);
 }
 
@@ -240,9 +286,14 @@ void Presenter::drawWindowPixels(const FrameRect* rects, size_t count) {
     if (surface == nullptr) return;
     const int frameWidth = static_cast<int>(frameWidth_);
     const int frameHeight = static_cast<int>(frameHeight_);
-    const int scale = std::min(surface->w / frameWidth, surface->h / frameHeight);
-    if (scale < 1 || surface->format->BytesPerPixel != 4) {
-        drawShrunk(surface, rects, count);
+    const Placement place = placePicture(frameWidth_, frameHeight_, surface->w, surface->h, scaling_);
+    if (place.width < frameWidth || surface->format->BytesPerPixel != 4) {
+        drawShrunk(surface, place, rects, count);
+        return;
+    }
+    const int scale = place.width / frameWidth;
+    if (place.width != frameWidth * scale || place.height != frameHeight * scale) {
+        drawMapped(surface, place, rects, count);
         return;
     }
     const DrawnSurface drawing{surface, surface->pixels, surface->w, surface->h, surface->pitch};
@@ -257,8 +308,8 @@ void Presenter::drawWindowPixels(const FrameRect* rects, size_t count) {
     int sentCount = 0;
     if (haveFrame_) {
         const uint32_t* table = colourTable(surface->format);
-        const int left = (surface->w - frameWidth * scale) / 2;
-        const int top = (surface->h - frameHeight * scale) / 2;
+        const int left = place.left;
+        const int top = place.top;
         if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
         auto* first = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
                                                   static_cast<intptr_t>(top) * surface->pitch) +
@@ -300,7 +351,8 @@ void Presenter::drawWindowPixels(const FrameRect* rects, size_t count) {
 // and shrinks, keeping the frame's proportions. Only the changed rectangles
 // go into the staging copy, but the shrinking takes the whole of it: a part
 // shrunk on its own would land on other pixels than in the whole.
-void Presenter::drawShrunk(SDL_Surface* surface, const FrameRect* rects, size_t count) {
+void Presenter::drawShrunk(SDL_Surface* surface, const Placement& place,
+                           const FrameRect* rects, size_t count) {
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
     if (haveFrame_ && staging_ != nullptr) {
         const FrameRect whole{0, 0, frameWidth_, frameHeight_};
@@ -322,29 +374,103 @@ void Presenter::drawShrunk(SDL_Surface* surface, const FrameRect* rects, size_t 
         // frame's rectangles: the copy is whole only without it.
         paintOverlayInto(pixels, pitch, 1, nullptr);
         stagingStale_ = !overlayBox_.empty();
-        const int frameWidth = static_cast<int>(frameWidth_);
-        const int frameHeight = static_cast<int>(frameHeight_);
-        SDL_Rect fit{0, 0, surface->w, surface->w * frameHeight / frameWidth};
-        if (fit.h > surface->h) fit = {0, 0, surface->h * frameWidth / frameHeight, surface->h};
-        fit.x = (surface->w - fit.w) / 2;
-        fit.y = (surface->h - fit.h) / 2;
-        SDL_BlitScaled(staging_, nullptr, surface, &fit);
+        SDL_Rect fit = sdlRect(place);
+        if (fit.w > 0 && fit.h > 0) SDL_BlitScaled(staging_, nullptr, surface, &fit);
     }
     SDL_UpdateWindowSurface(window_);
     // The window holds a shrunk picture: drawn at full size, it starts over.
     windowStale_ = true;
 }
 
-void Presenter::updateScaling() {
-    if (renderer_ == nullptr) return;
-    int outputWidth = 0;
-    int outputHeight = 0;
-    if (SDL_GetRendererOutputSize(renderer_, &outputWidth, &outputHeight) != 0) return;
-    // Whole factors keep every pixel square and crisp; only a screen smaller
-    // than the frame has none, and then the frame is shrunk to fit.
-    const bool fits = outputWidth >= static_cast<int>(frameWidth_) &&
-                      outputHeight >= static_cast<int>(frameHeight_);
-    SDL_RenderSetIntegerScale(renderer_, fits ? SDL_TRUE : SDL_FALSE);
+void Presenter::mapTo(const Placement& place) {
+    if (place.width == mapped_.width && place.height == mapped_.height &&
+        firstColumn_.size() == frameWidth_ + 1 && firstRow_.size() == frameHeight_ + 1)
+        return;
+    // Each window pixel shows the frame pixel under its centre.
+    const auto map = [](uint32_t frameSide, int side, std::vector<uint32_t>& source,
+                        std::vector<int>& first) {
+        source.resize(static_cast<size_t>(side));
+        first.assign(frameSide + 1, side);
+        for (int i = side - 1; i >= 0; --i) {
+            const auto from = static_cast<uint32_t>((2 * static_cast<uint64_t>(i) + 1) * frameSide /
+                                                    (2 * static_cast<uint64_t>(side)));
+            source[static_cast<size_t>(i)] = from;
+            first[from] = i;
+        }
+    };
+    map(frameWidth_, place.width, sourceColumn_, firstColumn_);
+    map(frameHeight_, place.height, sourceRow_, firstRow_);
+    mapped_ = place;
+}
+
+// A picture larger than the frame by no whole factor: each frame pixel is
+// a block one or two window pixels wider or taller than its neighbours,
+// and only the blocks of the changed rectangles are drawn and sent.
+void Presenter::drawMapped(SDL_Surface* surface, const Placement& place, const FrameRect* rects,
+                           size_t count) {
+    mapTo(place);
+    const DrawnSurface drawing{surface, surface->pixels, surface->w, surface->h, surface->pitch};
+    const bool everything = windowStale_ || !haveFrame_ || drawing != drawnSurface_;
+    const FrameRect whole{0, 0, frameWidth_, frameHeight_};
+    if (everything) {
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        rects = &whole;
+        count = 1;
+    }
+    SDL_Rect sent[MAX_CHANGED_RECTS + 1];  // the overlay's box besides
+    int sentCount = 0;
+    if (haveFrame_) {
+        if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+        const int pitch = surface->pitch / 4;
+        auto* origin = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
+                                                   static_cast<intptr_t>(place.top) * surface->pitch) +
+                       place.left;
+        // Draws the blocks of one frame rectangle, pixel(frame row, frame
+        // column) giving their colour; a window row showing the same frame
+        // row as the one above it is a copy of it.
+        const auto scaleRect = [&](const FrameRect& rect, const auto& pixel) {
+            const int x0 = firstColumn_[rect.left];
+            const int x1 = firstColumn_[rect.right];
+            const int y0 = firstRow_[rect.top];
+            const int y1 = firstRow_[rect.bottom];
+            for (int y = y0; y < y1; ++y) {
+                uint32_t* row = origin + static_cast<intptr_t>(y) * pitch;
+                if (y > y0 && sourceRow_[y] == sourceRow_[y - 1]) {
+                    std::memcpy(row + x0, row - pitch + x0, static_cast<size_t>(x1 - x0) * 4);
+                    continue;
+                }
+                const uint32_t from = sourceRow_[y];
+                for (int x = x0; x < x1; ++x) row[x] = pixel(from, sourceColumn_[x]);
+            }
+            if (sentCount < static_cast<int>(MAX_CHANGED_RECTS) + 1)
+                sent[sentCount++] = {place.left + x0, place.top + y0, x1 - x0, y1 - y0};
+        };
+        const uint32_t* table = colourTable(surface->format);
+        const uint8_t* frame = shown_.data();
+        const uint32_t frameWidth = frameWidth_;
+        for (size_t i = 0; i < count; ++i) {
+            scaleRect(rects[i], [table, frame, frameWidth](uint32_t y, uint32_t x) {
+                return table[frame[static_cast<size_t>(y) * frameWidth + x]];
+            });
+        }
+        if (!overlayBox_.empty() && overlayBox_.right <= frameWidth_ &&
+            overlayBox_.bottom <= frameHeight_) {
+            overlayLayer_.resize(static_cast<size_t>(frameWidth_) * frameHeight_);
+            paintOverlayInto(overlayLayer_.data(), static_cast<int32_t>(frameWidth_), 1,
+                             surface->format);
+            const uint32_t* layer = overlayLayer_.data();
+            scaleRect({overlayBox_.left, overlayBox_.top, overlayBox_.right, overlayBox_.bottom},
+                      [layer, frameWidth](uint32_t y, uint32_t x) {
+                          return layer[static_cast<size_t>(y) * frameWidth + x];
+                      });
+        }
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        stagingStale_ = true;  // the staging copy missed this frame
+    }
+    if (everything) SDL_UpdateWindowSurface(window_);
+    else SDL_UpdateWindowSurfaceRects(window_, sent, sentCount);
+    windowStale_ = false;
+    drawnSurface_ = drawing;
 }
 
 const uint32_t* Presenter::colourTable(const SDL_PixelFormat* format) {

@@ -1,11 +1,15 @@
 // Showing the game's 8-bit frame in the SDL window, one of three ways:
 //
 // - with a renderer (a graphics card): the frame goes into a streaming
-//   texture, which the renderer scales by whole factors and letterboxes;
+//   texture, which the renderer scales into its place, pixels kept sharp;
 // - without one worth having: straight into the window's own pixels,
-//   scaled here by whole factors and framed in black;
+//   scaled here (each frame pixel a block of window pixels) and framed in
+//   black;
 // - window pixels smaller than the frame (or not 32-bit): into a 32-bit
 //   staging copy, which SDL shrinks into the window.
+//
+// Wherever it is drawn, the picture keeps the frame's shape and sits in
+// the middle of the window (placePicture below).
 //
 // Every way converts and sends only the rectangles that changed since the
 // last shown frame: a match changes a few bands a tick. A new palette
@@ -25,6 +29,34 @@
 #include "platform/types.h"
 
 namespace plat::sdl {
+
+// How the picture is scaled into the window or the screen.
+enum class Scaling {
+    // Whole factors when the area takes the frame twice over or more, else
+    // the largest size that fits.
+    Standard,
+    // Whole factors always (once over when nothing more fits); shrunk to
+    // fit only in an area smaller than the frame.
+    Whole,
+    // The largest size that fits, whole factor or not.
+    Fit,
+};
+
+// The words GRINDLOR_SCALE takes: "whole" and "fit". False for anything else.
+bool scalingNamed(const char* word, Scaling& scaling);
+
+// Where the picture lies in an area, in the area's pixels.
+struct Placement {
+    int left = 0, top = 0, width = 0, height = 0;
+    bool operator==(const Placement&) const = default;
+};
+
+// Where a frameWidth x frameHeight picture goes in an areaWidth x
+// areaHeight window or screen: scaled as `scaling` says, its proportions
+// kept (to the pixel rounded down), centred, the rest left black. Nothing
+// for an empty frame, or an area with no room for a row of the picture.
+Placement placePicture(uint32_t frameWidth, uint32_t frameHeight, int areaWidth, int areaHeight,
+                       Scaling scaling);
 
 class Presenter {
 public:
@@ -60,6 +92,10 @@ public:
     // shown at once when it changes, and over every frame after.
     void setOverlay(const std::string& text);
 
+    // How the picture is scaled; Standard until told. Takes effect at the
+    // next windowChanged().
+    void setScaling(Scaling scaling) { scaling_ = scaling; }
+
     // The window changed size, was uncovered or went to or from full
     // screen: the picture is fitted and drawn again.
     void windowChanged();
@@ -74,8 +110,13 @@ private:
     void draw(const FrameRect* rects, size_t count);
     void drawTexture(const FrameRect* rects, size_t count);
     void drawWindowPixels(const FrameRect* rects, size_t count);
-    void drawShrunk(SDL_Surface* surface, const FrameRect* rects, size_t count);
-    void updateScaling();
+    void drawShrunk(SDL_Surface* surface, const Placement& place, const FrameRect* rects,
+                    size_t count);
+    void drawMapped(SDL_Surface* surface, const Placement& place, const FrameRect* rects,
+                    size_t count);
+    // The window columns and rows each frame column and row is drawn into,
+    // for a picture of the placement's size.
+    void mapTo(const Placement& place);
     // Paints the overlay into pixels laid out as the frame.
     void paintOverlayInto(uint32_t* frameOrigin, int32_t pitch, uint32_t scale,
                           const SDL_PixelFormat* format);
@@ -122,6 +163,18 @@ private:
         bool operator==(const DrawnSurface&) const = default;
     };
     DrawnSurface drawnSurface_ = {};
+
+    Scaling scaling_ = Scaling::Standard;
+
+    // For a picture scaled by no whole factor: the frame column (row) each
+    // window column (row) of the picture shows, and the first window column
+    // (row) of each frame column (row), one more for the far edge.
+    Placement mapped_ = {};
+    std::vector<uint32_t> sourceColumn_, sourceRow_;
+    std::vector<int> firstColumn_, firstRow_;
+    // The overlay painted once over, frame-sized, in the window's pixels,
+    // and scaled from there like the frame.
+    std::vector<uint32_t> overlayLayer_;
 
     std::string overlay_;
     OverlayBox overlayBox_;

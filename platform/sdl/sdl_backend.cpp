@@ -54,6 +54,19 @@ SdlBackend::SdlBackend() {
             windowScale_ = static_cast<int>(std::min(scale, MAX_WINDOW_SCALE));
         }
     }
+    if (const char* word = std::getenv("GRINDLOR_SCALE"); word != nullptr && *word != '\0') {
+        Scaling scaling = Scaling::Standard;
+        if (scalingNamed(word, scaling)) {
+            presenter_.setScaling(scaling);
+        } else {
+            // The value itself is not repeated: it may hold anything.
+            std::fputs("Grindlor: GRINDLOR_SCALE is neither \"whole\" nor \"fit\"; whole "
+                       "factors are used where the picture fits twice over, else the largest "
+                       "size that fits\n",
+                       stderr);
+            std::fflush(stderr);
+        }
+    }
 }
 
 SdlBackend::~SdlBackend() { shutdown(); }
@@ -212,7 +225,9 @@ bool SdlBackend::openDisplay() {
     // Made at the desktop's size from the start: without a window manager an
     // X window keeps its first size whatever full-screen state SDL gives it.
     if (fullscreen_) SDL_GetDisplayBounds(0, &place);
-    const Uint32 flags = fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0;
+    // Resizable: the picture is fitted to whatever size it is given.
+    const Uint32 flags =
+        SDL_WINDOW_RESIZABLE | (fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     // Ready for OpenGL from the start, so the renderer need not make the
     // window again (a second window flashing up at start-up).
     sdlWindow_ = SDL_CreateWindow("Grindlor", place.x, place.y, place.w, place.h,
