@@ -43,6 +43,7 @@
 #include "drivers/assemble.h"
 #include "drivers/slot_driver.h"
 #include "platform/sdl/frame.h"
+#include "platform/sdl/present.h"
 #endif
 
 namespace {
@@ -436,6 +437,48 @@ void BM_PresentEverywhereChanged(benchmark::State& state) {
     ways.report(state);
 }
 BENCHMARK(BM_PresentEverywhereChanged)->UseManualTime();
+
+// A frame changed everywhere shown by the presenter into the window's own
+// pixels (SDL's dummy video driver, which shows nothing), at the window
+// sizes of its ways of scaling: once over, twice over, and by no whole
+// factor (1.6 and 2.25 times over).
+void BM_PresentScaled(benchmark::State& state) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        state.SkipWithError(SDL_GetError());
+        return;
+    }
+    const auto scaling = static_cast<plat::sdl::Scaling>(state.range(2));
+    SDL_Window* window = SDL_CreateWindow("bench", 0, 0, static_cast<int>(state.range(0)),
+                                          static_cast<int>(state.range(1)), 0);
+    {
+        plat::sdl::Presenter presenter;
+        if (window == nullptr || !presenter.open(window) || !presenter.setFrameSize(W, H)) {
+            state.SkipWithError("no window to present into");
+        } else {
+            presenter.setScaling(scaling);
+            presenter.windowChanged();
+            Frame a;
+            std::vector<uint8_t> b(W * H);
+            for (int i = 0; i < W * H; ++i) b[i] = static_cast<uint8_t>(a.pixels[i] ^ 0x5A);
+            bool toB = true;
+            for (auto _ : state) {
+                presenter.hold(toB ? b.data() : a.pixels.data(), W, W, H, a.palette);
+                presenter.flush();
+                toB = !toB;
+            }
+        }
+    }
+    if (window != nullptr) SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+BENCHMARK(BM_PresentScaled)
+    ->ArgNames({"w", "h", "scaling"})
+    ->Args({640, 480, 0})
+    ->Args({1280, 960, 0})
+    ->Args({1366, 768, 0})
+    ->Args({1920, 1080, 2})
+    ->Unit(benchmark::kMicrosecond);
 
 // The frames of a recorded match as the SDL backend would have shown them:
 // one at each look for messages that follows a present. Kept as the rows

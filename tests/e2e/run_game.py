@@ -167,13 +167,13 @@ def covered_by(frame, colours, box):
 
 
 class Display:
-    def __init__(self, work, window_manager):
+    def __init__(self, work, window_manager, size=(SCREEN_W, SCREEN_H)):
         self.work = work
         self.processes = []
         read, write = os.pipe()
         self.server = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write), "-screen", "0",
-             f"{SCREEN_W}x{SCREEN_H}x24", "-nolisten", "tcp", "-noreset"],
+             f"{size[0]}x{size[1]}x24", "-nolisten", "tcp", "-noreset"],
             pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write)
         number = b""
