@@ -425,10 +425,11 @@ void Presenter::drawMapped(SDL_Surface* surface, const Placement& place, const F
         auto* origin = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
                                                    static_cast<intptr_t>(place.top) * surface->pitch) +
                        place.left;
-        // Draws the blocks of one frame rectangle, pixel(frame row, frame
-        // column) giving their colour; a window row showing the same frame
-        // row as the one above it is a copy of it.
-        const auto scaleRect = [&](const FrameRect& rect, const auto& pixel) {
+        // Draws the blocks of one frame rectangle, frameRow(frame row, rect)
+        // giving the colours of that row (at least the rectangle's part of
+        // it) by frame column; a window row showing the same frame row as
+        // the one above it is a copy of it.
+        const auto scaleRect = [&](const FrameRect& rect, const auto& frameRow) {
             const int x0 = firstColumn_[rect.left];
             const int x1 = firstColumn_[rect.right];
             const int y0 = firstRow_[rect.top];
@@ -439,8 +440,9 @@ void Presenter::drawMapped(SDL_Surface* surface, const Placement& place, const F
                     std::memcpy(row + x0, row - pitch + x0, static_cast<size_t>(x1 - x0) * 4);
                     continue;
                 }
-                const uint32_t from = sourceRow_[y];
-                for (int x = x0; x < x1; ++x) row[x] = pixel(from, sourceColumn_[x]);
+                const uint32_t* from = frameRow(sourceRow_[y], rect);
+                const uint32_t* column = sourceColumn_.data();
+                for (int x = x0; x < x1; ++x) row[x] = from[column[x]];
             }
             if (sentCount < static_cast<int>(MAX_CHANGED_RECTS) + 1)
                 sent[sentCount++] = {place.left + x0, place.top + y0, x1 - x0, y1 - y0};
@@ -448,9 +450,14 @@ void Presenter::drawMapped(SDL_Surface* surface, const Placement& place, const F
         const uint32_t* table = colourTable(surface->format);
         const uint8_t* frame = shown_.data();
         const uint32_t frameWidth = frameWidth_;
+        rowColours_.resize(frameWidth);
+        uint32_t* colours = rowColours_.data();
         for (size_t i = 0; i < count; ++i) {
-            scaleRect(rects[i], [table, frame, frameWidth](uint32_t y, uint32_t x) {
-                return table[frame[static_cast<size_t>(y) * frameWidth + x]];
+            scaleRect(rects[i], [table, frame, frameWidth, colours](uint32_t y,
+                                                                    const FrameRect& rect) {
+                const uint8_t* from = frame + static_cast<size_t>(y) * frameWidth;
+                for (uint32_t x = rect.left; x < rect.right; ++x) colours[x] = table[from[x]];
+                return colours;
             });
         }
         if (!overlayBox_.empty() && overlayBox_.right <= frameWidth_ &&
@@ -460,8 +467,8 @@ void Presenter::drawMapped(SDL_Surface* surface, const Placement& place, const F
                              surface->format);
             const uint32_t* layer = overlayLayer_.data();
             scaleRect({overlayBox_.left, overlayBox_.top, overlayBox_.right, overlayBox_.bottom},
-                      [layer, frameWidth](uint32_t y, uint32_t x) {
-                          return layer[static_cast<size_t>(y) * frameWidth + x];
+                      [layer, frameWidth](uint32_t y, const FrameRect&) {
+                          return layer + static_cast<size_t>(y) * frameWidth;
                       });
         }
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);

@@ -172,6 +172,7 @@ private:
     Placement mapped_ = {};
     std::vector<uint32_t> sourceColumn_, sourceRow_;
     std::vector<int> firstColumn_, firstRow_;
+    std::vector<uint32_t> rowColours_;  // one frame row's colours, for scaling it
     // The overlay painted once over, frame-sized, in the window's pixels,
     // and scaled from there like the frame.
     std::vector<uint32_t> overlayLayer_;
