@@ -348,7 +348,7 @@ void Presenter::drawWindowPixels(const FrameRect* rects, size_t count) {
 }
 
 // A screen smaller than the frame, or pixels of another size: SDL converts
-// and shrinks, keeping the frame's proportions. Only the changed rectangles
+// and scales (shrinks, mostly) into the picture's place. Only the changed rectangles
 // go into the staging copy, but the shrinking takes the whole of it: a part
 // shrunk on its own would land on other pixels than in the whole.
 void Presenter::drawShrunk(SDL_Surface* surface, const Placement& place,

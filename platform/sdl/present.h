@@ -6,7 +6,7 @@
 //   scaled here (each frame pixel a block of window pixels) and framed in
 //   black;
 // - window pixels smaller than the frame (or not 32-bit): into a 32-bit
-//   staging copy, which SDL shrinks into the window.
+//   staging copy, which SDL shrinks (or scales) into the window.
 //
 // Wherever it is drawn, the picture keeps the frame's shape and sits in
 // the middle of the window (placePicture below).

@@ -179,10 +179,12 @@ TEST_F(SdlBackendTest, FlipShowsTheFrameThroughThePalette) {
 
     SDL_Surface* shown = SDL_GetWindowSurface(backend->sdlWindow());
     ASSERT_NE(shown, nullptr);
-    const int scale = std::min(shown->w / 640, shown->h / 480);
-    ASSERT_GE(scale, 1);
-    const int left = (shown->w - 640 * scale) / 2;
-    const int top = (shown->h - 480 * scale) / 2;
+    // Where the presenter puts the picture, by whatever factor.
+    const plat::sdl::Placement place =
+        plat::sdl::placePicture(640, 480, shown->w, shown->h, plat::sdl::Scaling::Standard);
+    ASSERT_GE(place.width, 640);
+    const int left = place.left;
+    const int top = place.top;
     auto pixel = [&](int x, int y) {
         Uint8 r, g, b;
         const auto* row = static_cast<const uint8_t*>(shown->pixels) + y * shown->pitch;
@@ -190,8 +192,9 @@ TEST_F(SdlBackendTest, FlipShowsTheFrameThroughThePalette) {
         return (uint32_t(r) << 16) | (uint32_t(g) << 8) | b;
     };
     EXPECT_EQ(pixel(left, top), 0xC86432u);
-    EXPECT_EQ(pixel(left + 320 * scale - 1, top + 480 * scale - 1), 0xC86432u);
-    EXPECT_EQ(pixel(left + 320 * scale, top), 0x0A141Eu);
+    EXPECT_EQ(pixel(left + place.width / 2 - 1, top + place.height - 1), 0xC86432u);
+    EXPECT_EQ(pixel(left + place.width / 2 + 1, top), 0x0A141Eu);
+    EXPECT_EQ(pixel(left + place.width - 1, top + place.height - 1), 0x0A141Eu);
     if (left > 0) {
         EXPECT_EQ(pixel(left - 1, top), 0u);
     }
