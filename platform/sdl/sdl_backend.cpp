@@ -124,8 +124,7 @@ void SdlBackend::pollEvents(bool wait) {
         if (wait) SDL_Delay(10);
         return;
     }
-    // What the driver posted is waited for no longer.
-    if (driver() != nullptr && driver()->look(wait, *this)) wait = false;
+    if (beginLook(wait)) wait = false;
     if (driver() != nullptr && driver()->fast()) {
         // Running ahead: the backend's events still count (the keys that
         // steer a playback), the frames do not.
@@ -359,10 +358,28 @@ void SdlBackend::toggleFullscreen() {
 
 void SdlBackend::post(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     if (window_ == nullptr) return;
+    if (!quickTaps_.pass(message, wParam, lParam)) return;
     if (driver() != nullptr && !driver()->backendMessage(message, wParam)) return;
     if (PostMessageA(window_, message, wParam, lParam) == 0) return;
     ++posted_;
+    quickTaps_.posted();
     if (driver() != nullptr) driver()->backendPosted(message, wParam);
+}
+
+bool SdlBackend::beginLook(bool wait) {
+    const bool slotBegins = quickTaps_.look(wait);
+    // What the driver posted is waited for no longer. Its look comes
+    // first: the recorder's slot begins there, and what follows is the
+    // new slot's.
+    bool posted = false;
+    if (driver() != nullptr && driver()->look(wait, *this)) {
+        quickTaps_.posted();
+        posted = true;
+    }
+    if (!slotBegins || !quickTaps_.holding()) return posted;
+    const uint64_t before = posted_;
+    for (const QuickTaps::Message& m : quickTaps_.takeDue()) post(m.message, m.wParam, m.lParam);
+    return posted || posted_ != before;
 }
 
 void SdlBackend::pump(uint32_t milliseconds) {

@@ -27,6 +27,7 @@
 #include "platform/sdl/present.h"
 #include "platform/soft/backend.h"
 #include "platform/soft/driver.h"
+#include "platform/soft/quick_taps.h"
 
 namespace plat::sdl {
 
@@ -97,6 +98,10 @@ private:
     // bindings (when saved) take over.
     void screenChanged();
     void post(uint32_t message, uintptr_t wParam, intptr_t lParam);
+    // The start of each of the program's looks: the driver's look, then,
+    // when the look begins a slot, the releases held for it (quick_taps.h).
+    // True when either posted something, which is then waited for no longer.
+    bool beginLook(bool wait);
     void handleMouseButton();
     void toggleFullscreen();
     int windowScale();
@@ -110,6 +115,7 @@ private:
     bool calendarFixed_ = false;
     uint32_t calendarSeconds_ = 0;
     uint64_t posted_ = 0;  // messages posted so far, so a wait knows when to stop
+    QuickTaps quickTaps_;
 
     SDL_Window* sdlWindow_ = nullptr;
     bool videoStarted_ = false;

@@ -126,8 +126,7 @@ void WebBackend::pollEvents(bool wait) {
         else if (wait) PostQuitMessage(0);
         return;
     }
-    // What the driver posted is waited for no longer.
-    if (driver() != nullptr && driver()->look(wait, *this)) wait = false;
+    if (beginLook(wait)) wait = false;
     if (takePageEvents() || !wait) return;
     for (;;) {
         web_wait_event(WAIT_LIMIT_MS);
@@ -259,10 +258,27 @@ void WebBackend::loseSurfaces() {
 
 void WebBackend::post(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     if (window_ == nullptr) return;
+    if (!quickTaps_.pass(message, wParam, lParam)) return;
     if (driver() != nullptr && !driver()->backendMessage(message, wParam)) return;
     if (PostMessageA(window_, message, wParam, lParam) == 0) return;
     ++posted_;
+    quickTaps_.posted();
     if (driver() != nullptr) driver()->backendPosted(message, wParam);
+}
+
+bool WebBackend::beginLook(bool wait) {
+    const bool slotBegins = quickTaps_.look(wait);
+    // The driver's look first: a recorder's slot begins there, and what
+    // follows is the new slot's.
+    bool posted = false;
+    if (driver() != nullptr && driver()->look(wait, *this)) {
+        quickTaps_.posted();
+        posted = true;
+    }
+    if (!slotBegins || !quickTaps_.holding()) return posted;
+    const uint64_t before = posted_;
+    for (const QuickTaps::Message& m : quickTaps_.takeDue()) post(m.message, m.wParam, m.lParam);
+    return posted || posted_ != before;
 }
 
 bool WebBackend::windowShown(HWND window) {

@@ -18,6 +18,7 @@
 
 #include "platform/soft/backend.h"
 #include "platform/soft/driver.h"
+#include "platform/soft/quick_taps.h"
 
 namespace plat::web {
 
@@ -96,6 +97,10 @@ private:
     // the driver keeps them.
     void loseSurfaces();
     void post(uint32_t message, uintptr_t wParam, intptr_t lParam);
+    // The start of each of the program's looks: the driver's look, then,
+    // when the look begins a slot, the releases held for it (quick_taps.h).
+    // True when either posted something, which is then waited for no longer.
+    bool beginLook(bool wait);
     // Draws the held frame on the canvas, when it changed.
     void flush();
     // The game went on after a run of idle()s.
@@ -114,6 +119,7 @@ private:
 
     HWND window_ = nullptr;
     uint64_t posted_ = 0;
+    QuickTaps quickTaps_;
     bool displayOpen_ = false;
     bool active_ = false;
     bool fullscreen_ = false;

@@ -82,13 +82,14 @@ TEST_F(SdlControls, KeysGoThroughTheBindings) {
     // A layout without Latin letters: the key where W sits is W.
     push(key(SDL_KEYDOWN, 0x0446, SDL_SCANCODE_W));
     push(key(SDL_KEYDOWN, SDLK_F2, SDL_SCANCODE_F2));
+    // R's release came in the slot of its press, and with it the press after
+    // it: both go at the start of the next slot.
     EXPECT_EQ(messages(), (std::vector<Message>{{WM_KEYDOWN, 'R'},
                                                 {WM_KEYDOWN, 'R'},
-                                                {WM_KEYUP, 'R'},
                                                 {WM_KEYDOWN, controls::VK_UNASSIGNED},
-                                                {WM_KEYDOWN, 'R'},
                                                 {WM_KEYDOWN, VK_F2}}));
     EXPECT_EQ(static_cast<uint32_t>(lastParams[1]), 1u | 1u << 30) << "the repeat stays one";
+    EXPECT_EQ(messages(), (std::vector<Message>{{WM_KEYUP, 'R'}, {WM_KEYDOWN, 'R'}}));
 }
 
 TEST_F(SdlControls, PadsPluggedInPressedPulledOutAndPluggedInAgain) {
@@ -117,6 +118,18 @@ TEST_F(SdlControls, PadsPluggedInPressedPulledOutAndPluggedInAgain) {
     button(third, SDL_CONTROLLER_BUTTON_A, true);
     EXPECT_EQ(keysOnly(), std::vector<Message>{}) << "a third pad is nobody's";
     EXPECT_EQ(backend->translator().pads().size(), 3u);
+}
+
+// A pad's button pressed and let go within one slot is a tap as a key's is.
+TEST_F(SdlControls, APadButtonTappedWithinASlotGoesUpInTheNext) {
+    startWith(controls::defaultBindings());
+    const int pad = attach(true);
+    button(pad, SDL_CONTROLLER_BUTTON_A, true);
+    SDL_JoystickUpdate();  // SDL reads a virtual pad's button once an update
+    button(pad, SDL_CONTROLLER_BUTTON_A, false);
+    EXPECT_EQ(keysOnly(), (std::vector<Message>{{WM_KEYDOWN, 'A'}}));
+    EXPECT_EQ(keysOnly(), (std::vector<Message>{{WM_KEYUP, 'A'}}));
+    EXPECT_EQ(keysOnly(), std::vector<Message>{});
 }
 
 TEST_F(SdlControls, APadWithoutAMappingIsUsedAllTheSame) {

@@ -45,14 +45,16 @@ TEST_F(SdlBackendTest, KeysBecomeKeyMessages) {
         push(step.event);
         EXPECT_EQ(messages(), step.expected) << "key " << step.event.key.keysym.sym;
     }
-    // The extra data: a repeat says the key was down, a release says both.
+    // The extra data: a repeat says the key was down, a release says both
+    // (in the next slot: the press was in this one).
     push(key(SDL_KEYDOWN, SDLK_c, SDL_SCANCODE_C));
     push(key(SDL_KEYDOWN, SDLK_c, SDL_SCANCODE_C, KMOD_NONE, 1));
     push(key(SDL_KEYUP, SDLK_c, SDL_SCANCODE_C));
-    ASSERT_EQ(messages().size(), 3u);
+    ASSERT_EQ(messages().size(), 2u);
     EXPECT_EQ(static_cast<uint32_t>(lastParams[0]), 1u);
     EXPECT_EQ(static_cast<uint32_t>(lastParams[1]), 1u | 1u << 30);
-    EXPECT_EQ(static_cast<uint32_t>(lastParams[2]), 1u | 1u << 30 | 1u << 31);
+    ASSERT_EQ(messages(), (std::vector<Message>{{WM_KEYUP, 0x43}}));
+    EXPECT_EQ(static_cast<uint32_t>(lastParams[0]), 1u | 1u << 30 | 1u << 31);
 }
 
 TEST_F(SdlBackendTest, AltEnterSwitchesTheWindowAndTheGameNeverSeesIt) {
@@ -74,7 +76,8 @@ TEST_F(SdlBackendTest, AltEnterSwitchesTheWindowAndTheGameNeverSeesIt) {
     push(key(SDL_KEYUP, SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER));
     push(key(SDL_KEYDOWN, SDLK_RETURN, SDL_SCANCODE_RETURN));
     push(key(SDL_KEYUP, SDLK_RETURN, SDL_SCANCODE_RETURN));
-    EXPECT_EQ(messages(), (std::vector<Message>{{WM_KEYDOWN, VK_RETURN}, {WM_KEYUP, VK_RETURN}}));
+    EXPECT_EQ(messages(), (std::vector<Message>{{WM_KEYDOWN, VK_RETURN}}));
+    EXPECT_EQ(messages(), (std::vector<Message>{{WM_KEYUP, VK_RETURN}})) << "a tap's release: the next slot";
 }
 
 TEST_F(SdlBackendTest, FocusAndCloseBecomeActivationAndClose) {
