@@ -358,7 +358,7 @@ void SdlBackend::toggleFullscreen() {
 
 void SdlBackend::post(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     if (window_ == nullptr) return;
-    if (!quickTaps_.pass(message, wParam, lParam)) return;
+    if (!pumping_ && !quickTaps_.pass(message, wParam, lParam)) return;
     if (driver() != nullptr && !driver()->backendMessage(message, wParam)) return;
     if (PostMessageA(window_, message, wParam, lParam) == 0) return;
     ++posted_;
@@ -378,11 +378,26 @@ bool SdlBackend::beginLook(bool wait) {
     }
     if (!slotBegins || !quickTaps_.holding()) return posted;
     const uint64_t before = posted_;
-    for (const QuickTaps::Message& m : quickTaps_.takeDue()) post(m.message, m.wParam, m.lParam);
+    postHeld();
     return posted || posted_ != before;
 }
 
+void SdlBackend::postHeld() {
+    for (const QuickTaps::Message& m : quickTaps_.takeDue()) post(m.message, m.wParam, m.lParam);
+}
+
 void SdlBackend::pump(uint32_t milliseconds) {
+    // The driver holds the game: no tick comes before its look ends, so
+    // nothing waits for one (a paused playback's keys), and what was held
+    // goes now.
+    const bool was = pumping_;
+    pumping_ = true;
+    postHeld();
+    pumpEvents(milliseconds);
+    pumping_ = was;
+}
+
+void SdlBackend::pumpEvents(uint32_t milliseconds) {
     if (checkDisplayLost() || !videoStarted_) {
         SDL_Delay(milliseconds);
         return;

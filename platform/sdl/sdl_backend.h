@@ -102,6 +102,9 @@ private:
     // when the look begins a slot, the releases held for it (quick_taps.h).
     // True when either posted something, which is then waited for no longer.
     bool beginLook(bool wait);
+    void postHeld();
+    // The backend's events of a driver's pump(), while it holds the game.
+    void pumpEvents(uint32_t milliseconds);
     void handleMouseButton();
     void toggleFullscreen();
     int windowScale();
@@ -116,6 +119,7 @@ private:
     uint32_t calendarSeconds_ = 0;
     uint64_t posted_ = 0;  // messages posted so far, so a wait knows when to stop
     QuickTaps quickTaps_;
+    bool pumping_ = false;  // a driver holds the game
 
     SDL_Window* sdlWindow_ = nullptr;
     bool videoStarted_ = false;

@@ -135,6 +135,16 @@ void WebBackend::pollEvents(bool wait) {
 }
 
 void WebBackend::pump(uint32_t milliseconds) {
+    // The driver holds the game: no tick comes before its look ends, so
+    // nothing waits for one, and what was held goes now.
+    const bool was = pumping_;
+    pumping_ = true;
+    postHeld();
+    pumpEvents(milliseconds);
+    pumping_ = was;
+}
+
+void WebBackend::pumpEvents(uint32_t milliseconds) {
     web_wait_event(static_cast<int32_t>(milliseconds));
     takePageEvents();
 }
@@ -258,7 +268,7 @@ void WebBackend::loseSurfaces() {
 
 void WebBackend::post(uint32_t message, uintptr_t wParam, intptr_t lParam) {
     if (window_ == nullptr) return;
-    if (!quickTaps_.pass(message, wParam, lParam)) return;
+    if (!pumping_ && !quickTaps_.pass(message, wParam, lParam)) return;
     if (driver() != nullptr && !driver()->backendMessage(message, wParam)) return;
     if (PostMessageA(window_, message, wParam, lParam) == 0) return;
     ++posted_;
@@ -277,8 +287,12 @@ bool WebBackend::beginLook(bool wait) {
     }
     if (!slotBegins || !quickTaps_.holding()) return posted;
     const uint64_t before = posted_;
-    for (const QuickTaps::Message& m : quickTaps_.takeDue()) post(m.message, m.wParam, m.lParam);
+    postHeld();
     return posted || posted_ != before;
+}
+
+void WebBackend::postHeld() {
+    for (const QuickTaps::Message& m : quickTaps_.takeDue()) post(m.message, m.wParam, m.lParam);
 }
 
 bool WebBackend::windowShown(HWND window) {

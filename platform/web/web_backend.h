@@ -101,6 +101,9 @@ private:
     // when the look begins a slot, the releases held for it (quick_taps.h).
     // True when either posted something, which is then waited for no longer.
     bool beginLook(bool wait);
+    void postHeld();
+    // The backend's events of a driver's pump(), while it holds the game.
+    void pumpEvents(uint32_t milliseconds);
     // Draws the held frame on the canvas, when it changed.
     void flush();
     // The game went on after a run of idle()s.
@@ -120,6 +123,7 @@ private:
     HWND window_ = nullptr;
     uint64_t posted_ = 0;
     QuickTaps quickTaps_;
+    bool pumping_ = false;  // a driver holds the game
     bool displayOpen_ = false;
     bool active_ = false;
     bool fullscreen_ = false;

@@ -9,6 +9,7 @@ opened in the system's headless Chromium, driven over its DevTools protocol
   frame N of the same seed and script, on the title, in a match and in the
   game over;
 - real key presses leave the title and drive the yellow tank;
+- a quick tap (press and release in one turn of the page) leaves the title;
 - the browser's own meanings of F1, F3 and F5 do not fire;
 - Web Audio gets sound after a shot, and silence before it;
 - a hidden tab stops the ticks, and showing it again resumes them;
@@ -276,6 +277,20 @@ class Suite:
             "more changed (%r) than the yellow tank around (%d, %d)" % (box, x, y)
         return page
 
+    def test_quick_tap_leaves_the_title(self):
+        """A key pressed and let go in one turn of the page, inside one slot,
+        still counts: the release reaches the game a slot after the press."""
+        page = self.started()
+        title = canvas_image(page)
+        page.evaluate("['keydown', 'keyup'].forEach(function (type) {"
+                      " window.dispatchEvent(new KeyboardEvent(type,"
+                      " {key: ' ', code: 'Space', bubbles: true})); })")
+        self.wait_ticks(page, 5)
+        box = changed_box(title, canvas_image(page))
+        assert box is not None and box[2] - box[0] > 600, \
+            "a tap on the title did not start the match (changed: %r)" % (box,)
+        return page
+
     def replay_state(self, script, ticks):
         import json
         path = os.path.join(self.work, "state.txt")
@@ -431,6 +446,7 @@ def main():
         suite.run("a scripted run shows the replay tool's frames", suite.test_frames)
         suite.run("real keys leave the title and drive the yellow tank",
                   suite.test_keys_drive_the_tank)
+        suite.run("a quick tap leaves the title", suite.test_quick_tap_leaves_the_title)
         suite.run("F1, F3 and F5 are the game's, not the browser's",
                   suite.test_browser_keys_are_the_games)
         suite.run("Web Audio gets sound after a shot", suite.test_sound_after_a_shot)

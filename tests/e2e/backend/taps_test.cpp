@@ -94,6 +94,42 @@ TEST_F(SdlTaps, AWaitEndsWithTheHeldRelease) {
     EXPECT_EQ(static_cast<uint32_t>(msg.lParam), 1u | 1u << 30 | 1u << 31) << "a release's data";
 }
 
+// A driver that holds the game inside its look (a paused playback, pumping
+// the backend's events) gets each key as it comes, and what was held as the
+// hold begins: no tick comes while it holds, and no look that would end the
+// slot.
+TEST_F(SdlTaps, ADriverHoldingTheGameGetsEveryKeyAtOnce) {
+    struct Holder : Driver {
+        bool look(bool, Backend& backend) override {
+            if (++looks != 2) return false;
+            for (SDL_Event event : during) SDL_PushEvent(&event);
+            backend.pump(1);
+            got.push_back({0, 0});  // the hold ends
+            return false;
+        }
+        bool backendMessage(UINT message, WPARAM wParam) override {
+            got.push_back({message, wParam});
+            return false;  // the playback's keys steer it and never reach the game
+        }
+        int looks = 0;
+        std::vector<SDL_Event> during;
+        std::vector<Message> got;
+    } holder;
+    holder.during = {down(SDLK_RIGHT, SDL_SCANCODE_RIGHT), up(SDLK_RIGHT, SDL_SCANCODE_RIGHT),
+                     down(SDLK_RIGHT, SDL_SCANCODE_RIGHT), up(SDLK_RIGHT, SDL_SCANCODE_RIGHT)};
+    start(false);
+    backend->setDriver(&holder);
+    push(down(SDLK_g, SDL_SCANCODE_G));
+    push(up(SDLK_g, SDL_SCANCODE_G));
+    messages();  // the first look: G's press, its release held
+    messages();  // the second holds the game
+    backend->setDriver(nullptr);
+    EXPECT_EQ(holder.got, (std::vector<Message>{{WM_KEYDOWN, 'G'}, {WM_KEYUP, 'G'},
+                                                {WM_KEYDOWN, VK_RIGHT}, {WM_KEYUP, VK_RIGHT},
+                                                {WM_KEYDOWN, VK_RIGHT}, {WM_KEYUP, VK_RIGHT},
+                                                {0, 0}}));
+}
+
 // ---- the whole game on the backend ----
 
 // The desktop as the test plays it: the focus at the first look, a quick
