@@ -16,7 +16,7 @@
 
 #include "controls/settings.h"
 #include "drivers/demo_folder.h"
-#include "drivers/slot_boundary.h"
+#include "platform/soft/slot_boundary.h"
 #include "platform/soft/driver.h"
 #include "platform/window.h"
 #include "script/demo.h"
@@ -62,7 +62,7 @@ private:
     bool recording_ = false;
     std::string message_;
     bool started_ = false;       // the first activation came
-    SlotBoundary boundary_;
+    plat::SlotBoundary boundary_;
     bool postedInSlot_ = false;  // the game has had a message of this slot
     bool lastSlotChecked_ = false;
     uint64_t slot_ = 0;

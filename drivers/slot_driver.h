@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "controls/translate.h"
-#include "drivers/slot_boundary.h"
+#include "platform/soft/slot_boundary.h"
 #include "platform/soft/driver.h"
 #include "script/script.h"
 
@@ -131,7 +131,7 @@ private:
     bool finished_ = false;
     bool closed_ = false;  // atEnd() closed the window
     bool stopped_ = false;
-    SlotBoundary boundary_;
+    plat::SlotBoundary boundary_;
     uint64_t slot_ = 0;
     size_t next_ = 0;
     bool keysDown_[256] = {};

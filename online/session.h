@@ -46,7 +46,7 @@
 #include <string>
 #include <vector>
 
-#include "drivers/slot_boundary.h"
+#include "platform/soft/slot_boundary.h"
 #include "online/input_queue.h"
 #include "online/protocol.h"
 #include "online/state_ring.h"
@@ -241,7 +241,7 @@ private:
     uint64_t demoChecked_ = UINT64_MAX;   // the last slot the demo has a check of
 
     bool started_ = false;
-    drivers::SlotBoundary boundary_;
+    plat::SlotBoundary boundary_;
     uint64_t slot_ = 0;
     uint64_t replayUntil_ = 0;
     uint64_t rollbackStart_ = 0;

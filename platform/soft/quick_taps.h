@@ -4,10 +4,8 @@
 // neither leaves the title nor fires. A backend keeps such a release back
 // until the next slot.
 //
-// The slots are told from the program's looks for messages as every driver
-// tells them (drivers/slot_boundary.h): a look with nothing posted since
-// the one before is followed by a tick, or by a wait, and the next look
-// ends the slot. A release that comes in the slot of its key's press is
+// The slots are told from the program's looks for messages by the one
+// SlotBoundary (platform/soft/slot_boundary.h) that every driver asks. A release that comes in the slot of its key's press is
 // held, and so is anything of that key that comes after it; they go at the
 // start of the next slot, before its other messages, in the order they
 // came (a release held again when its press went out in that slot too).
@@ -18,6 +16,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/soft/slot_boundary.h"
 #include "platform/window.h"
 
 namespace plat {
@@ -34,13 +33,12 @@ public:
     // for one). True when it begins a new slot: then what was held is due
     // (takeDue).
     bool look(bool wait) {
-        const bool ends = lookedEmpty_;
-        lookedEmpty_ = !wait;
+        const bool ends = boundary_.look(wait);
         if (ends) pressed_.reset();
         return ends;
     }
     // Something reached the game's queue since the last look.
-    void posted() { lookedEmpty_ = false; }
+    void posted() { boundary_.posted(); }
 
     // A message the backend is about to hand on: false when it is held
     // instead. A key's press (no repeat) that goes is noted for its slot.
@@ -71,7 +69,7 @@ public:
 private:
     static constexpr uintptr_t KEYS = 256;
 
-    bool lookedEmpty_ = false;
+    SlotBoundary boundary_;
     std::bitset<KEYS> pressed_;  // keys pressed in the slot under way
     std::bitset<KEYS> holding_;  // keys with messages held
     std::vector<Message> held_;

@@ -1,4 +1,4 @@
-#include "drivers/slot_boundary.h"
+#include "platform/soft/slot_boundary.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ namespace {
 // look that is no wait, 'w' a wait. Each look's answer is written down:
 // 'E' it ends the slot, '.' it does not.
 std::string answers(const std::string& looks) {
-    drivers::SlotBoundary boundary;
+    plat::SlotBoundary boundary;
     std::string out;
     for (char c : looks) {
         switch (c) {
@@ -49,7 +49,7 @@ TEST(SlotBoundary, ASlotEndsAtTheLookAfterTheTick) {
 }
 
 TEST(SlotBoundary, SaysWhetherTheSlotHasPosted) {
-    drivers::SlotBoundary boundary;
+    plat::SlotBoundary boundary;
     boundary.begin(false);
     EXPECT_FALSE(boundary.hasPosted());
     boundary.posted();

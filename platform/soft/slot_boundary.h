@@ -2,12 +2,13 @@
 // program looks until its queue is empty and then ticks (when its window is
 // active) or waits (when not): so a look that is no wait, with nothing posted
 // since, is followed by a tick, and the next look after it ends the slot.
-// A wait ends the slot under way too, without a tick. Every driver that
-// counts slots (the slot driver, the recorder, the online session) asks
-// this, and nothing else, where one ends.
+// A wait ends the slot under way too, without a tick. Everything that
+// counts slots (the slot driver, the recorder, the online session, the
+// backends' holding of quick taps) asks this, and nothing else, where one
+// ends.
 #pragma once
 
-namespace drivers {
+namespace plat {
 
 class SlotBoundary {
 public:
@@ -30,4 +31,4 @@ private:
     bool lookedEmpty_ = false;
 };
 
-}  // namespace drivers
+}  // namespace plat
