@@ -124,7 +124,7 @@ void SdlBackend::pollEvents(bool wait) {
         if (wait) SDL_Delay(10);
         return;
     }
-    if (beginLook(wait)) wait = false;
+    if (messagePost_.beginLook(window_, driver(), *this, wait)) wait = false;
     if (driver() != nullptr && driver()->fast()) {
         // Running ahead: the backend's events still count (the keys that
         // steer a playback), the frames do not.
@@ -143,12 +143,12 @@ void SdlBackend::pollEvents(bool wait) {
         checkDisplayLost();
         return;
     }
-    const uint64_t before = posted_;
+    const uint64_t before = messagePost_.posted();
     for (;;) {
         while (SDL_PollEvent(&event)) handleEvent(event);
         if (checkDisplayLost()) return;
         presenter_.flush();
-        if (checkDisplayLost() || posted_ != before || !videoStarted_) return;
+        if (checkDisplayLost() || messagePost_.posted() != before || !videoStarted_) return;
         // A wait with an end: a connection that breaks inside it leaves
         // nothing to wake up for.
         if (!x11::waitForInput(100) && SDL_WaitEventTimeout(&event, 100) != 0) handleEvent(event);
@@ -357,44 +357,15 @@ void SdlBackend::toggleFullscreen() {
 }
 
 void SdlBackend::post(uint32_t message, uintptr_t wParam, intptr_t lParam) {
-    if (window_ == nullptr) return;
-    if (!pumping_ && !quickTaps_.pass(message, wParam, lParam)) return;
-    if (driver() != nullptr && !driver()->backendMessage(message, wParam)) return;
-    if (PostMessageA(window_, message, wParam, lParam) == 0) return;
-    ++posted_;
-    quickTaps_.posted();
-    if (driver() != nullptr) driver()->backendPosted(message, wParam);
-}
-
-bool SdlBackend::beginLook(bool wait) {
-    const bool slotBegins = quickTaps_.look(wait);
-    // What the driver posted is waited for no longer. Its look comes
-    // first: the recorder's slot begins there, and what follows is the
-    // new slot's.
-    bool posted = false;
-    if (driver() != nullptr && driver()->look(wait, *this)) {
-        quickTaps_.posted();
-        posted = true;
-    }
-    if (!slotBegins || !quickTaps_.holding()) return posted;
-    const uint64_t before = posted_;
-    postHeld();
-    return posted || posted_ != before;
-}
-
-void SdlBackend::postHeld() {
-    for (const QuickTaps::Message& m : quickTaps_.takeDue()) post(m.message, m.wParam, m.lParam);
+    messagePost_.post(window_, driver(), message, wParam, lParam);
 }
 
 void SdlBackend::pump(uint32_t milliseconds) {
     // The driver holds the game: no tick comes before its look ends, so
     // nothing waits for one (a paused playback's keys), and what was held
     // goes now.
-    const bool was = pumping_;
-    pumping_ = true;
-    postHeld();
+    const MessagePost::Pumping pumping(messagePost_, window_, driver());
     pumpEvents(milliseconds);
-    pumping_ = was;
 }
 
 void SdlBackend::pumpEvents(uint32_t milliseconds) {

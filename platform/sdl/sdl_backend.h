@@ -27,7 +27,7 @@
 #include "platform/sdl/present.h"
 #include "platform/soft/backend.h"
 #include "platform/soft/driver.h"
-#include "platform/soft/quick_taps.h"
+#include "platform/soft/message_post.h"
 
 namespace plat::sdl {
 
@@ -97,12 +97,8 @@ private:
     // After the screen had a key or pad: when it was just left, its
     // bindings (when saved) take over.
     void screenChanged();
+    // Hands the game a message through the driver (message_post.h).
     void post(uint32_t message, uintptr_t wParam, intptr_t lParam);
-    // The start of each of the program's looks: the driver's look, then,
-    // when the look begins a slot, the releases held for it (quick_taps.h).
-    // True when either posted something, which is then waited for no longer.
-    bool beginLook(bool wait);
-    void postHeld();
     // The backend's events of a driver's pump(), while it holds the game.
     void pumpEvents(uint32_t milliseconds);
     void handleMouseButton();
@@ -117,9 +113,7 @@ private:
     HWND window_ = nullptr;
     bool calendarFixed_ = false;
     uint32_t calendarSeconds_ = 0;
-    uint64_t posted_ = 0;  // messages posted so far, so a wait knows when to stop
-    QuickTaps quickTaps_;
-    bool pumping_ = false;  // a driver holds the game
+    MessagePost messagePost_;
 
     SDL_Window* sdlWindow_ = nullptr;
     bool videoStarted_ = false;

@@ -126,7 +126,7 @@ void WebBackend::pollEvents(bool wait) {
         else if (wait) PostQuitMessage(0);
         return;
     }
-    if (beginLook(wait)) wait = false;
+    if (messagePost_.beginLook(window_, driver(), *this, wait)) wait = false;
     if (takePageEvents() || !wait) return;
     for (;;) {
         web_wait_event(WAIT_LIMIT_MS);
@@ -137,11 +137,8 @@ void WebBackend::pollEvents(bool wait) {
 void WebBackend::pump(uint32_t milliseconds) {
     // The driver holds the game: no tick comes before its look ends, so
     // nothing waits for one, and what was held goes now.
-    const bool was = pumping_;
-    pumping_ = true;
-    postHeld();
+    const MessagePost::Pumping pumping(messagePost_, window_, driver());
     pumpEvents(milliseconds);
-    pumping_ = was;
 }
 
 void WebBackend::pumpEvents(uint32_t milliseconds) {
@@ -162,10 +159,10 @@ void WebBackend::pumpEvents(uint32_t milliseconds) {
 }
 
 bool WebBackend::takePageEvents() {
-    const uint64_t before = posted_;
+    const uint64_t before = messagePost_.posted();
     PageEvent event;
     while (web_next_event(&event) != 0) handle(event);
-    return posted_ != before;
+    return messagePost_.posted() != before;
 }
 
 void WebBackend::handle(const PageEvent& event) {
@@ -267,32 +264,7 @@ void WebBackend::loseSurfaces() {
 }
 
 void WebBackend::post(uint32_t message, uintptr_t wParam, intptr_t lParam) {
-    if (window_ == nullptr) return;
-    if (!pumping_ && !quickTaps_.pass(message, wParam, lParam)) return;
-    if (driver() != nullptr && !driver()->backendMessage(message, wParam)) return;
-    if (PostMessageA(window_, message, wParam, lParam) == 0) return;
-    ++posted_;
-    quickTaps_.posted();
-    if (driver() != nullptr) driver()->backendPosted(message, wParam);
-}
-
-bool WebBackend::beginLook(bool wait) {
-    const bool slotBegins = quickTaps_.look(wait);
-    // The driver's look first: a recorder's slot begins there, and what
-    // follows is the new slot's.
-    bool posted = false;
-    if (driver() != nullptr && driver()->look(wait, *this)) {
-        quickTaps_.posted();
-        posted = true;
-    }
-    if (!slotBegins || !quickTaps_.holding()) return posted;
-    const uint64_t before = posted_;
-    postHeld();
-    return posted || posted_ != before;
-}
-
-void WebBackend::postHeld() {
-    for (const QuickTaps::Message& m : quickTaps_.takeDue()) post(m.message, m.wParam, m.lParam);
+    messagePost_.post(window_, driver(), message, wParam, lParam);
 }
 
 bool WebBackend::windowShown(HWND window) {

@@ -18,7 +18,7 @@
 
 #include "platform/soft/backend.h"
 #include "platform/soft/driver.h"
-#include "platform/soft/quick_taps.h"
+#include "platform/soft/message_post.h"
 
 namespace plat::web {
 
@@ -96,12 +96,8 @@ private:
     // The host took the screen, and with it the display's surfaces, unless
     // the driver keeps them.
     void loseSurfaces();
+    // Hands the game a message through the driver (message_post.h).
     void post(uint32_t message, uintptr_t wParam, intptr_t lParam);
-    // The start of each of the program's looks: the driver's look, then,
-    // when the look begins a slot, the releases held for it (quick_taps.h).
-    // True when either posted something, which is then waited for no longer.
-    bool beginLook(bool wait);
-    void postHeld();
     // The backend's events of a driver's pump(), while it holds the game.
     void pumpEvents(uint32_t milliseconds);
     // Draws the held frame on the canvas, when it changed.
@@ -121,9 +117,7 @@ private:
     bool waitingFinely_ = false;
 
     HWND window_ = nullptr;
-    uint64_t posted_ = 0;
-    QuickTaps quickTaps_;
-    bool pumping_ = false;  // a driver holds the game
+    MessagePost messagePost_;
     bool displayOpen_ = false;
     bool active_ = false;
     bool fullscreen_ = false;
