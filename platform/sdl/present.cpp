@@ -292,10 +292,8 @@ void Presenter::drawWindowPixels(const FrameRect* rects, size_t count) {
         return;
     }
     const int scale = place.width / frameWidth;
-    if (place.width != frameWidth * scale || place.height != frameHeight * scale) {
-        drawMapped(surface, place, rects, count);
-        return;
-    }
+    const bool wholeFactor = place.width == frameWidth * scale && place.height == frameHeight * scale;
+    if (!wholeFactor) mapTo(place);
     const DrawnSurface drawing{surface, surface->pixels, surface->w, surface->h, surface->pitch};
     const bool everything = windowStale_ || !haveFrame_ || drawing != drawnSurface_;
     const FrameRect whole{0, 0, frameWidth_, frameHeight_};
@@ -307,35 +305,13 @@ void Presenter::drawWindowPixels(const FrameRect* rects, size_t count) {
     SDL_Rect sent[MAX_CHANGED_RECTS + 1];  // the overlay's box besides
     int sentCount = 0;
     if (haveFrame_) {
-        const uint32_t* table = colourTable(surface->format);
-        const int left = place.left;
-        const int top = place.top;
         if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-        auto* first = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
-                                                  static_cast<intptr_t>(top) * surface->pitch) +
-                      left;
+        auto* origin = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
+                                                   static_cast<intptr_t>(place.top) * surface->pitch) +
+                       place.left;
         const int pitch = surface->pitch / 4;
-        for (size_t i = 0; i < count; ++i) {
-            const FrameRect& rect = rects[i];
-            convertFrame(shown_.data() + static_cast<size_t>(rect.top) * frameWidth_ + rect.left,
-                         frameWidth,
-                         first + static_cast<intptr_t>(rect.top) * scale * pitch +
-                             static_cast<intptr_t>(rect.left) * scale,
-                         pitch, rect.right - rect.left, rect.bottom - rect.top,
-                         static_cast<uint32_t>(scale), table);
-            sent[sentCount++] = {left + static_cast<int>(rect.left) * scale,
-                                 top + static_cast<int>(rect.top) * scale,
-                                 static_cast<int>(rect.right - rect.left) * scale,
-                                 static_cast<int>(rect.bottom - rect.top) * scale};
-        }
-        if (!overlayBox_.empty()) {
-            paintOverlayInto(first, pitch, static_cast<uint32_t>(scale), surface->format);
-            if (sentCount < static_cast<int>(MAX_CHANGED_RECTS) + 1)
-                sent[sentCount++] = {left + static_cast<int>(overlayBox_.left) * scale,
-                                     top + static_cast<int>(overlayBox_.top) * scale,
-                                     static_cast<int>(overlayBox_.right - overlayBox_.left) * scale,
-                                     static_cast<int>(overlayBox_.bottom - overlayBox_.top) * scale};
-        }
+        sentCount = wholeFactor ? paintScaled(surface, place, scale, origin, pitch, rects, count, sent)
+                                : paintMapped(surface, place, origin, pitch, rects, count, sent);
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
         stagingStale_ = true;  // the staging copy missed this frame
     }
@@ -345,6 +321,38 @@ void Presenter::drawWindowPixels(const FrameRect* rects, size_t count) {
     else SDL_UpdateWindowSurfaceRects(window_, sent, sentCount);
     windowStale_ = false;
     drawnSurface_ = drawing;
+}
+
+// A picture a whole number of times the frame: each frame pixel a square of
+// `scale` window pixels.
+int Presenter::paintScaled(SDL_Surface* surface, const Placement& place, int scale, uint32_t* origin,
+                           int pitch, const FrameRect* rects, size_t count, SDL_Rect* sent) {
+    const uint32_t* table = colourTable(surface->format);
+    const int left = place.left;
+    const int top = place.top;
+    int sentCount = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const FrameRect& rect = rects[i];
+        convertFrame(shown_.data() + static_cast<size_t>(rect.top) * frameWidth_ + rect.left,
+                     static_cast<int>(frameWidth_),
+                     origin + static_cast<intptr_t>(rect.top) * scale * pitch +
+                         static_cast<intptr_t>(rect.left) * scale,
+                     pitch, rect.right - rect.left, rect.bottom - rect.top,
+                     static_cast<uint32_t>(scale), table);
+        sent[sentCount++] = {left + static_cast<int>(rect.left) * scale,
+                             top + static_cast<int>(rect.top) * scale,
+                             static_cast<int>(rect.right - rect.left) * scale,
+                             static_cast<int>(rect.bottom - rect.top) * scale};
+    }
+    if (!overlayBox_.empty()) {
+        paintOverlayInto(origin, pitch, static_cast<uint32_t>(scale), surface->format);
+        if (sentCount < static_cast<int>(MAX_CHANGED_RECTS) + 1)
+            sent[sentCount++] = {left + static_cast<int>(overlayBox_.left) * scale,
+                                 top + static_cast<int>(overlayBox_.top) * scale,
+                                 static_cast<int>(overlayBox_.right - overlayBox_.left) * scale,
+                                 static_cast<int>(overlayBox_.bottom - overlayBox_.top) * scale};
+    }
+    return sentCount;
 }
 
 // A screen smaller than the frame, or pixels of another size: SDL converts
@@ -406,78 +414,56 @@ void Presenter::mapTo(const Placement& place) {
 // A picture larger than the frame by no whole factor: each frame pixel is
 // a block one or two window pixels wider or taller than its neighbours,
 // and only the blocks of the changed rectangles are drawn and sent.
-void Presenter::drawMapped(SDL_Surface* surface, const Placement& place, const FrameRect* rects,
-                           size_t count) {
-    mapTo(place);
-    const DrawnSurface drawing{surface, surface->pixels, surface->w, surface->h, surface->pitch};
-    const bool everything = windowStale_ || !haveFrame_ || drawing != drawnSurface_;
-    const FrameRect whole{0, 0, frameWidth_, frameHeight_};
-    if (everything) {
-        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-        rects = &whole;
-        count = 1;
-    }
-    SDL_Rect sent[MAX_CHANGED_RECTS + 1];  // the overlay's box besides
+int Presenter::paintMapped(SDL_Surface* surface, const Placement& place, uint32_t* origin, int pitch,
+                           const FrameRect* rects, size_t count, SDL_Rect* sent) {
     int sentCount = 0;
-    if (haveFrame_) {
-        if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-        const int pitch = surface->pitch / 4;
-        auto* origin = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
-                                                   static_cast<intptr_t>(place.top) * surface->pitch) +
-                       place.left;
-        // Draws the blocks of one frame rectangle, frameRow(frame row, rect)
-        // giving the colours of that row (at least the rectangle's part of
-        // it) by frame column; a window row showing the same frame row as
-        // the one above it is a copy of it.
-        const auto scaleRect = [&](const FrameRect& rect, const auto& frameRow) {
-            const int x0 = firstColumn_[rect.left];
-            const int x1 = firstColumn_[rect.right];
-            const int y0 = firstRow_[rect.top];
-            const int y1 = firstRow_[rect.bottom];
-            for (int y = y0; y < y1; ++y) {
-                uint32_t* row = origin + static_cast<intptr_t>(y) * pitch;
-                if (y > y0 && sourceRow_[y] == sourceRow_[y - 1]) {
-                    std::memcpy(row + x0, row - pitch + x0, static_cast<size_t>(x1 - x0) * 4);
-                    continue;
-                }
-                const uint32_t* from = frameRow(sourceRow_[y], rect);
-                const uint32_t* column = sourceColumn_.data();
-                for (int x = x0; x < x1; ++x) row[x] = from[column[x]];
+    // Draws the blocks of one frame rectangle, frameRow(frame row, rect)
+    // giving the colours of that row (at least the rectangle's part of
+    // it) by frame column; a window row showing the same frame row as
+    // the one above it is a copy of it.
+    const auto scaleRect = [&](const FrameRect& rect, const auto& frameRow) {
+        const int x0 = firstColumn_[rect.left];
+        const int x1 = firstColumn_[rect.right];
+        const int y0 = firstRow_[rect.top];
+        const int y1 = firstRow_[rect.bottom];
+        for (int y = y0; y < y1; ++y) {
+            uint32_t* row = origin + static_cast<intptr_t>(y) * pitch;
+            if (y > y0 && sourceRow_[y] == sourceRow_[y - 1]) {
+                std::memcpy(row + x0, row - pitch + x0, static_cast<size_t>(x1 - x0) * 4);
+                continue;
             }
-            if (sentCount < static_cast<int>(MAX_CHANGED_RECTS) + 1)
-                sent[sentCount++] = {place.left + x0, place.top + y0, x1 - x0, y1 - y0};
-        };
-        const uint32_t* table = colourTable(surface->format);
-        const uint8_t* frame = shown_.data();
-        const uint32_t frameWidth = frameWidth_;
-        rowColours_.resize(frameWidth);
-        uint32_t* colours = rowColours_.data();
-        for (size_t i = 0; i < count; ++i) {
-            scaleRect(rects[i], [table, frame, frameWidth, colours](uint32_t y,
-                                                                    const FrameRect& rect) {
-                const uint8_t* from = frame + static_cast<size_t>(y) * frameWidth;
-                for (uint32_t x = rect.left; x < rect.right; ++x) colours[x] = table[from[x]];
-                return colours;
-            });
+            const uint32_t* from = frameRow(sourceRow_[y], rect);
+            const uint32_t* column = sourceColumn_.data();
+            for (int x = x0; x < x1; ++x) row[x] = from[column[x]];
         }
-        if (!overlayBox_.empty() && overlayBox_.right <= frameWidth_ &&
-            overlayBox_.bottom <= frameHeight_) {
-            overlayLayer_.resize(static_cast<size_t>(frameWidth_) * frameHeight_);
-            paintOverlayInto(overlayLayer_.data(), static_cast<int32_t>(frameWidth_), 1,
-                             surface->format);
-            const uint32_t* layer = overlayLayer_.data();
-            scaleRect({overlayBox_.left, overlayBox_.top, overlayBox_.right, overlayBox_.bottom},
-                      [layer, frameWidth](uint32_t y, const FrameRect&) {
-                          return layer + static_cast<size_t>(y) * frameWidth;
-                      });
-        }
-        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-        stagingStale_ = true;  // the staging copy missed this frame
+        if (sentCount < static_cast<int>(MAX_CHANGED_RECTS) + 1)
+            sent[sentCount++] = {place.left + x0, place.top + y0, x1 - x0, y1 - y0};
+    };
+    const uint32_t* table = colourTable(surface->format);
+    const uint8_t* frame = shown_.data();
+    const uint32_t frameWidth = frameWidth_;
+    rowColours_.resize(frameWidth);
+    uint32_t* colours = rowColours_.data();
+    for (size_t i = 0; i < count; ++i) {
+        scaleRect(rects[i], [table, frame, frameWidth, colours](uint32_t y,
+                                                                const FrameRect& rect) {
+            const uint8_t* from = frame + static_cast<size_t>(y) * frameWidth;
+            for (uint32_t x = rect.left; x < rect.right; ++x) colours[x] = table[from[x]];
+            return colours;
+        });
     }
-    if (everything) SDL_UpdateWindowSurface(window_);
-    else SDL_UpdateWindowSurfaceRects(window_, sent, sentCount);
-    windowStale_ = false;
-    drawnSurface_ = drawing;
+    if (!overlayBox_.empty() && overlayBox_.right <= frameWidth_ &&
+        overlayBox_.bottom <= frameHeight_) {
+        overlayLayer_.resize(static_cast<size_t>(frameWidth_) * frameHeight_);
+        paintOverlayInto(overlayLayer_.data(), static_cast<int32_t>(frameWidth_), 1,
+                         surface->format);
+        const uint32_t* layer = overlayLayer_.data();
+        scaleRect({overlayBox_.left, overlayBox_.top, overlayBox_.right, overlayBox_.bottom},
+                  [layer, frameWidth](uint32_t y, const FrameRect&) {
+                      return layer + static_cast<size_t>(y) * frameWidth;
+                  });
+    }
+    return sentCount;
 }
 
 const uint32_t* Presenter::colourTable(const SDL_PixelFormat* format) {

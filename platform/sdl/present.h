@@ -112,8 +112,13 @@ private:
     void drawWindowPixels(const FrameRect* rects, size_t count);
     void drawShrunk(SDL_Surface* surface, const Placement& place, const FrameRect* rects,
                     size_t count);
-    void drawMapped(SDL_Surface* surface, const Placement& place, const FrameRect* rects,
-                    size_t count);
+    // Paint the frame's changed rectangles (and the overlay) into the
+    // window's pixels from `origin`, the picture's corner, and give the
+    // window rectangles drawn in `sent`; their count.
+    int paintScaled(SDL_Surface* surface, const Placement& place, int scale, uint32_t* origin,
+                    int pitch, const FrameRect* rects, size_t count, SDL_Rect* sent);
+    int paintMapped(SDL_Surface* surface, const Placement& place, uint32_t* origin, int pitch,
+                    const FrameRect* rects, size_t count, SDL_Rect* sent);
     // The window columns and rows each frame column and row is drawn into,
     // for a picture of the placement's size.
     void mapTo(const Placement& place);

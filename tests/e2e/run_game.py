@@ -882,6 +882,15 @@ def window_manager_gone_run(args, display, art, work):
     check(game.wait(15) == 0, "and Esc still ends the game with exit code 0")
 
 
+def print_stderr_of(work, names):
+    """After a failure: the end of what each named run said on standard error."""
+    for name in names:
+        path = os.path.join(work, name + ".stderr")
+        if os.path.exists(path):
+            print(f"--- {name} stderr ---")
+            print(open(path, errors="replace").read()[-2000:])
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--game", required=True)
@@ -928,13 +937,9 @@ def main():
         print("FAILED:", failure)
         if display is not None:
             display.grab().save(os.path.join(args.out, "at-failure.png"))
-        for name in ("game", "playback", "out-of-step", "refused-demo", "read-only-home", "killed",
-                     "computer", "no-display", "no-audio", "controls", "rebound", "bad-settings",
-                     "fifo-settings", "escaped", "window-manager-gone"):
-            path = os.path.join(work, name + ".stderr")
-            if os.path.exists(path):
-                print(f"--- {name} stderr ---")
-                print(open(path, errors="replace").read()[-2000:])
+        print_stderr_of(work, ("game", "playback", "out-of-step", "refused-demo", "read-only-home",
+                               "killed", "computer", "no-display", "no-audio", "controls", "rebound",
+                               "bad-settings", "fifo-settings", "escaped", "window-manager-gone"))
         print("screenshots in", args.out)
         return 1
     finally:

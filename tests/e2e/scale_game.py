@@ -22,8 +22,8 @@ import tempfile
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from run_game import (FRAME_H, FRAME_W, SKIP, Artwork, Display, Failure, Game,  # noqa: E402
-                      Image, check, colour_pixels, find_window, frame_geometry, region_matches,
-                      wait_for)
+                      Image, check, colour_pixels, find_window, frame_geometry, print_stderr_of,
+                      region_matches, wait_for)
 
 SCREEN = (1366, 768)
 KEY_HELP = (44, 141, 609, 261)  # a part of the title picture that never moves
@@ -144,11 +144,7 @@ def main():
         print("FAILED:", failure)
         if display is not None:
             display.grab().save(os.path.join(args.out, "at-failure.png"))
-        for name in ("full-screen", "resized", "scale-whole", "scale-sharp"):
-            path = os.path.join(work, name + ".stderr")
-            if os.path.exists(path):
-                print(f"--- {name} stderr ---")
-                print(open(path, errors="replace").read()[-2000:])
+        print_stderr_of(work, ("full-screen", "resized", "scale-whole", "scale-sharp"))
         return 1
     finally:
         if display is not None:
