@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <string_view>
 #include <tuple>
 
 #include "desktop/folders.h"
+#include "script/script.h"
 
 namespace drivers {
 namespace {
@@ -22,19 +24,10 @@ namespace fs = std::filesystem;
 // folder is not the game's to fill.
 constexpr uint32_t MOST_NUMBERS = 1000;
 
-bool endsWith(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
 // `count` digits at `at` as a number; false when they are not all digits.
 bool digits(const std::string& text, size_t at, size_t count, uint64_t& value) {
-    if (at + count > text.size()) return false;
-    value = 0;
-    for (size_t i = at; i < at + count; ++i) {
-        if (text[i] < '0' || text[i] > '9') return false;
-        value = value * 10 + static_cast<uint64_t>(text[i] - '0');
-    }
-    return true;
+    return at + count <= text.size() &&
+           script::parseDecimal(std::string_view(text).substr(at, count), UINT64_MAX, value);
 }
 
 bool folderMissing(const std::error_code& error) {
@@ -66,9 +59,9 @@ std::string runName(const std::timespec& start, uint32_t number) {
 
 bool parseRunName(const std::string& name, RunStart& start, bool& partial) {
     std::string rest = name;
-    partial = endsWith(rest, PARTIAL_EXTENSION);
+    partial = rest.ends_with(PARTIAL_EXTENSION);
     if (partial) rest.resize(rest.size() - std::string(PARTIAL_EXTENSION).size());
-    if (!endsWith(rest, DEMO_EXTENSION)) return false;
+    if (!rest.ends_with(DEMO_EXTENSION)) return false;
     rest.resize(rest.size() - std::string(DEMO_EXTENSION).size());
     // YYYY-MM-DD_hh-mm-ss, then .mmm, then -N.
     static constexpr char SHAPE[] = "0000-00-00_00-00-00";
