@@ -44,6 +44,9 @@ public:
 
     // The driver the backend asks, in front of the others; null for none.
     plat::Driver* front() const { return front_; }
+    // Puts `driver` in front of them all (the front end's menus, which
+    // pass everything on to front()); it must outlive the assembly.
+    void standInFront(plat::Driver& driver) { backend_.setDriver(&driver); }
 
 private:
     void setHooks();

@@ -19,6 +19,7 @@ constexpr Option<G> GAME_OPTIONS[] = {
     SEED<G>,
     COMPUTER<G>,
     {"--controls", Takes::nothing, "", 0, 0, put<&G::controls>},
+    {"--no-menu", Takes::nothing, "", 0, 0, put<&G::noMenu>},
     {"--host", Takes::maybeNumber, PORT_WANTS, 1, 65535, put<&G::host, &G::port>},
     JOIN<G>,
     DELAY<G>,

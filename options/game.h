@@ -1,7 +1,7 @@
 // The game's command line:
 //
 //     grindlor [--no-record | --record FILE] [--play FILE | --play-newest] [--seed N]
-//              [--computer PLAYER[:LEVEL]]... [--controls] [--help | -h]
+//              [--computer PLAYER[:LEVEL]]... [--controls] [--no-menu] [--help | -h]
 //     grindlor (--host [PORT] [--seed N] | --join HOST[:PORT]) [--delay N]
 //              [--no-record | --record FILE]
 //     grindlor --version
@@ -22,7 +22,7 @@ namespace options {
 
 constexpr const char* GAME_USAGE =
     "usage: grindlor [--no-record | --record FILE] [--play FILE | --play-newest] [--seed N]\n"
-    "                [--computer PLAYER[:LEVEL]]... [--controls] [--help | -h]\n"
+    "                [--computer PLAYER[:LEVEL]]... [--controls] [--no-menu] [--help | -h]\n"
     "       grindlor (--host [PORT] [--seed N] | --join HOST[:PORT]) [--delay N]\n"
     "                [--no-record | --record FILE]\n"
     "       grindlor --version\n"
@@ -46,6 +46,7 @@ constexpr const char* GAME_USAGE =
     "  --controls      the controls screen first: both players' keys and pads, changed and\n"
     "                  saved ($XDG_CONFIG_HOME/grindlor/grindlor.ini, or\n"
     "                  ~/.config/grindlor/grindlor.ini), and a keyboard check\n"
+    "  --no-menu       no menu over the title: any key starts a match of two players\n"
     "  --help, -h      this text\n"
     "  --version       the version, as a demo's header gives it\n"
     "  what follows --help, -h or --version is not read\n";
@@ -69,6 +70,7 @@ struct GameOptions {
     uint32_t seed = 0;
     std::vector<computer::Seat> computers;  // one for each --computer
     bool controls = false;  // the controls screen before the title
+    bool noMenu = false;    // the title without its menu
 };
 
 // False with what was wrong in `why`.

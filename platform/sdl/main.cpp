@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fstream>
+#include <unistd.h>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +23,7 @@
 #include "drivers/demo_folder.h"
 #include "drivers/playback.h"
 #include "drivers/recorder.h"
+#include "frontend/front_end.h"
 #include "online/session_driver.h"
 #include "options/game.h"
 #include "options/shared.h"
@@ -75,6 +78,59 @@ void startRecording(const options::GameOptions& options, uint32_t seed, drivers:
     const drivers::DemoTarget target = demoTarget(options);
     if (!target.none() && !recorder.start(target, seed))
         say("not recording this run: " + recorder.message());
+}
+
+// The runs of the demos folder as the Watch menu offers them: newest first,
+// each with its date and length.
+std::vector<frontend::DemoChoice> demoChoices() {
+    std::vector<frontend::DemoChoice> choices;
+    std::string why;
+    const std::string folder = drivers::defaultDemoFolder(why);
+    std::vector<drivers::FolderRun> runs;
+    if (folder.empty() || !drivers::listRuns(folder, runs, why)) return choices;
+    for (const drivers::FolderRun& run : runs) {
+        frontend::DemoChoice choice;
+        choice.path = run.path;
+        const uint64_t s = run.start.stamp;
+        char date[64];
+        std::snprintf(date, sizeof date, "%04llu-%02llu-%02llu %02llu:%02llu:%02llu",
+                      static_cast<unsigned long long>(s / 10000000000ULL),
+                      static_cast<unsigned long long>(s / 100000000ULL % 100),
+                      static_cast<unsigned long long>(s / 1000000ULL % 100),
+                      static_cast<unsigned long long>(s / 10000ULL % 100),
+                      static_cast<unsigned long long>(s / 100ULL % 100),
+                      static_cast<unsigned long long>(s % 100));
+        choice.label = date;
+        if (run.cutShort) {
+            choice.note = "cut short";
+        } else {
+            // The length is the header's: its first lines alone are read.
+            std::ifstream in(run.path);
+            script::DemoHeader header;
+            std::string line;
+            std::string wrong;
+            for (uint64_t n = 1; n <= 4 && std::getline(in, line) && line.size() < 256; ++n)
+                if (!script::parseDemoHeaderLine(n, line, header, wrong)) break;
+            if (header.ticks > 0) choice.note = drivers::slotTime(header.ticks);
+        }
+        choices.push_back(choice);
+    }
+    return choices;
+}
+
+// Another run of the program asked for from its menu (Host, Join, Watch),
+// started once this one has ended.
+std::vector<std::string> relaunchOptions;
+
+void relaunch(const char* program) {
+    std::vector<std::string> words{program};
+    words.insert(words.end(), relaunchOptions.begin(), relaunchOptions.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    // The options go as they are, one word each: nothing is read by a shell.
+    execv("/proc/self/exe", argv.data());
+    say(std::string("cannot start the game again: ") + std::strerror(errno));
 }
 
 }  // namespace
@@ -158,6 +214,7 @@ int main(int argc, char** argv) {
     auto* recorder = new drivers::Recorder();
     // Whichever drives this run, every hook of it is set in one go.
     std::optional<drivers::Assembly> assembly;
+    frontend::FrontEnd::Run run = frontend::FrontEnd::Run::local;
     online::SessionDriver* online = nullptr;
     drivers::Playback* watched = nullptr;  // never freed either
     // The seed of a run of this machine's own (an online game's, when it hosts).
@@ -179,17 +236,48 @@ int main(int argc, char** argv) {
         const drivers::DemoTarget target = demoTarget(options);
         if (!target.none() && !online->record(target)) say("not recording this run: " + online->why());
         assembly.emplace(*backend, *online);
+        run = frontend::FrontEnd::Run::online;
     } else if (playback) {
         backend->fixCalendar(playback->seed());
         watched = playback.release();
         assembly.emplace(*backend, *watched);
+        run = frontend::FrontEnd::Run::watching;
     } else {
         backend->fixCalendar(seed);
         startRecording(options, seed, *recorder);
         // Seeded from the game's own seed, as in the replay tool.
         if (!options.computers.empty()) computer::startComputers(options.computers, seed);
-        assembly.emplace(*backend, recorder, !options.computers.empty());
+        // The computer's seat is there whether it plays or not: the menu
+        // can start it.
+        assembly.emplace(*backend, recorder, true);
     }
+
+
+    // The menus, the pause and the score, in front of it all.
+    frontend::FrontEndHooks hooks;
+    if (!watching && !settingsPath.empty()) {
+        hooks.openControls = [backend, settingsPath] { backend->openControlsScreen(settingsPath); };
+        hooks.controlsOpen = [backend] {
+            return backend->controlsScreen() != nullptr && backend->controlsScreen()->open();
+        };
+    }
+    hooks.listDemos = demoChoices;
+    hooks.relaunch = [](std::vector<std::string> words) { relaunchOptions = std::move(words); };
+    if (watched != nullptr) {
+        hooks.playbackPaused = [watched] { return watched->paused(); };
+        hooks.togglePlaybackPause = [watched] { watched->togglePause(); };
+        hooks.restartPlayback = [watched] { watched->seekTo(0); };
+        hooks.quitPlayback = [watched] { watched->quit(); };
+        hooks.playbackAtEnd = [watched] { return watched->slot() >= watched->length(); };
+    }
+    // Never freed either: the backend asks it to the end.
+    auto* front = new frontend::FrontEnd(assembly->front(), run, std::move(hooks));
+    front->setSeed(online != nullptr ? online->seed() : seed);
+    front->setComputers(options.computers);
+    if (online != nullptr) front->setLocalPlayer(online->hosting() ? 1 : 2);
+    const bool modeNamed = options.controls || !options.computers.empty() || options.noMenu;
+    if (run == frontend::FrontEnd::Run::local && !modeNamed) front->showTitleMenu();
+    assembly->standInFront(*front);
 
     const int exitCode =
         winMain(plat::GetModuleHandleA(nullptr), nullptr, "", plat::SW_SHOWNORMAL);
@@ -205,5 +293,6 @@ int main(int argc, char** argv) {
     if (!backend->displayAbandoned()) SDL_Quit();
     // A demo this build does not play alike, as the replay tool says it.
     if (watched != nullptr && watched->wentOutOfStep()) return 3;
+    if (!relaunchOptions.empty()) relaunch(argv[0]);
     return exitCode;
 }

@@ -116,7 +116,6 @@ void Presenter::abandon() {
 bool Presenter::setFrameSize(uint32_t width, uint32_t height) {
     if (window_ == nullptr || width == 0 || height == 0) return false;
     modeSet_ = false;
-    overlayBox_ = overlayBox(overlay_, width, height);
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     texture_ = nullptr;
     if (staging_ != nullptr) SDL_FreeSurface(staging_);
@@ -137,6 +136,7 @@ bool Presenter::setFrameSize(uint32_t width, uint32_t height) {
     modeSet_ = true;
     frameWidth_ = width;
     frameHeight_ = height;
+    placeOverlay();
     mapped_ = {};
     pending_.assign(static_cast<size_t>(width) * height, 0);
     shown_.assign(static_cast<size_t>(width) * height, 0);
@@ -185,29 +185,71 @@ void Presenter::flush() {
 }
 
 void Presenter::setOverlay(const std::string& text) {
-    if (text == overlay_) return;
-    const OverlayBox before = overlayBox_;
-    overlay_ = text;
-    overlayBox_ = overlayBox(text, frameWidth_, frameHeight_);
-    // The frame comes back where the old line was; the new one goes over it.
-    const OverlayBox area = overlayUnion(before, overlayBox_);
-    if (!modeSet_ || !haveFrame_ || area.empty()) return;
-    const FrameRect rect{area.left, area.top, std::min(area.right, frameWidth_),
-                         std::min(area.bottom, frameHeight_)};
-    draw(&rect, 1);
+    Overlay overlay;
+    overlay.add(text, text.find('\n') == std::string::npos ? OverlayPlace::foot : OverlayPlace::middle);
+    setOverlay(overlay);
+}
+
+void Presenter::setOverlay(const Overlay& overlay) {
+    if (overlay == overlay_) return;
+    const std::vector<OverlayBox> before = overlayBoxes_;
+    const bool dimmed = overlay.dim != overlay_.dim;
+    overlay_ = overlay;
+    if (overlay_.texts.size() > MAX_OVERLAY_TEXTS) overlay_.texts.resize(MAX_OVERLAY_TEXTS);
+    placeOverlay();
+    if (!modeSet_ || !haveFrame_) return;
+    if (dimmed) {
+        // Every pixel changes colour.
+        tableFormat_ = SDL_PIXELFORMAT_UNKNOWN;
+        const FrameRect whole{0, 0, frameWidth_, frameHeight_};
+        draw(&whole, 1);
+        return;
+    }
+    // The frame comes back where the old texts were; the new ones go over it.
+    FrameRect rects[2 * MAX_OVERLAY_TEXTS];
+    size_t count = 0;
+    const std::vector<OverlayBox>* both[] = {&before, &overlayBoxes_};
+    for (const std::vector<OverlayBox>* boxes : both)
+        for (const OverlayBox& box : *boxes)
+            if (!box.empty())
+                rects[count++] = {box.left, box.top, std::min(box.right, frameWidth_),
+                                  std::min(box.bottom, frameHeight_)};
+    if (count > MAX_CHANGED_RECTS) {
+        for (size_t i = 1; i < count; ++i)
+            rects[0] = {std::min(rects[0].left, rects[i].left), std::min(rects[0].top, rects[i].top),
+                        std::max(rects[0].right, rects[i].right),
+                        std::max(rects[0].bottom, rects[i].bottom)};
+        count = 1;
+    }
+    if (count > 0) draw(rects, count);
+}
+
+void Presenter::placeOverlay() {
+    overlayBoxes_.clear();
+    for (const OverlayText& text : overlay_.texts) {
+        const OverlayBox box = overlayBox(text, frameWidth_, frameHeight_);
+        overlayBoxes_.push_back(box.right <= frameWidth_ && box.bottom <= frameHeight_ ? box
+                                                                                       : OverlayBox{});
+    }
+}
+
+bool Presenter::overlayShown() const {
+    for (const OverlayBox& box : overlayBoxes_)
+        if (!box.empty()) return true;
+    return false;
 }
 
 void Presenter::paintOverlayInto(uint32_t* frameOrigin, int32_t pitch, uint32_t scale,
-                                 const SDL_PixelFormat* format) {
-    if (overlayBox_.empty() || overlayBox_.right > frameWidth_ || overlayBox_.bottom > frameHeight_)
-        return;
+                                 const SDL_PixelFormat* format, size_t only) {
     // Near-black under a gold rim, light gold letters: the title's colours.
     const auto colour = [format](uint8_t r, uint8_t g, uint8_t b) -> uint32_t {
         if (format != nullptr) return SDL_MapRGB(format, r, g, b);
         return 0xFF000000u | (uint32_t{r} << 16) | (uint32_t{g} << 8) | b;
     };
     const OverlayColours colours{colour(12, 10, 8), colour(176, 132, 40), colour(255, 226, 140)};
-    paintOverlay(overlay_, overlayBox_, frameOrigin, pitch, scale, colours);
+    for (size_t i = 0; i < overlayBoxes_.size(); ++i)
+        if ((only == SIZE_MAX || only == i) && !overlayBoxes_[i].empty())
+            paintOverlayText(overlay_.texts[i], overlayBoxes_[i], frameOrigin, pitch, scale, colours);
 }
 
 void Presenter::windowChanged() {
@@ -254,18 +296,20 @@ void Presenter::drawTexture(const FrameRect* rects, size_t count) {
         }
         textureStale_ = false;
     }
-    if (haveFrame_ && !overlayBox_.empty()) {
+    for (size_t i = 0; haveFrame_ && i < overlayBoxes_.size(); ++i) {
         // Drawn again every time, over whatever the frame's rectangles took.
-        const SDL_Rect area{static_cast<int>(overlayBox_.left), static_cast<int>(overlayBox_.top),
-                            static_cast<int>(overlayBox_.right - overlayBox_.left),
-                            static_cast<int>(overlayBox_.bottom - overlayBox_.top)};
+        const OverlayBox& box = overlayBoxes_[i];
+        if (box.empty()) continue;
+        const SDL_Rect area{static_cast<int>(box.left), static_cast<int>(box.top),
+                            static_cast<int>(box.right - box.left),
+                            static_cast<int>(box.bottom - box.top)};
         void* target = nullptr;
         int pitch = 0;
         if (SDL_LockTexture(texture_, &area, &target, &pitch) == 0) {
             // The locked pixels start at the box's corner.
             auto* origin = static_cast<uint32_t*>(target) -
-                           static_cast<intptr_t>(overlayBox_.top) * (pitch / 4) - overlayBox_.left;
-            paintOverlayInto(origin, pitch / 4, 1, nullptr);
+                           static_cast<intptr_t>(box.top) * (pitch / 4) - box.left;
+            paintOverlayInto(origin, pitch / 4, 1, nullptr, i);
             SDL_UnlockTexture(texture_);
         }
     }
@@ -302,7 +346,7 @@ void Presenter::drawWindowPixels(const FrameRect* rects, size_t count) {
         rects = &whole;
         count = 1;
     }
-    SDL_Rect sent[MAX_CHANGED_RECTS + 1];  // the overlay's box besides
+    SDL_Rect sent[MAX_CHANGED_RECTS + MAX_OVERLAY_TEXTS];  // the overlay's boxes besides
     int sentCount = 0;
     if (haveFrame_) {
         if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
@@ -344,14 +388,13 @@ int Presenter::paintScaled(SDL_Surface* surface, const Placement& place, int sca
                              static_cast<int>(rect.right - rect.left) * scale,
                              static_cast<int>(rect.bottom - rect.top) * scale};
     }
-    if (!overlayBox_.empty()) {
-        paintOverlayInto(origin, pitch, static_cast<uint32_t>(scale), surface->format);
-        if (sentCount < static_cast<int>(MAX_CHANGED_RECTS) + 1)
-            sent[sentCount++] = {left + static_cast<int>(overlayBox_.left) * scale,
-                                 top + static_cast<int>(overlayBox_.top) * scale,
-                                 static_cast<int>(overlayBox_.right - overlayBox_.left) * scale,
-                                 static_cast<int>(overlayBox_.bottom - overlayBox_.top) * scale};
-    }
+    paintOverlayInto(origin, pitch, static_cast<uint32_t>(scale), surface->format);
+    for (const OverlayBox& box : overlayBoxes_)
+        if (!box.empty() && sentCount < static_cast<int>(MAX_CHANGED_RECTS + MAX_OVERLAY_TEXTS))
+            sent[sentCount++] = {left + static_cast<int>(box.left) * scale,
+                                 top + static_cast<int>(box.top) * scale,
+                                 static_cast<int>(box.right - box.left) * scale,
+                                 static_cast<int>(box.bottom - box.top) * scale};
     return sentCount;
 }
 
@@ -381,7 +424,7 @@ void Presenter::drawShrunk(SDL_Surface* surface, const Placement& place,
         // The line goes into the staging copy, and out again with the next
         // frame's rectangles: the copy is whole only without it.
         paintOverlayInto(pixels, pitch, 1, nullptr);
-        stagingStale_ = !overlayBox_.empty();
+        stagingStale_ = overlayShown();
         SDL_Rect fit = sdlRect(place);
         if (fit.w > 0 && fit.h > 0) SDL_BlitScaled(staging_, nullptr, surface, &fit);
     }
@@ -436,7 +479,7 @@ int Presenter::paintMapped(SDL_Surface* surface, const Placement& place, uint32_
             const uint32_t* column = sourceColumn_.data();
             for (int x = x0; x < x1; ++x) row[x] = from[column[x]];
         }
-        if (sentCount < static_cast<int>(MAX_CHANGED_RECTS) + 1)
+        if (sentCount < static_cast<int>(MAX_CHANGED_RECTS + MAX_OVERLAY_TEXTS))
             sent[sentCount++] = {place.left + x0, place.top + y0, x1 - x0, y1 - y0};
     };
     const uint32_t* table = colourTable(surface->format);
@@ -452,13 +495,20 @@ int Presenter::paintMapped(SDL_Surface* surface, const Placement& place, uint32_
             return colours;
         });
     }
-    if (!overlayBox_.empty() && overlayBox_.right <= frameWidth_ &&
-        overlayBox_.bottom <= frameHeight_) {
+    for (size_t i = 0; i < overlayBoxes_.size(); ++i) {
+        const OverlayBox& box = overlayBoxes_[i];
+        if (box.empty()) continue;
+        // The text's box in a frame-sized layer: the frame's colours first,
+        // the text over them, then scaled from there like the frame.
         overlayLayer_.resize(static_cast<size_t>(frameWidth_) * frameHeight_);
-        paintOverlayInto(overlayLayer_.data(), static_cast<int32_t>(frameWidth_), 1,
-                         surface->format);
-        const uint32_t* layer = overlayLayer_.data();
-        scaleRect({overlayBox_.left, overlayBox_.top, overlayBox_.right, overlayBox_.bottom},
+        uint32_t* layer = overlayLayer_.data();
+        for (uint32_t y = box.top; y < box.bottom; ++y) {
+            const uint8_t* from = frame + static_cast<size_t>(y) * frameWidth;
+            uint32_t* to = layer + static_cast<size_t>(y) * frameWidth;
+            for (uint32_t x = box.left; x < box.right; ++x) to[x] = table[from[x]];
+        }
+        paintOverlayInto(layer, static_cast<int32_t>(frameWidth_), 1, surface->format, i);
+        scaleRect({box.left, box.top, box.right, box.bottom},
                   [layer, frameWidth](uint32_t y, const FrameRect&) {
                       return layer + static_cast<size_t>(y) * frameWidth;
                   });
@@ -471,13 +521,22 @@ const uint32_t* Presenter::colourTable(const SDL_PixelFormat* format) {
         format != nullptr ? format->format : static_cast<uint32_t>(SDL_PIXELFORMAT_ARGB8888);
     if (wanted == tableFormat_) return table_;
     const PALETTEENTRY* palette = shownHasPalette_ ? shownPalette_ : nullptr;
+    // Dimmed, every colour at a third of its light.
+    const auto dim = [this](uint8_t channel) -> uint8_t {
+        return overlay_.dim ? static_cast<uint8_t>(channel / 3) : channel;
+    };
     if (format == nullptr) {
         buildColorTable(palette, table_);
+        if (overlay_.dim)
+            for (uint32_t& c : table_)
+                c = 0xFF000000u | (uint32_t{dim(static_cast<uint8_t>(c >> 16))} << 16) |
+                    (uint32_t{dim(static_cast<uint8_t>(c >> 8))} << 8) | dim(static_cast<uint8_t>(c));
     } else {
         for (int i = 0; i < 256; ++i) {
-            table_[i] = palette != nullptr ? SDL_MapRGB(format, palette[i].peRed,
-                                                        palette[i].peGreen, palette[i].peBlue)
-                                           : SDL_MapRGB(format, 0, 0, 0);
+            table_[i] = palette != nullptr
+                            ? SDL_MapRGB(format, dim(palette[i].peRed), dim(palette[i].peGreen),
+                                         dim(palette[i].peBlue))
+                            : SDL_MapRGB(format, 0, 0, 0);
         }
     }
     tableFormat_ = wanted;

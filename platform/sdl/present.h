@@ -88,8 +88,10 @@ public:
     // Shows the held frame, if it differs from the one shown.
     void flush();
 
-    // A line over the picture (platform/soft/overlay.h), empty for none;
-    // shown at once when it changes, and over every frame after.
+    // What is drawn over the picture (platform/soft/overlay.h), empty for
+    // nothing; shown at once when it changes, and over every frame after.
+    void setOverlay(const Overlay& overlay);
+    // One text: a line at the foot, several lines a panel in the middle.
     void setOverlay(const std::string& text);
 
     // How the picture is scaled; Standard until told. Takes effect at the
@@ -122,9 +124,14 @@ private:
     // The window columns and rows each frame column and row is drawn into,
     // for a picture of the placement's size.
     void mapTo(const Placement& place);
-    // Paints the overlay into pixels laid out as the frame.
+    // Paints the overlay's texts (or only text `only`) into pixels laid out
+    // as the frame.
     void paintOverlayInto(uint32_t* frameOrigin, int32_t pitch, uint32_t scale,
-                          const SDL_PixelFormat* format);
+                          const SDL_PixelFormat* format, size_t only = SIZE_MAX);
+    // Where each of the overlay's texts is; an empty box for one that does
+    // not fit.
+    void placeOverlay();
+    bool overlayShown() const;
     // The shown frame's colours as pixels of the window's format, or
     // ARGB8888 (the texture's and the staging copy's) for none; made again
     // only when the palette or the format changes.
@@ -182,8 +189,9 @@ private:
     // and scaled from there like the frame.
     std::vector<uint32_t> overlayLayer_;
 
-    std::string overlay_;
-    OverlayBox overlayBox_;
+    Overlay overlay_;
+    std::vector<OverlayBox> overlayBoxes_;  // one a text
+    static constexpr size_t MAX_OVERLAY_TEXTS = 16;
 
     uint32_t table_[256] = {};
     uint32_t tableFormat_ = SDL_PIXELFORMAT_UNKNOWN;  // UNKNOWN: to be made again

@@ -89,9 +89,13 @@ void SdlBackend::openControlsScreen(const std::string& settingsPath) {
     screenClosed_ = false;
 }
 
-std::string SdlBackend::overlayText() const {
-    if (screenOpen()) return screen_->text();
-    return driver() != nullptr ? driver()->overlay() : std::string();
+Overlay SdlBackend::overlay() const {
+    if (screenOpen()) {
+        Overlay panel;
+        panel.add(screen_->text(), OverlayPlace::middle);
+        return panel;
+    }
+    return driver() != nullptr ? driver()->scene() : Overlay{};
 }
 
 void SdlBackend::screenChanged() {
@@ -133,7 +137,7 @@ void SdlBackend::pollEvents(bool wait) {
         checkDisplayLost();
         return;
     }
-    presenter_.setOverlay(overlayText());
+    presenter_.setOverlay(overlay());
     presenter_.flush();
     if (checkDisplayLost() || !videoStarted_) return;  // no window, so nothing can ever arrive
     SDL_Event event;
@@ -390,7 +394,7 @@ void SdlBackend::pumpEvents(uint32_t milliseconds) {
 
 void SdlBackend::show() {
     if (abandoned_) return;
-    presenter_.setOverlay(overlayText());
+    presenter_.setOverlay(overlay());
     presenter_.flush();
 }
 
@@ -520,6 +524,10 @@ void SdlBackend::handleKey(const SDL_KeyboardEvent& event) {
             screenChanged();
             return;
         }
+        if (driver() != nullptr && driver()->backendKey(code, true, event.repeat != 0)) {
+            pressedForDriver_[scancode] = true;
+            return;
+        }
         const bool system = isSystemKey(key, event.keysym.mod);
         pressedAsSystem_[scancode] = system;
         if (!translating_) {
@@ -537,6 +545,11 @@ void SdlBackend::handleKey(const SDL_KeyboardEvent& event) {
     if (pressedOnScreen_[scancode]) {
         pressedOnScreen_[scancode] = false;
         if (screen_ != nullptr) screen_->keyUp(physical);
+        return;
+    }
+    if (pressedForDriver_[scancode]) {
+        pressedForDriver_[scancode] = false;
+        if (driver() != nullptr) driver()->backendKey(code, false, false);
         return;
     }
     // A key goes up the way it went down, so a bit the game set is always

@@ -91,8 +91,8 @@ private:
     // Posts what the translation gave, as key messages (system ones when
     // `system`).
     void postKeys(bool system, bool alt);
-    // The line or panel over the picture.
-    std::string overlayText() const;
+    // What is drawn over the picture.
+    Overlay overlay() const;
     bool screenOpen() const { return screen_ != nullptr && screen_->open(); }
     // After the screen had a key or pad: when it was just left, its
     // bindings (when saved) take over.
@@ -129,6 +129,8 @@ private:
     bool swallowed_[SDL_NUM_SCANCODES] = {};
     // Keys pressed while the controls screen was open: their releases are its.
     bool pressedOnScreen_[SDL_NUM_SCANCODES] = {};
+    // Keys the driver took as themselves (a menu's): their releases are its.
+    bool pressedForDriver_[SDL_NUM_SCANCODES] = {};
 
     bool translating_ = false;
     controls::Translator translator_;

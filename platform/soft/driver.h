@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/soft/overlay.h"
 #include "platform/window.h"
 
 namespace plat {
@@ -39,6 +40,11 @@ public:
     // for one), before the backend's events are read. True when the driver
     // posted something itself.
     virtual bool look(bool /*wait*/, Backend& /*backend*/) { return false; }
+    // A key of the keyboard as itself (its own virtual-key code), before
+    // the players' bindings make a game key of it: true takes it, and
+    // nothing of it reaches the game (a menu's keys). Its release goes
+    // where its press went.
+    virtual bool backendKey(uint32_t /*virtualKey*/, bool /*down*/, bool /*repeat*/) { return false; }
     // A message the backend is about to post; false keeps it from the game.
     virtual bool backendMessage(UINT /*message*/, WPARAM /*wParam*/) { return true; }
     // A message the backend posted.
@@ -57,6 +63,13 @@ public:
     virtual bool fast() const { return false; }
     // A line drawn over the picture, never into the game's frame; empty for none.
     virtual std::string overlay() const { return {}; }
+    // Everything drawn over the picture: the line above, at the foot, unless
+    // the driver says more.
+    virtual Overlay scene() const {
+        Overlay scene;
+        scene.add(overlay(), OverlayPlace::foot);
+        return scene;
+    }
 };
 
 }  // namespace plat

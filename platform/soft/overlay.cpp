@@ -219,3 +219,51 @@ void paintOverlay(const std::string& text, const OverlayBox& box, uint32_t* fram
 }
 
 }  // namespace plat
+
+namespace plat {
+
+void Overlay::add(std::string text, OverlayPlace place, uint32_t x, uint32_t y, uint32_t size) {
+    if (text.empty()) return;
+    texts.push_back({std::move(text), place, x, y, size == 0 ? 1 : size});
+}
+
+OverlayBox overlayBox(const OverlayText& text, uint32_t frameWidth, uint32_t frameHeight) {
+    const uint32_t size = std::max<uint32_t>(text.size, 1);
+    // Laid out in units of `size` frame pixels, as a frame that much smaller.
+    const uint32_t unitsWide = frameWidth / size;
+    const uint32_t unitsHigh = frameHeight / size;
+    const OverlayBox units = overlayBox(text.text, unitsWide, unitsHigh);
+    if (units.empty()) return {};
+    const uint32_t width = units.right - units.left;
+    const uint32_t height = units.bottom - units.top;
+    OverlayBox box;
+    switch (text.place) {
+        case OverlayPlace::foot:
+            box = {units.left, unitsHigh - MARGIN - height, units.right, unitsHigh - MARGIN};
+            break;
+        case OverlayPlace::middle:
+            box = {units.left, (unitsHigh - height) / 2, units.right, (unitsHigh - height) / 2 + height};
+            break;
+        case OverlayPlace::at: {
+            const uint32_t centre = text.x / size;
+            const uint32_t left =
+                std::min(centre > width / 2 ? centre - width / 2 : 0, unitsWide - width);
+            const uint32_t top = std::min(text.y / size, unitsHigh - height);
+            box = {left, top, left + width, top + height};
+            break;
+        }
+    }
+    return {box.left * size, box.top * size, box.right * size, box.bottom * size};
+}
+
+void paintOverlayText(const OverlayText& text, const OverlayBox& box, uint32_t* frameOrigin,
+                      int32_t pitch, uint32_t scale, const OverlayColours& colours) {
+    if (box.empty()) return;
+    const uint32_t size = std::max<uint32_t>(text.size, 1);
+    // Each unit of the layout is size x size frame pixels: painted as a
+    // frame drawn `size` times larger.
+    paintOverlay(text.text, {box.left / size, box.top / size, box.right / size, box.bottom / size},
+                 frameOrigin, pitch, scale * size, colours);
+}
+
+}  // namespace plat

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -39,5 +40,41 @@ OverlayBox overlayUnion(const OverlayBox& a, const OverlayBox& b);
 // Letters the font lacks are drawn as a box.
 void paintOverlay(const std::string& text, const OverlayBox& box, uint32_t* frameOrigin,
                   int32_t pitch, uint32_t scale, const OverlayColours& colours);
+
+// Where a text of several goes.
+enum class OverlayPlace : uint8_t {
+    foot,    // one line at the foot, as overlayBox() puts it
+    middle,  // a panel in the middle, as overlayBox() puts several lines
+    at,      // its box centred on x, its top at y
+};
+
+// One text of what is drawn over the picture. `size` 2 draws every letter
+// twice as large (a score under the banner).
+struct OverlayText {
+    std::string text;
+    OverlayPlace place = OverlayPlace::foot;
+    uint32_t x = 0, y = 0;
+    uint32_t size = 1;
+    bool operator==(const OverlayText&) const = default;
+};
+
+// Everything a backend draws over the picture: texts, each in its own box,
+// later ones over earlier ones; `dim` shows the picture itself darker (a
+// paused game under its menu).
+struct Overlay {
+    std::vector<OverlayText> texts;
+    bool dim = false;
+    bool empty() const { return texts.empty() && !dim; }
+    bool operator==(const Overlay&) const = default;
+    // Adds a text unless it is empty.
+    void add(std::string text, OverlayPlace place, uint32_t x = 0, uint32_t y = 0,
+             uint32_t size = 1);
+};
+
+// The box of one text over a width x height frame, kept inside the frame.
+OverlayBox overlayBox(const OverlayText& text, uint32_t frameWidth, uint32_t frameHeight);
+// Paints one text into its box (from overlayBox above), as paintOverlay.
+void paintOverlayText(const OverlayText& text, const OverlayBox& box, uint32_t* frameOrigin,
+                      int32_t pitch, uint32_t scale, const OverlayColours& colours);
 
 }  // namespace plat

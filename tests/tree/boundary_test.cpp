@@ -3,8 +3,8 @@
 // folders aside). Each such folder has its place in one order, bottom up:
 //
 //   platform < display, sound < game, render < app < computer < desktop
-//   < controls < script < drivers < online < options < tools, the program
-//   entries < bench, tests, fuzz
+//   < controls < script < drivers < frontend < online < options < tools,
+//   the program entries < bench, tests, fuzz
 //
 // - A folder includes only from its own place and below; folders of one
 //   place may use each other, but never in a cycle. A folder of sources
@@ -110,7 +110,8 @@ const std::string ENTRIES = "the program entries";
 const std::vector<std::vector<std::string>> ORDER = {
     {"platform"}, {"display", "sound"}, {"game", "render"}, {"app"},
     {"computer"}, {"desktop"},          {"controls"},       {"script"},
-    {"drivers"},  {"online"},           {"options"},        {"tools", ENTRIES},
+    {"drivers"},  {"frontend"},         {"online"},         {"options"},
+    {"tools", ENTRIES},
     {"bench", "tests", "fuzz"},
 };
 

@@ -1,0 +1,486 @@
+#include "frontend/front_end.h"
+
+#include <algorithm>
+
+#include "app/startup.h"
+#include "game/records.h"
+#include "platform/window.h"
+#include "render/gameover.h"
+
+namespace frontend {
+namespace {
+
+// The menus' items.
+enum Item {
+    TWO_PLAYERS = 1,
+    AGAINST_COMPUTER,
+    HOST,
+    JOIN,
+    WATCH,
+    CONTROLS,
+    QUIT,
+    RESUME,
+    NEW_MATCH,
+    RESTART,
+    VOLUME,
+    EASY,
+    NORMAL,
+    HARD,
+    COLOUR,
+    ADDRESS,
+    BACK_ITEM,
+    RECENT = 100,  // and on, one a recent address
+    DEMO = 1000,   // and on, one a demo
+};
+
+// The key that ends the title: any key does; this one does nothing else.
+constexpr uint32_t TITLE_KEY = plat::VK_SPACE;
+// How long a note (F2, F3) stays, milliseconds.
+constexpr uint32_t NOTE_MILLISECONDS = 2000;
+// Where the menus' panel sits on the title: below the key help, between
+// the two effects.
+constexpr uint32_t TITLE_MENU_TOP = 282;
+// The status strip: the labels over the players' names, the score
+// between the two health bars.
+constexpr uint32_t NAME_CENTRE[2] = {84, 404};
+constexpr uint32_t STRIP_TOP = 6;
+constexpr uint32_t SCORE_CENTRE = 337;
+// On the title, above the key help's two headings.
+constexpr uint32_t TITLE_NAME_CENTRE[2] = {100, 305};
+constexpr uint32_t TITLE_NAME_TOP = 116;
+// Under the banner, once it has settled, below the game's prompt.
+constexpr uint32_t BANNER_SCORE_TOP = 296;
+
+constexpr size_t ADDRESS_ROOM = 64;
+// Backspace's virtual-key code: the game itself has no use for it.
+constexpr uint32_t KEY_BACKSPACE = 0x08;
+
+MenuItem item(std::string label, int id) {
+    MenuItem item;
+    item.label = std::move(label);
+    item.id = id;
+    return item;
+}
+
+// A key of the keyboard as a menu's key; false for none.
+bool menuKey(uint32_t virtualKey, MenuKey& key) {
+    switch (virtualKey) {
+        case plat::VK_UP: key = MenuKey::up; return true;
+        case plat::VK_DOWN: key = MenuKey::down; return true;
+        case plat::VK_LEFT: key = MenuKey::left; return true;
+        case plat::VK_RIGHT: key = MenuKey::right; return true;
+        case plat::VK_RETURN: key = MenuKey::accept; return true;
+        case plat::VK_ESCAPE: key = MenuKey::back; return true;
+        case KEY_BACKSPACE: key = MenuKey::erase; return true;
+        default: return false;
+    }
+}
+
+// What a key types into an address; 0 for nothing.
+char typed(uint32_t virtualKey) {
+    if (virtualKey >= '0' && virtualKey <= '9') return static_cast<char>(virtualKey);
+    if (virtualKey >= 'A' && virtualKey <= 'Z') return static_cast<char>(virtualKey - 'A' + 'a');
+    if (virtualKey >= 0x60 && virtualKey <= 0x69) return static_cast<char>('0' + virtualKey - 0x60);
+    switch (virtualKey) {
+        case 0xBE: case 0x6E: return '.';  // the full stop, the pad's
+        case 0xBD: case 0x6D: return '-';
+        case 0xBA: return ':';  // the key of ; and :
+        default: return 0;
+    }
+}
+
+// Letters enough to cover a player's name in the status strip.
+constexpr size_t NAME_LETTERS = 14;
+
+// `text` centred in `letters` letters; empty stays empty.
+std::string padded(const std::string& text, size_t letters) {
+    if (text.empty() || text.size() >= letters) return text;
+    const size_t before = (letters - text.size()) / 2;
+    return std::string(before, ' ') + text + std::string(letters - text.size() - before, ' ');
+}
+
+std::string scoreText(int a, int b) { return std::to_string(a) + " : " + std::to_string(b); }
+
+}  // namespace
+
+const char* levelWord(int level) {
+    switch (level) {
+        case computer::LEVEL_EASY: return "easy";
+        case computer::LEVEL_HARD: return "hard";
+        default: return "normal";
+    }
+}
+
+FrontEnd::FrontEnd(plat::Driver* inner, Run run, FrontEndHooks hooks)
+    : inner_(inner), run_(run), hooks_(std::move(hooks)), lastState_(gameState),
+      lastSound_(soundEnabled), lastStereo_(stereoSwap) {}
+
+void FrontEnd::showTitleMenu() {
+    titleMenu_ = true;
+    if (gameState == STATE_TITLE) open(Page::title);
+}
+
+void FrontEnd::open(Page page) {
+    page_ = page;
+    std::vector<MenuItem> items;
+    std::string title;
+    std::string help = "Up Down choose   Enter takes   Esc goes back";
+    switch (page) {
+        case Page::none: menu_ = Menu(); return;
+        case Page::controls: return;  // the controls screen is its own
+        case Page::title:
+            title = "GRINDLOR";
+            items.push_back(item("Two players", TWO_PLAYERS));
+            items.push_back(item("Against the computer", AGAINST_COMPUTER));
+            if (hooks_.relaunch) {
+                items.push_back(item("Host an online game", HOST));
+                items.push_back(item("Join an online game", JOIN));
+                if (hooks_.listDemos) items.push_back(item("Watch a demo", WATCH));
+            }
+            if (hooks_.openControls) items.push_back(item("Controls", CONTROLS));
+            items.push_back(item("Quit", QUIT));
+            help = "Up Down choose   Enter takes";
+            break;
+        case Page::level: {
+            title = "Against the computer";
+            items.push_back(item("Easy", EASY));
+            items.push_back(item("Normal", NORMAL));
+            items.push_back(item("Hard", HARD));
+            MenuItem colour = item("You play", COLOUR);
+            colour.choices = {"yellow", "red"};
+            items.push_back(colour);
+            items.push_back(item("Back", BACK_ITEM));
+            help = "Enter on a level starts   Left Right: your colour";
+            menu_ = Menu(title, std::move(items), help);
+            menu_.choose(1);  // normal
+            return;
+        }
+        case Page::join: {
+            title = "Join an online game";
+            MenuItem address = item("Address", ADDRESS);
+            address.field = true;
+            address.room = ADDRESS_ROOM;
+            std::vector<std::string> recent = hooks_.recentHosts ? hooks_.recentHosts() : std::vector<std::string>{};
+            if (!recent.empty()) address.text = recent.front();
+            items.push_back(address);
+            for (size_t i = 0; i < recent.size() && i < 5; ++i)
+                items.push_back(item(recent[i], RECENT + static_cast<int>(i)));
+            items.push_back(item("Back", BACK_ITEM));
+            help = "type HOST or HOST:PORT   Enter joins   Esc goes back";
+            break;
+        }
+        case Page::demos: {
+            title = "Watch a demo";
+            const std::vector<DemoChoice> demos = hooks_.listDemos ? hooks_.listDemos() : std::vector<DemoChoice>{};
+            for (size_t i = 0; i < demos.size(); ++i) {
+                MenuItem demo = item(demos[i].label, DEMO + static_cast<int>(i));
+                demo.note = demos[i].note;
+                demo.text = demos[i].path;
+                items.push_back(demo);
+            }
+            if (demos.empty()) title += ": none recorded yet";
+            items.push_back(item("Back", BACK_ITEM));
+            break;
+        }
+        case Page::pause:
+            title = "paused";
+            items.push_back(item("Resume", RESUME));
+            items.push_back(item("New match", NEW_MATCH));
+            if (hooks_.openControls) items.push_back(item("Controls", CONTROLS));
+            if (hooks_.setVolume) {
+                MenuItem volume = item("Volume", VOLUME);
+                for (int v = 0; v <= 100; v += 10) volume.choices.push_back(std::to_string(v) + "%");
+                volume.choice = static_cast<size_t>(std::clamp(hooks_.volume, 0, 100) / 10);
+                items.push_back(volume);
+            }
+            items.push_back(item("Quit", QUIT));
+            help = "Esc resumes";
+            break;
+        case Page::online:
+            title = "online: the game goes on while this is open";
+            items.push_back(item("Resume", RESUME));
+            items.push_back(item("Quit", QUIT));
+            help = "Esc resumes";
+            break;
+        case Page::watching:
+            title = "watching a demo";
+            items.push_back(item("Resume", RESUME));
+            items.push_back(item("Restart", RESTART));
+            items.push_back(item("Quit", QUIT));
+            help = "Space pause   Left Right 5 s   Up Down speed   Home start   Esc menu";
+            break;
+    }
+    menu_ = Menu(title, std::move(items), help);
+}
+
+void FrontEnd::close() {
+    page_ = Page::none;
+    menu_ = Menu();
+    pausing_ = false;
+}
+
+void FrontEnd::post(plat::UINT message, uint32_t virtualKey) {
+    // As the backend posts: the drivers behind see it first (a recorder
+    // records it), and it goes to the game unless they keep it.
+    if (inner_ != nullptr && !inner_->backendMessage(message, virtualKey)) return;
+    const plat::LPARAM data = message == plat::WM_KEYDOWN ? 1 : static_cast<plat::LPARAM>(0xC0000001u);
+    if (plat::PostMessageA(mainWindow, message, virtualKey, data) == 0) return;
+    boundary_.posted();
+    if (inner_ != nullptr) inner_->backendPosted(message, virtualKey);
+}
+
+void FrontEnd::tap(uint32_t virtualKey) {
+    post(plat::WM_KEYDOWN, virtualKey);
+    releases_.push_back(virtualKey);
+}
+
+void FrontEnd::startPlaying() {
+    close();
+    if (gameState == STATE_TITLE) tap(TITLE_KEY);
+}
+
+void FrontEnd::quit() {
+    close();
+    ending_ = true;
+    if (run_ == Run::watching) {
+        if (hooks_.quitPlayback) hooks_.quitPlayback();
+        return;
+    }
+    post(plat::WM_KEYDOWN, plat::VK_ESCAPE);
+}
+
+void FrontEnd::back() {
+    switch (page_) {
+        case Page::title: menu_.choose(menu_.items().size() - 1); break;  // Quit
+        case Page::level:
+        case Page::join:
+        case Page::demos: open(Page::title); break;
+        case Page::pause:
+        case Page::online: close(); break;
+        case Page::watching:
+            close();
+            if (!wasPaused_ && hooks_.playbackPaused && hooks_.playbackPaused()) hooks_.togglePlaybackPause();
+            break;
+        default: close(); break;
+    }
+}
+
+void FrontEnd::take(int id) {
+    if (id == Menu::BACK) {
+        back();
+        return;
+    }
+    if (id >= DEMO) {
+        const std::string path = menu_.item(id).text;
+        if (hooks_.relaunch) {
+            hooks_.relaunch({"--play", path});
+            quit();
+        }
+        return;
+    }
+    if (id >= RECENT) {
+        const std::string address = menu_.item(id).label;
+        if (hooks_.rememberHost) hooks_.rememberHost(address);
+        if (hooks_.relaunch) hooks_.relaunch({"--join", address});
+        quit();
+        return;
+    }
+    switch (id) {
+        case TWO_PLAYERS: startPlaying(); break;
+        case AGAINST_COMPUTER: open(Page::level); break;
+        case EASY:
+        case NORMAL:
+        case HARD: {
+            const int level = id == EASY ? computer::LEVEL_EASY : id == HARD ? computer::LEVEL_HARD : computer::LEVEL_NORMAL;
+            const int you = menu_.item(COLOUR).choice == 0 ? 1 : 2;
+            computers_ = {{3 - you, level}};
+            computer::startComputers(computers_, seed_);
+            startPlaying();
+            break;
+        }
+        case HOST:
+            if (hooks_.relaunch) hooks_.relaunch({"--host"});
+            quit();
+            break;
+        case JOIN: open(Page::join); break;
+        case ADDRESS: {
+            const std::string address = menu_.item(ADDRESS).text;
+            if (address.empty()) break;
+            if (hooks_.rememberHost) hooks_.rememberHost(address);
+            if (hooks_.relaunch) hooks_.relaunch({"--join", address});
+            quit();
+            break;
+        }
+        case WATCH: open(Page::demos); break;
+        case CONTROLS:
+            beforeControls_ = page_;
+            page_ = Page::controls;
+            if (hooks_.openControls) hooks_.openControls();
+            break;
+        case QUIT: quit(); break;
+        case RESUME: back(); break;
+        case NEW_MATCH:
+            close();
+            tap(plat::VK_F1);
+            break;
+        case RESTART:
+            if (hooks_.restartPlayback) hooks_.restartPlayback();
+            back();
+            break;
+        case BACK_ITEM: back(); break;
+        default: break;
+    }
+}
+
+bool FrontEnd::backendKey(uint32_t virtualKey, bool down, bool repeat) {
+    if (ending_) return false;
+    if (page_ == Page::controls) return false;  // the controls screen has them
+    if (page_ == Page::none) {
+        // Esc opens the menu of the run; every other key is the game's.
+        if (virtualKey != plat::VK_ESCAPE || !down) return false;
+        if (repeat) return true;
+        switch (run_) {
+            case Run::local:
+                if (gameState == STATE_TITLE && titleMenu_) open(Page::title);
+                else {
+                    open(Page::pause);
+                    pausing_ = true;
+                }
+                break;
+            case Run::online: open(Page::online); break;
+            case Run::watching:
+                wasPaused_ = hooks_.playbackPaused && hooks_.playbackPaused();
+                if (!wasPaused_ && hooks_.togglePlaybackPause) hooks_.togglePlaybackPause();
+                open(Page::watching);
+                break;
+        }
+        return true;
+    }
+    // A menu is open: every key is its.
+    if (!down) return true;
+    MenuKey key;
+    if (menuKey(virtualKey, key)) {
+        take(menu_.key(key));
+    } else if (const char letter = typed(virtualKey); letter != 0) {
+        menu_.type(letter);
+    }
+    return true;
+}
+
+bool FrontEnd::backendMessage(plat::UINT message, plat::WPARAM wParam) {
+    if (message == plat::WM_ACTIVATEAPP) active_ = wParam != 0;
+    return inner_ == nullptr || inner_->backendMessage(message, wParam);
+}
+
+void FrontEnd::backendPosted(plat::UINT message, plat::WPARAM wParam) {
+    boundary_.posted();
+    if (inner_ != nullptr) inner_->backendPosted(message, wParam);
+}
+
+void FrontEnd::hold(Backend& backend) {
+    // No slot passes: the game is held in this look until the menu goes.
+    backend.holdSound(true);
+    while (pausing_ && !ending_) {
+        if (page_ == Page::controls && hooks_.controlsOpen && !hooks_.controlsOpen()) open(beforeControls_);
+        backend.show();
+        backend.pump(30);
+    }
+    backend.holdSound(false);
+    soundHeld_ = false;
+}
+
+bool FrontEnd::look(bool wait, Backend& backend) {
+    now_ = backend.backendMilliseconds();
+    if (page_ == Page::controls && hooks_.controlsOpen && !hooks_.controlsOpen()) open(beforeControls_);
+    if (pausing_) hold(backend);
+    // Losing the focus holds the game too (it does not tick then): and its
+    // sound, in a game of this machine's own.
+    if (run_ == Run::local && soundHeld_ == active_) {
+        soundHeld_ = !active_;
+        backend.holdSound(soundHeld_);
+    }
+    bool posted = inner_ != nullptr && inner_->look(wait, backend);
+    if (boundary_.look(wait) && !releases_.empty()) {
+        const std::vector<uint32_t> due = std::move(releases_);
+        releases_.clear();
+        for (uint32_t key : due) post(plat::WM_KEYUP, key);
+        posted = true;
+    }
+    watchGame(now_);
+    // The title menu goes when the title does, whatever ended it.
+    if (page_ == Page::title && gameState != STATE_TITLE) close();
+    return posted;
+}
+
+void FrontEnd::watchGame(uint32_t now) {
+    if (gameState == STATE_GAME_OVER && lastState_ != STATE_GAME_OVER) ++wins_[winner & 1];
+    lastState_ = gameState;
+    if (soundEnabled != lastSound_) {
+        note_ = soundEnabled == 1 ? "effects on" : "effects off";
+        noteUntil_ = now + NOTE_MILLISECONDS;
+    }
+    if (stereoSwap != lastStereo_) {
+        note_ = stereoSwap == 1 ? "stereo as at start" : "stereo swapped";
+        noteUntil_ = now + NOTE_MILLISECONDS;
+    }
+    lastSound_ = soundEnabled;
+    lastStereo_ = stereoSwap;
+    if (static_cast<int32_t>(now - noteUntil_) >= 0) note_.clear();
+}
+
+std::string FrontEnd::label(int player) const {
+    for (const computer::Seat& seat : computers_)
+        if (seat.player == player) return std::string("COMPUTER ") + levelWord(seat.level);
+    if (!computers_.empty()) return "YOU";
+    if (localPlayer_ != 0) return localPlayer_ == player ? "YOU" : "";
+    return "";
+}
+
+plat::Overlay FrontEnd::scene() const {
+    using plat::OverlayPlace;
+    plat::Overlay scene;
+    const std::string line = overlay();
+    const bool playing = gameState != STATE_TITLE;
+    const bool scored = wins_[0] + wins_[1] > 0;
+    if (!playing) {
+        for (int player = 1; player <= 2; ++player)
+            scene.add(label(player), OverlayPlace::at, TITLE_NAME_CENTRE[player - 1], TITLE_NAME_TOP);
+        scene.add(line, OverlayPlace::foot);
+    } else {
+        for (int player = 1; player <= 2; ++player)
+            scene.add(padded(label(player), NAME_LETTERS), OverlayPlace::at, NAME_CENTRE[player - 1],
+                      STRIP_TOP);
+        // The status line sits in the strip, never over the arena, and
+        // takes the score and a note with it.
+        std::string strip = scored ? scoreText(wins_[0], wins_[1]) : std::string();
+        for (const std::string* more : {&note_, &line})
+            if (!more->empty()) strip += (strip.empty() ? "" : "   ") + *more;
+        if (!line.empty() || !note_.empty()) scene.add(strip, OverlayPlace::at, 320, 0);
+        else scene.add(strip, OverlayPlace::at, SCORE_CENTRE, STRIP_TOP);
+        if (gameState == STATE_GAME_OVER && gameOverTicks >= 162 && scored) {
+            std::string left = label(1).empty() ? "PLAYER 1" : label(1);
+            std::string right = label(2).empty() ? "PLAYER 2" : label(2);
+            scene.add(left + "  " + scoreText(wins_[0], wins_[1]) + "  " + right, OverlayPlace::at, 320,
+                      BANNER_SCORE_TOP, 2);
+        }
+        if (run_ == Run::watching && gameState == STATE_GAME_OVER && gameOverTicks > 100 &&
+            hooks_.playbackAtEnd && hooks_.playbackAtEnd())
+            scene.add("end of the demo", OverlayPlace::at, 320,
+                      static_cast<uint32_t>(std::max(0, 479 - bannerTop(gameOverTicks))));
+    }
+    if (!playing) scene.add(note_, OverlayPlace::at, 320, 96);
+    if (page_ != Page::none && page_ != Page::controls) {
+        scene.dim = pausing_;
+        scene.add(menu_.text(), page_ == Page::title || page_ == Page::level || page_ == Page::join ||
+                                        page_ == Page::demos
+                                    ? OverlayPlace::at
+                                    : OverlayPlace::middle,
+                  320, TITLE_MENU_TOP);
+    } else if (run_ == Run::local && !active_) {
+        scene.dim = true;
+        scene.add("paused", OverlayPlace::middle);
+    }
+    return scene;
+}
+
+}  // namespace frontend
