@@ -44,7 +44,7 @@ constexpr uint32_t TITLE_MENU_TOP = 282;
 // between the two health bars.
 constexpr uint32_t NAME_CENTRE[2] = {84, 404};
 constexpr uint32_t STRIP_TOP = 6;
-constexpr uint32_t SCORE_CENTRE = 337;
+constexpr uint32_t SCORE_CENTRE = 327;  // past player 1's last shell, before player 2's name
 // On the title, above the key help's two headings.
 constexpr uint32_t TITLE_NAME_CENTRE[2] = {100, 305};
 constexpr uint32_t TITLE_NAME_TOP = 116;
@@ -116,6 +116,7 @@ FrontEnd::FrontEnd(plat::Driver* inner, Run run, FrontEndHooks hooks)
       lastSound_(soundEnabled), lastStereo_(stereoSwap) {}
 
 void FrontEnd::showTitleMenu() {
+    if (!menus_) return;
     titleMenu_ = true;
     if (gameState == STATE_TITLE) open(Page::title);
 }
@@ -333,7 +334,7 @@ void FrontEnd::take(int id) {
 }
 
 bool FrontEnd::backendKey(uint32_t virtualKey, bool down, bool repeat) {
-    if (ending_) return false;
+    if (ending_ || !menus_) return false;
     if (page_ == Page::controls) return false;  // the controls screen has them
     if (page_ == Page::none) {
         // Esc opens the menu of the run; every other key is the game's.
@@ -452,7 +453,7 @@ plat::Overlay FrontEnd::scene() const {
                       STRIP_TOP);
         // The status line sits in the strip, never over the arena, and
         // takes the score and a note with it.
-        std::string strip = scored ? scoreText(wins_[0], wins_[1]) : std::string();
+        std::string strip = scored ? std::to_string(wins_[0]) + ":" + std::to_string(wins_[1]) : std::string();
         for (const std::string* more : {&note_, &line})
             if (!more->empty()) strip += (strip.empty() ? "" : "   ") + *more;
         if (!line.empty() || !note_.empty()) scene.add(strip, OverlayPlace::at, 320, 0);

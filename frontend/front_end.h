@@ -73,6 +73,8 @@ public:
     // The title menu is shown on the title (a run started with no way to
     // play named).
     void showTitleMenu();
+    // No menus at all: Esc is the game's, as it always was.
+    void withoutMenus() { menus_ = false; }
     // The computers of this run (from the command line, or the menu), for
     // the labels; `seed` is the one the game seeds from, for starting them.
     void setComputers(const std::vector<computer::Seat>& seats) { computers_ = seats; }
@@ -127,6 +129,7 @@ private:
     Page page_ = Page::none;
     Page beforeControls_ = Page::none;
     bool titleMenu_ = false;
+    bool menus_ = true;
     bool pausing_ = false;
     bool wasPaused_ = false;  // the playback was paused before its menu opened
     bool active_ = true;

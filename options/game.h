@@ -46,7 +46,8 @@ constexpr const char* GAME_USAGE =
     "  --controls      the controls screen first: both players' keys and pads, changed and\n"
     "                  saved ($XDG_CONFIG_HOME/grindlor/grindlor.ini, or\n"
     "                  ~/.config/grindlor/grindlor.ini), and a keyboard check\n"
-    "  --no-menu       no menu over the title: any key starts a match of two players\n"
+    "  --no-menu       no menus: on the title any key starts a match of two players, and Esc\n"
+    "                  quits at once, as the game always did\n"
     "  --help, -h      this text\n"
     "  --version       the version, as a demo's header gives it\n"
     "  what follows --help, -h or --version is not read\n";

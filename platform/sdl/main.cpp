@@ -275,7 +275,8 @@ int main(int argc, char** argv) {
     front->setSeed(online != nullptr ? online->seed() : seed);
     front->setComputers(options.computers);
     if (online != nullptr) front->setLocalPlayer(online->hosting() ? 1 : 2);
-    const bool modeNamed = options.controls || !options.computers.empty() || options.noMenu;
+    if (options.noMenu) front->withoutMenus();
+    const bool modeNamed = options.controls || !options.computers.empty();
     if (run == frontend::FrontEnd::Run::local && !modeNamed) front->showTitleMenu();
     assembly->standInFront(*front);
 

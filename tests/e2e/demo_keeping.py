@@ -60,7 +60,7 @@ class Run:
         self.display = Display(work, False)
         RUNS.append(self)
         self.name = name
-        self.command = [args.game, *extra]
+        self.command = [args.game, "--no-menu", *extra]
         self.env = dict(self.display.env, SDL_AUDIODRIVER="dummy", HOME=home)
         self.env.pop("XDG_STATE_HOME", None)
         self.work = work

@@ -30,6 +30,7 @@ from PIL import ImageChops  # noqa: E402
 
 # The status line's box lies within the frame's last rows.
 STATUS_ROWS = 40
+ARENA_TOP = 32
 
 
 def free_port():
@@ -75,7 +76,8 @@ def run(args, work):
         shots = [frame(d, w) for d, w in zip(displays, windows)]
         for name, shot in zip(("host", "join"), shots):
             shot.save(os.path.join(args.out, f"{name}-match.png"))
-        top = (0, 0, rg.FRAME_W, rg.FRAME_H - STATUS_ROWS)
+        # The arena, alike on both; each screen's strip names its own tank YOU.
+        top = (0, ARENA_TOP, rg.FRAME_W, rg.FRAME_H - STATUS_ROWS)
         difference = ImageChops.difference(shots[0].crop(top), shots[1].crop(top)).getbbox()
         if difference is not None:
             raise Failure(f"the two screens differ within {difference}")

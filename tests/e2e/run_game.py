@@ -223,10 +223,14 @@ class Display:
 
 
 class Game:
-    def __init__(self, binary, env, work, name, args=()):
+    """The game, started with --no-menu unless `menus`: the checks here drive
+    the title and Esc as the game's own keys."""
+
+    def __init__(self, binary, env, work, name, args=(), menus=False):
         self.stderr_path = os.path.join(work, name + ".stderr")
         self.stderr = open(self.stderr_path, "wb")
-        self.process = subprocess.Popen([binary, *args], env=env, stdout=subprocess.DEVNULL,
+        words = list(args) if menus else ["--no-menu", *args]
+        self.process = subprocess.Popen([binary, *words], env=env, stdout=subprocess.DEVNULL,
                                         stderr=self.stderr, cwd=work)
 
     def wait(self, timeout):
@@ -342,7 +346,8 @@ def main_run(args, display, art, work):
     audio_at_start = os.path.getsize(audio_path) if os.path.exists(audio_path) else 0
     press(display, "space")
     checks_art = art.back is not None and art.sheet is not None
-    labels = [(7, 1, 127, 31), (329, 1, 442, 31)]
+    # The names of the background; the front end's score sits left of the second.
+    labels = [(7, 1, 127, 31), (345, 1, 442, 31)]
 
     def match_start(frame):
         return (all(region_matches(frame, art.back, box) for box in labels)
