@@ -91,6 +91,8 @@ char typed(uint32_t virtualKey) {
 
 // Letters enough to cover a player's name in the status strip.
 constexpr size_t NAME_LETTERS = 14;
+// And the game's "PRESS F1" prompt under the banner.
+constexpr size_t PROMPT_LETTERS = 29;
 
 // `text` centred in `letters` letters; empty stays empty.
 std::string padded(const std::string& text, size_t letters) {
@@ -226,6 +228,7 @@ void FrontEnd::post(plat::UINT message, uint32_t virtualKey) {
     if (inner_ != nullptr && !inner_->backendMessage(message, virtualKey)) return;
     const plat::LPARAM data = message == plat::WM_KEYDOWN ? 1 : static_cast<plat::LPARAM>(0xC0000001u);
     if (plat::PostMessageA(mainWindow, message, virtualKey, data) == 0) return;
+    ++posts_;
     boundary_.posted();
     if (inner_ != nullptr) inner_->backendPosted(message, virtualKey);
 }
@@ -392,20 +395,26 @@ void FrontEnd::hold(Backend& backend) {
 
 bool FrontEnd::look(bool wait, Backend& backend) {
     now_ = backend.backendMilliseconds();
-    if (page_ == Page::controls && hooks_.controlsOpen && !hooks_.controlsOpen()) open(beforeControls_);
-    if (pausing_) hold(backend);
-    // Losing the focus holds the game too (it does not tick then): and its
-    // sound, in a game of this machine's own.
-    if (run_ == Run::local && soundHeld_ == active_) {
-        soundHeld_ = !active_;
-        backend.holdSound(soundHeld_);
-    }
+    // The drivers behind first: this look may begin a slot, which what is
+    // handed to the game from here on belongs to.
     bool posted = inner_ != nullptr && inner_->look(wait, backend);
     if (boundary_.look(wait) && !releases_.empty()) {
         const std::vector<uint32_t> due = std::move(releases_);
         releases_.clear();
         for (uint32_t key : due) post(plat::WM_KEYUP, key);
         posted = true;
+    }
+    if (page_ == Page::controls && hooks_.controlsOpen && !hooks_.controlsOpen()) open(beforeControls_);
+    if (pausing_) {
+        const uint64_t before = posts_;
+        hold(backend);
+        posted = posted || posts_ != before;
+    }
+    // Losing the focus holds the game too (it does not tick then), and in
+    // a game of this machine's own its sound.
+    if (run_ == Run::local && soundHeld_ == active_) {
+        soundHeld_ = !active_;
+        backend.holdSound(soundHeld_);
     }
     watchGame(now_);
     // The title menu goes when the title does, whatever ended it.
@@ -466,7 +475,7 @@ plat::Overlay FrontEnd::scene() const {
         }
         if (run_ == Run::watching && gameState == STATE_GAME_OVER && gameOverTicks > 100 &&
             hooks_.playbackAtEnd && hooks_.playbackAtEnd())
-            scene.add("end of the demo", OverlayPlace::at, 320,
+            scene.add(padded("end of the demo", PROMPT_LETTERS), OverlayPlace::at, 320,
                       static_cast<uint32_t>(std::max(0, 479 - bannerTop(gameOverTicks))));
     }
     if (!playing) scene.add(note_, OverlayPlace::at, 320, 96);

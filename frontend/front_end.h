@@ -141,6 +141,7 @@ private:
     plat::SlotBoundary boundary_;
     std::vector<uint32_t> releases_;  // keys tapped, released at the next slot
     bool ending_ = false;             // the game was handed its Esc
+    uint64_t posts_ = 0;              // keys this handed the game
 
     int wins_[2] = {0, 0};
     uint8_t lastState_;

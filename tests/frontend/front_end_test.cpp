@@ -239,7 +239,10 @@ TEST(Menu, KeysChooseChangeAndTake) {
     field.id = 3;
     field.field = true;
     field.room = 6;
-    Menu menu("title", {{"One", 1}, colour, field}, "help");
+    frontend::MenuItem one;
+    one.label = "One";
+    one.id = 1;
+    Menu menu("title", {one, colour, field}, "help");
     EXPECT_EQ(menu.key(MenuKey::accept), 1);
     EXPECT_EQ(menu.key(MenuKey::up), Menu::NOTHING);
     EXPECT_EQ(menu.chosen(), 2u);
@@ -262,7 +265,12 @@ TEST(Menu, KeysChooseChangeAndTake) {
 
 TEST(Menu, ALongListScrollsWithTheChosenItem) {
     std::vector<frontend::MenuItem> items;
-    for (int i = 0; i < 30; ++i) items.push_back({"item " + std::to_string(i), i});
+    for (int i = 0; i < 30; ++i) {
+        frontend::MenuItem item;
+        item.label = "item " + std::to_string(i);
+        item.id = i;
+        items.push_back(item);
+    }
     Menu menu("many", items);
     for (int i = 0; i < 20; ++i) menu.key(MenuKey::down);
     const std::string text = menu.text();
