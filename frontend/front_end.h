@@ -145,7 +145,6 @@ private:
 
     int wins_[2] = {0, 0};
     uint8_t lastState_;
-    uint64_t lastSlot_ = 0;
     int32_t lastSound_;
     int32_t lastStereo_;
     std::string note_;

@@ -27,6 +27,7 @@
 #include "computer/computer.h"
 #include "drivers/assemble.h"
 #include "drivers/slot_driver.h"
+#include "frontend/front_end.h"
 #include "game/records.h"
 #include "platform/kernel.h"
 #include "platform/soft/backend.h"
@@ -153,7 +154,19 @@ extern "C" EMSCRIPTEN_KEEPALIVE int grindlor_run() {
         slots.emplace(events, stop + 1, *backend);
         assembly.emplace(*backend, *slots);
     } else {
-        assembly.emplace(*backend, nullptr, !seats.empty());
+        // The computer's seat is there whether it plays or not: the menu
+        // can start it.
+        assembly.emplace(*backend, nullptr, true);
+    }
+    // The menus over the title, the pause and the score, on a live page.
+    std::optional<frontend::FrontEnd> front;
+    if (!scripted) {
+        front.emplace(assembly->front(), frontend::FrontEnd::Run::local, frontend::FrontEndHooks{});
+        front->setSeed(seed);
+        front->setComputers(seats);
+        if (param("menu", text) && text == "0") front->withoutMenus();
+        if (seats.empty()) front->showTitleMenu();
+        assembly->standInFront(*front);
     }
     const int exitCode =
         winMain(plat::GetModuleHandleA(nullptr), nullptr, "", plat::SW_SHOWNORMAL);

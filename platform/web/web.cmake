@@ -10,7 +10,7 @@ set(GRINDLOR_WEB_ASYNC_IMPORTS web_wait web_wait_event)
 
 add_executable(grindlor-web platform/web/main.cpp platform/web/web_backend.cpp
                platform/web/keys.cpp)
-target_link_libraries(grindlor-web PRIVATE grindlor_drivers)
+target_link_libraries(grindlor-web PRIVATE grindlor_drivers grindlor_frontend)
 set_target_properties(grindlor-web PROPERTIES OUTPUT_NAME grindlor)
 list(JOIN GRINDLOR_WEB_ASYNC_IMPORTS "," _async_imports)
 target_link_options(grindlor-web PRIVATE

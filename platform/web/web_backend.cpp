@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -33,6 +34,8 @@ void web_debug(const char* text);
 }
 
 namespace plat::web {
+
+bool soundHeld = false;
 namespace {
 
 constexpr uint32_t MAX_FRAME_SIDE = 4096;
@@ -207,6 +210,11 @@ void WebBackend::handleKey(const PageEvent& event) {
             if (!repeat) web_toggle_fullscreen();
             return;
         }
+        // A menu's key, taken by the front end: none of it reaches the game.
+        if (driver() != nullptr && driver()->backendKey(key, true, repeat)) {
+            held->swallowed = true;
+            return;
+        }
         held->system = isSystemKey(key, alt);
         post(held->system ? WM_SYSKEYDOWN : WM_KEYDOWN, key, keyData(false, repeat, held->system, alt));
         return;
@@ -312,20 +320,32 @@ void WebBackend::present(const uint8_t* pixels, int32_t pitch, uint32_t width, u
 }
 
 void WebBackend::flush() {
-    if (!frameDirty_ || !displayOpen_) return;
+    if (!displayOpen_ || frameIndices_.empty()) return;
+    const Overlay overlay = driver() != nullptr ? driver()->scene() : Overlay{};
+    if (!frameDirty_ && overlay == shownOverlay_) return;
     frameDirty_ = false;
+    shownOverlay_ = overlay;
     // RGBA bytes, as ImageData holds them: R in the lowest byte.
+    const auto rgba = [](uint32_t r, uint32_t g, uint32_t b) { return 0xFF000000u | (b << 16) | (g << 8) | r; };
+    // Dimmed under a menu that pauses, every colour at a third of its light.
+    const uint32_t light = overlay.dim ? 3 : 1;
     uint32_t colours[256];
     for (int i = 0; i < 256; ++i) {
         const PALETTEENTRY& e = framePalette_[i];
-        colours[i] = 0xFF000000u | (uint32_t{e.peBlue} << 16) | (uint32_t{e.peGreen} << 8) |
-                     e.peRed;
+        colours[i] = rgba(e.peRed / light, e.peGreen / light, e.peBlue / light);
     }
     const size_t count = frameIndices_.size();
     frameRgba_.resize(count);
     const uint8_t* __restrict in = frameIndices_.data();
     uint32_t* __restrict out = frameRgba_.data();
     for (size_t i = 0; i < count; ++i) out[i] = colours[in[i]];
+    // What the front end draws over the picture, never into the game's frame.
+    const OverlayColours ink{rgba(12, 10, 8), rgba(176, 132, 40), rgba(255, 226, 140)};
+    for (const OverlayText& text : overlay.texts) {
+        const OverlayBox box = overlayBox(text, frameWidth_, frameHeight_);
+        if (!box.empty() && box.right <= frameWidth_ && box.bottom <= frameHeight_)
+            paintOverlayText(text, box, frameRgba_.data(), static_cast<int32_t>(frameWidth_), 1, ink);
+    }
     web_show(reinterpret_cast<const uint8_t*>(frameRgba_.data()), frameWidth_, frameHeight_);
 }
 
@@ -356,6 +376,8 @@ void WebBackend::debugOutput(const char* text) { web_debug(text); }
 extern "C" EMSCRIPTEN_KEEPALIVE const int16_t* web_mix(uint32_t frames) {
     static std::vector<int16_t> buffer;
     buffer.resize(size_t{frames} * 2);
-    plat::mixAudio(buffer.data(), frames);
+    // Held (a paused game): silence, and the sounds go on where they were.
+    if (plat::web::soundHeld) std::fill(buffer.begin(), buffer.end(), int16_t{0});
+    else plat::mixAudio(buffer.data(), frames);
     return buffer.data();
 }

@@ -48,6 +48,9 @@ struct PageEvent {
 // What stands between the page's input and the game is the driver
 // (platform/soft/driver.h: its looks and the messages it keeps back; the
 // computer at the keyboard, a script's slots), set with setDriver.
+// While true the sound card hears silence, and the mixer stands still.
+extern bool soundHeld;
+
 class WebBackend : public Backend, private Driver::Backend {
 public:
     // `seconds` is what the calendar clock gives: the page's seed. A scripted
@@ -85,7 +88,7 @@ private:
     // What a driver may ask while it holds the game (none here does).
     void pump(uint32_t milliseconds) override;
     void show() override { flush(); }
-    void holdSound(bool) override {}
+    void holdSound(bool held) override { soundHeld = held; }
     uint32_t backendMilliseconds() override;
 
     // Turns the page's queued events into messages; true when one was posted.
@@ -142,6 +145,7 @@ private:
     uint32_t frameWidth_ = 0;
     uint32_t frameHeight_ = 0;
     bool frameDirty_ = false;
+    Overlay shownOverlay_;  // drawn over the frame on the canvas
 
     uint32_t audioRate_ = 0;  // 0 while no audio output is open
 };

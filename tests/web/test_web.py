@@ -236,7 +236,8 @@ class Suite:
                                  % (different_pixels(shown, expected), LOST_LAST_SLOT))
         return page
 
-    def started(self, query="?seed=%d" % SEED):
+    # Without the title's menu, the page's keys are the game's own.
+    def started(self, query="?seed=%d&menu=0" % SEED):
         page = self.open(query)
         page.wait_for("grindlor.shown() > 0 && grindlor.ticks() > 5")
         return page
@@ -400,6 +401,27 @@ class Suite:
         assert moved is not None, "nobody at the keys, the red tank did not move"
         return page
 
+    def test_menu_starts_a_match_against_the_computer(self):
+        """With keys only: the menu over the title, Down, Enter on "Against the
+        computer", Enter on "Normal"; the red tank drives itself."""
+        page = self.started("?seed=%d" % SEED)
+        title = canvas_image(page)
+        rim = sum(1 for p in title.crop((200, 270, 440, 470)).getdata() if p == (176, 132, 40))
+        assert rim > 200, "no menu over the title (%d pixels of its rim)" % rim
+        for key, code, vk in (("ArrowDown", "ArrowDown", 40), ("Enter", "Enter", 13), ("Enter", "Enter", 13)):
+            self.press(page, key, code, vk)
+            self.wait_ticks(page, 3)
+        self.wait_ticks(page, 5)
+        start = canvas_image(page)
+        box = changed_box(title, start)
+        assert box is not None and box[2] - box[0] > 600, "the match did not start (changed: %r)" % (box,)
+        with open(os.path.join(self.shots, "page-menu-match.png"), "wb") as f:
+            f.write(page.screenshot())
+        self.wait_ticks(page, 300)
+        moved = changed_box(start.crop((480, 320, 640, 480)), canvas_image(page).crop((480, 320, 640, 480)))
+        assert moved is not None, "the red tank did not drive itself"
+        return page
+
     def test_bad_addresses(self):
         bad = self.write_script("bad.txt", "0 down SPACE\n5 down NOPE\n")
         cases = [
@@ -456,6 +478,8 @@ def main():
                   suite.test_escape_ends_and_a_key_restarts)
         suite.run("a lost display's checks hold in the page", suite.test_lost_display_checks)
         suite.run("the computer plays the red tank", suite.test_computer_plays)
+        suite.run("the menu starts a match against the computer",
+                  suite.test_menu_starts_a_match_against_the_computer)
         suite.run("bad addresses are refused by name", suite.test_bad_addresses)
     finally:
         suite.close()
