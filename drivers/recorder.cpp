@@ -70,7 +70,7 @@ void Recorder::record(const script::Event& event) {
     if (!writer_.event(event)) fail();
 }
 
-bool Recorder::finish() {
+bool Recorder::finish(const std::string& closing) {
     if (!recording_) return false;
     recording_ = false;
     // A game that never had its window's focus (no display, say) played
@@ -79,6 +79,7 @@ bool Recorder::finish() {
         writer_.abandon();
         return true;
     }
+    if (!closing.empty()) writer_.comment(closing);
     if (writer_.finish(slot_ + 1)) return true;
     message_ = writer_.message();
     return false;

@@ -48,9 +48,9 @@ public:
         return false;
     }
     // The game has ended: the demo gets its length and its name (none when
-    // the window never had the focus). False with message() when it could
-    // not be finished.
-    bool finish();
+    // the window never had the focus), and `closing` as its last line's
+    // comment when given. False with message() when it could not be finished.
+    bool finish(const std::string& closing = {});
     // The slot under way.
     uint64_t slot() const { return slot_; }
 

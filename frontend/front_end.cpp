@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "app/startup.h"
+#include "desktop/printable.h"
+#include "frontend/recent_hosts.h"
 #include "game/records.h"
 #include "platform/window.h"
 #include "render/gameover.h"
@@ -29,6 +31,7 @@ enum Item {
     COLOUR,
     ADDRESS,
     BACK_ITEM,
+    TO_MENU,
     RECENT = 100,  // and on, one a recent address
     DEMO = 1000,   // and on, one a demo
 };
@@ -209,6 +212,7 @@ void FrontEnd::open(Page page) {
             title = "watching a demo";
             items.push_back(item("Resume", RESUME));
             items.push_back(item("Restart", RESTART));
+            if (hooks_.backToMenu && hooks_.relaunch) items.push_back(item("Back to the menu", TO_MENU));
             items.push_back(item("Quit", QUIT));
             help = "Space pause   Left Right 5 s   Up Down speed   Home start   Esc menu";
             break;
@@ -310,6 +314,10 @@ void FrontEnd::take(int id) {
         case ADDRESS: {
             const std::string address = menu_.item(ADDRESS).text;
             if (address.empty()) break;
+            if (!hostAddressLooksRight(address)) {
+                menu_.setHelp("not a host's address: " + desktop::printable(address, 40));
+                break;
+            }
             if (hooks_.rememberHost) hooks_.rememberHost(address);
             if (hooks_.relaunch) hooks_.relaunch({"--join", address});
             quit();
@@ -332,6 +340,10 @@ void FrontEnd::take(int id) {
             back();
             break;
         case BACK_ITEM: back(); break;
+        case TO_MENU:
+            hooks_.relaunch({});
+            quit();
+            break;
         default: break;
     }
 }
@@ -436,6 +448,10 @@ void FrontEnd::watchGame(uint32_t now) {
     lastSound_ = soundEnabled;
     lastStereo_ = stereoSwap;
     if (static_cast<int32_t>(now - noteUntil_) >= 0) note_.clear();
+}
+
+std::string FrontEnd::result() const {
+    return "won " + std::to_string(wins_[0]) + " " + std::to_string(wins_[1]);
 }
 
 std::string FrontEnd::label(int player) const {

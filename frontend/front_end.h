@@ -58,6 +58,8 @@ struct FrontEndHooks {
     std::function<void()> restartPlayback;
     std::function<void()> quitPlayback;
     std::function<bool()> playbackAtEnd;
+    // The watch was started from the menu: its menu can go back there.
+    bool backToMenu = false;
 };
 
 // The words of a level, "easy", "normal" or "hard".
@@ -82,6 +84,8 @@ public:
     // Online: the player this machine plays, 1 or 2.
     void setLocalPlayer(int player) { localPlayer_ = player; }
 
+    // "won A B": the matches each player won, for the end of the demo.
+    std::string result() const;
     // Matches won since the program started, by player.
     int wins(int player) const { return wins_[player & 1]; }
     bool paused() const { return pausing_; }
@@ -91,6 +95,7 @@ public:
     // plat::Driver
     bool look(bool wait, Backend& backend) override;
     bool backendKey(uint32_t virtualKey, bool down, bool repeat) override;
+    bool backendMenuOpen() const override { return page_ != Page::none && page_ != Page::controls; }
     bool backendMessage(plat::UINT message, plat::WPARAM wParam) override;
     void backendPosted(plat::UINT message, plat::WPARAM wParam) override;
     bool backendLosesSurfaces() override { return inner_ == nullptr || inner_->backendLosesSurfaces(); }

@@ -306,6 +306,13 @@ bool DemoWriter::event(const Event& event) {
     return put(line);
 }
 
+bool DemoWriter::comment(const std::string& text) {
+    // Anything else is refused, and the demo goes on as it was.
+    for (char c : text)
+        if (static_cast<unsigned char>(c) < ' ' || c == 127) return false;
+    return put("# " + text + "\n");
+}
+
 bool DemoWriter::check(uint64_t slot, uint64_t hash) {
     Event check{};
     check.slot = slot;

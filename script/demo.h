@@ -86,6 +86,10 @@ public:
     bool nameTaken() const { return errno_ == EEXIST; }
     // An event of a slot, in the order the game received them.
     bool event(const Event& event);
+    // A line of the demo's own, "# TEXT", read by nothing that plays it
+    // (the matches won, at its end); false, with nothing written, for a
+    // TEXT that is not one line of printable text.
+    bool comment(const std::string& text);
     // The state hash after `slot`; flushed with the ticks line set to slot + 1.
     bool check(uint64_t slot, uint64_t hash);
     // Sets the ticks line, closes the file and renames it to its name.

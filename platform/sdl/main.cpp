@@ -24,6 +24,7 @@
 #include "drivers/playback.h"
 #include "drivers/recorder.h"
 #include "frontend/front_end.h"
+#include "frontend/recent_hosts.h"
 #include "online/session_driver.h"
 #include "options/game.h"
 #include "options/shared.h"
@@ -112,6 +113,16 @@ std::vector<frontend::DemoChoice> demoChoices() {
             for (uint64_t n = 1; n <= 4 && std::getline(in, line) && line.size() < 256; ++n)
                 if (!script::parseDemoHeaderLine(n, line, header, wrong)) break;
             if (header.ticks > 0) choice.note = drivers::slotTime(header.ticks);
+            // The matches won, from the demo's last line.
+            in.clear();
+            in.seekg(0, std::ios::end);
+            const std::streamoff size = in.tellg();
+            in.seekg(size > 64 ? size - 64 : 0);
+            std::string tail((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            unsigned first = 0, second = 0;
+            const size_t at = tail.rfind("# won ");
+            if (at != std::string::npos && std::sscanf(tail.c_str() + at, "# won %u %u", &first, &second) == 2)
+                choice.note += "   won " + std::to_string(first) + ":" + std::to_string(second);
         }
         choices.push_back(choice);
     }
@@ -121,8 +132,14 @@ std::vector<frontend::DemoChoice> demoChoices() {
 // Another run of the program asked for from its menu (Host, Join, Watch),
 // started once this one has ended.
 std::vector<std::string> relaunchOptions;
+bool relaunchAsked = false;
+// Set for a watch the menu started, so that its menu can go back there.
+constexpr const char* FROM_MENU = "GRINDLOR_FROM_MENU";
 
 void relaunch(const char* program) {
+    const bool watch = !relaunchOptions.empty() && relaunchOptions.front() == "--play";
+    if (watch) setenv(FROM_MENU, "1", 1);
+    else unsetenv(FROM_MENU);
     std::vector<std::string> words{program};
     words.insert(words.end(), relaunchOptions.begin(), relaunchOptions.end());
     std::vector<char*> argv;
@@ -262,7 +279,21 @@ int main(int argc, char** argv) {
         };
     }
     hooks.listDemos = demoChoices;
-    hooks.relaunch = [](std::vector<std::string> words) { relaunchOptions = std::move(words); };
+    hooks.relaunch = [](std::vector<std::string> words) {
+        relaunchOptions = std::move(words);
+        relaunchAsked = true;
+    };
+    if (!settingsPath.empty()) {
+        const std::string hostsPath = settingsPath.substr(0, settingsPath.rfind('/') + 1) +
+                                      frontend::RECENT_HOSTS_FILE_NAME;
+        hooks.recentHosts = [hostsPath] { return frontend::readRecentHosts(hostsPath); };
+        hooks.rememberHost = [hostsPath](const std::string& address) {
+            std::string why;
+            if (!frontend::rememberHost(hostsPath, address, why)) say(why);
+        };
+    }
+    const char* fromMenu = std::getenv(FROM_MENU);
+    hooks.backToMenu = fromMenu != nullptr && std::strcmp(fromMenu, "1") == 0;
     if (watched != nullptr) {
         hooks.playbackPaused = [watched] { return watched->paused(); };
         hooks.togglePlaybackPause = [watched] { watched->togglePause(); };
@@ -287,13 +318,13 @@ int main(int argc, char** argv) {
     backend->shutdown();
     if (online != nullptr && !online->demoFailure().empty())
         say("the demo of this session could not be written: " + online->demoFailure());
-    if (recorder->recording() && !recorder->finish())
+    if (recorder->recording() && !recorder->finish(front->result()))
         say("the demo of this run could not be finished: " + recorder->message());
     // A window or display that went away from outside is not taken down
     // through SDL (see SdlBackend): the process ending lets go of it.
     if (!backend->displayAbandoned()) SDL_Quit();
     // A demo this build does not play alike, as the replay tool says it.
     if (watched != nullptr && watched->wentOutOfStep()) return 3;
-    if (!relaunchOptions.empty()) relaunch(argv[0]);
+    if (relaunchAsked) relaunch(argv[0]);
     return exitCode;
 }

@@ -429,8 +429,45 @@ void SdlBackend::handleEvent(const SDL_Event& event) {
     }
 }
 
+bool SdlBackend::padButtonBound(int button) const {
+    for (const controls::PlayerBindings& player : translator_.bindings().players)
+        for (const std::vector<int>& inputs : player.padInputs)
+            if (std::find(inputs.begin(), inputs.end(), button) != inputs.end()) return true;
+    return false;
+}
+
+bool SdlBackend::padForMenu(const PadEvent& event) {
+    if (event.kind != PadEvent::button || driver() == nullptr) return false;
+    const uint32_t id = event.pad * SDL_CONTROLLER_BUTTON_MAX + static_cast<uint32_t>(event.number);
+    if (!event.down) {
+        // A button goes up where it went down.
+        const auto taken = std::find(padButtonsForDriver_.begin(), padButtonsForDriver_.end(), id);
+        if (taken == padButtonsForDriver_.end()) return false;
+        padButtonsForDriver_.erase(taken);
+        return true;
+    }
+    uint32_t key = 0;
+    const bool menu = driver()->backendMenuOpen();
+    switch (event.number) {
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: key = menu ? VK_UP : 0; break;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: key = menu ? VK_DOWN : 0; break;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: key = menu ? VK_LEFT : 0; break;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: key = menu ? VK_RIGHT : 0; break;
+        case SDL_CONTROLLER_BUTTON_A: key = menu ? VK_RETURN : 0; break;
+        case SDL_CONTROLLER_BUTTON_B: key = menu ? VK_ESCAPE : 0; break;
+        // Back (Select) opens the menu, as Esc does, unless a player has it
+        // for an action; Start stays the new match.
+        case SDL_CONTROLLER_BUTTON_BACK: key = padButtonBound(event.number) ? 0 : VK_ESCAPE; break;
+        default: break;
+    }
+    if (key == 0 || !driver()->backendKey(key, true, false)) return false;
+    padButtonsForDriver_.push_back(id);
+    return true;
+}
+
 void SdlBackend::handlePad(const PadEvent& event) {
     translated_.clear();
+    if (!screenOpen() && padForMenu(event)) return;
     switch (event.kind) {
         case PadEvent::added: translator_.padAdded(event.pad, event.guid, event.name); break;
         case PadEvent::removed: translator_.padRemoved(event.pad, translated_); break;

@@ -88,6 +88,11 @@ private:
     void handleWindowEvent(const SDL_WindowEvent& event);
     void handleKey(const SDL_KeyboardEvent& event);
     void handlePad(const PadEvent& event);
+    // A pad's button the driver's menu takes (platform/soft/driver.h); true
+    // when it did, and for the release of one it took.
+    bool padForMenu(const PadEvent& event);
+    // Whether a player has the pad's `button` for an action.
+    bool padButtonBound(int button) const;
     // Posts what the translation gave, as key messages (system ones when
     // `system`).
     void postKeys(bool system, bool alt);
@@ -131,6 +136,7 @@ private:
     bool pressedOnScreen_[SDL_NUM_SCANCODES] = {};
     // Keys the driver took as themselves (a menu's): their releases are its.
     bool pressedForDriver_[SDL_NUM_SCANCODES] = {};
+    std::vector<uint32_t> padButtonsForDriver_;  // pad * SDL_CONTROLLER_BUTTON_MAX + button
 
     bool translating_ = false;
     controls::Translator translator_;

@@ -45,6 +45,9 @@ public:
     // nothing of it reaches the game (a menu's keys). Its release goes
     // where its press went.
     virtual bool backendKey(uint32_t /*virtualKey*/, bool /*down*/, bool /*repeat*/) { return false; }
+    // Whether a menu of the driver's is up: then the pads' d-pad and their
+    // a and b buttons are its too, as the arrows, Enter and Esc.
+    virtual bool backendMenuOpen() const { return false; }
     // A message the backend is about to post; false keeps it from the game.
     virtual bool backendMessage(UINT /*message*/, WPARAM /*wParam*/) { return true; }
     // A message the backend posted.
