@@ -502,7 +502,7 @@ plat::Overlay FrontEnd::scene() const {
                                     ? OverlayPlace::at
                                     : OverlayPlace::middle,
                   320, TITLE_MENU_TOP);
-    } else if (run_ == Run::local && !active_) {
+    } else if (run_ == Run::local && !active_ && menus_) {
         scene.dim = true;
         scene.add("paused", OverlayPlace::middle);
     }

@@ -120,10 +120,16 @@ TEST(Recorder, WhatTheHostHandsTheGamePlaysAgainInTheReplayToolWithEveryCheckHol
         ASSERT_TRUE(recorder.start(path, seed)) << recorder.message();
         EXPECT_EQ(playRecorded(seed, recorder, 12000), 0);
         const uint64_t slots = recorder.slot() + 1;
-        ASSERT_TRUE(recorder.finish()) << recorder.message();
+        // The front end's closing line, the matches won, is a comment the
+        // replay tool passes over.
+        const std::string closing = seed == 17 ? "won 2 1" : "";
+        ASSERT_TRUE(recorder.finish(closing)) << recorder.message();
         EXPECT_FALSE(std::filesystem::exists(path + ".partial"));
 
         const std::string text = readText(path);
+        if (!closing.empty()) {
+            EXPECT_TRUE(text.ends_with("\n# won 2 1\n")) << text.substr(text.size() - 40);
+        }
         EXPECT_GT(slots, 2000u) << seed;
         EXPECT_GE(linesStartingWith(text, " check "), static_cast<int>(slots / 64)) << seed;
         EXPECT_GT(linesStartingWith(text, " lose-surfaces"), 0) << seed;
