@@ -152,10 +152,11 @@ uint32_t shade(uint32_t from, uint32_t to, int32_t num) {
     return out;
 }
 
-}  // namespace
-
-// How much of a screen pixel a label drawn smaller must cover to light it.
+// How much of a screen pixel a label drawn smaller must cover to light it:
+// less than half, so that strokes thinner than a pixel of it still show.
 constexpr uint64_t COVERED = 1, COVERED_OF = 3;
+
+}  // namespace
 
 void paintKeyCap(const std::string& label, const OverlayBox& cap, uint32_t* frameOrigin,
                  int32_t pitch, uint32_t scale, uint32_t capColour, uint32_t labelColour) {
