@@ -56,7 +56,7 @@ def table_text(cells):
     def row_list(rows):
         return '{' + ', '.join(f'0x{r:02X}' for r in rows) + '}'
 
-    out = [NOTICE, '// clang-format off\n',
+    out = [NOTICE, '\n// clang-format off\n',
            f'constexpr uint32_t FONT_CELL_WIDTH = {CELL_W};\n',
            f'constexpr uint32_t FONT_CELL_HEIGHT = {CELL_H};\n',
            f'constexpr uint32_t FONT_ASCENT = {ASCENT};\n',
