@@ -12,10 +12,14 @@ namespace {
 
 // Columns of the rows: the action, its keys, its pad inputs. The defaults
 // fit whole: player 2's fire keys "Return, Keypad Enter" and the fire row's
-// "A button, right shoulder, right trigger".
-constexpr size_t KEYS_COLUMN = 22;
-constexpr size_t PAD_COLUMN = 44;
-constexpr size_t PANEL_WIDTH = 84;
+// "A button, right shoulder, right trigger". The panel is as wide as the
+// title's key help, which it covers whole at 640 x 480; each line keeps its
+// first and last letter's room blank, clear of the panel's border.
+constexpr size_t KEYS_COLUMN = 24;
+constexpr size_t PAD_COLUMN = 50;
+constexpr size_t PANEL_WIDTH = 96;
+// Where a line is cut: its last letter's room stays blank.
+constexpr size_t LINE_WIDTH = PANEL_WIDTH - 1;
 
 const char* const PLAYER_TITLES[PLAYER_COUNT] = {"player 1 (yellow)", "player 2 (red)"};
 
@@ -49,8 +53,8 @@ std::string lit(const std::string& text, bool on) {
     return on ? HIGHLIGHT + text + HIGHLIGHT : text;
 }
 
-// The room of a message line, as text() cuts it.
-constexpr size_t MESSAGE_WIDTH = PANEL_WIDTH - 2;
+// The room of a message line, as text() cuts it after its blank first letter.
+constexpr size_t MESSAGE_WIDTH = LINE_WIDTH - 1;
 
 // A failed save as the panel has room for it: the reason first, then what
 // could not be done to which file, then the folder it is in, each cut from
@@ -288,7 +292,7 @@ std::string ControlsScreen::rowText(int row) const {
         std::string plugged = "none plugged in";
         for (const PadInfo& pad : pads_)
             if (pad.player == player) plugged = pad.name.empty() ? "a pad" : pad.name;
-        appendTo(line, which + ": " + plugged, PANEL_WIDTH);
+        appendTo(line, which + ": " + plugged, LINE_WIDTH);
         return line;
     }
     bool held = false;
@@ -309,12 +313,15 @@ std::string ControlsScreen::rowText(int row) const {
     padTo(line, KEYS_COLUMN);
     appendTo(line, keys.empty() ? "-" : keys, PAD_COLUMN - 2);
     padTo(line, PAD_COLUMN);
-    appendTo(line, inputs.empty() ? "-" : inputs, PANEL_WIDTH);
+    appendTo(line, inputs.empty() ? "-" : inputs, LINE_WIDTH);
     return line;
 }
 
 std::string ControlsScreen::text() const {
-    std::string text = std::string((PANEL_WIDTH - 10) / 2, ' ') + lit(" controls ", true) + "\n";
+    // The heading, centred, spans the panel: it sets the panel's width.
+    std::string heading = std::string((PANEL_WIDTH - 10) / 2, ' ') + lit(" controls ", true);
+    padTo(heading, PANEL_WIDTH);
+    std::string text = heading + "\n";
     for (int p = 0; p < PLAYER_COUNT; ++p) {
         std::string title = std::string("   ") + PLAYER_TITLES[p];
         padTo(title, KEYS_COLUMN);
@@ -327,7 +334,7 @@ std::string ControlsScreen::text() const {
     std::string held;
     for (const HeldKey& h : heldKeys_) held += (held.empty() ? "" : " ") + h.name;
     std::string reports = " the keyboard reports: ";
-    appendTo(reports, held.empty() ? "no key held" : held, PANEL_WIDTH);
+    appendTo(reports, held.empty() ? "no key held" : held, LINE_WIDTH);
     text += "\n" + reports + "\n\n";
     if (checking_) {
         text += " " + lit(" keyboard check ", true) +
@@ -340,9 +347,9 @@ std::string ControlsScreen::text() const {
     // Each line of the message cut at the panel's edge, should one be wider.
     for (size_t at = 0; at <= message_.size();) {
         const size_t end = std::min(message_.find('\n', at), message_.size());
-        std::string line = "\n ";
-        appendTo(line, message_.substr(at, end - at), PANEL_WIDTH);
-        text += line;
+        std::string line = " ";
+        appendTo(line, message_.substr(at, end - at), LINE_WIDTH);
+        text += "\n" + line;
         at = end + 1;
     }
     return text;

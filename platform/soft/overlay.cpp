@@ -1,129 +1,40 @@
 #include "platform/soft/overlay.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace plat {
 namespace {
 
-constexpr uint32_t GLYPH_WIDTH = 5;
-constexpr uint32_t GLYPH_HEIGHT = 7;
-constexpr uint32_t ADVANCE = GLYPH_WIDTH + 1;
+#include "platform/soft/overlay_font.inc"
+
+static_assert(FONT_CELL_WIDTH == OVERLAY_CELL_WIDTH && FONT_CELL_HEIGHT == OVERLAY_CELL_HEIGHT);
+static_assert(FONT_CELL_WIDTH <= 8, "a row of a glyph is one byte");
+
+constexpr uint32_t ADVANCE = OVERLAY_CELL_WIDTH;
+constexpr uint32_t GLYPH_HEIGHT = OVERLAY_CELL_HEIGHT;
+constexpr uint32_t LINE_ADVANCE = OVERLAY_LINE_HEIGHT;
 constexpr uint32_t PADDING = 3;  // between the border and the letters
-constexpr uint32_t MARGIN = 4;   // between the box and the frame's foot
-constexpr uint32_t LINE_ADVANCE = GLYPH_HEIGHT + 3;
+// Above them one less: the cell's own top row is blank.
+constexpr uint32_t TOP_PADDING = PADDING - 1;
+constexpr uint32_t MARGIN = 4;  // between the box and the frame's foot
 
-struct Glyph {
-    char ch;
-    uint8_t rows[GLYPH_HEIGHT];  // five bits a row, the highest on the left
-};
-
-// clang-format off
-constexpr Glyph GLYPHS[] = {
-    {' ', {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}},
-    {'0', {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E}},
-    {'1', {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E}},
-    {'2', {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F}},
-    {'3', {0x1F, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0E}},
-    {'4', {0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02}},
-    {'5', {0x1F, 0x10, 0x1E, 0x01, 0x01, 0x11, 0x0E}},
-    {'6', {0x06, 0x08, 0x10, 0x1E, 0x11, 0x11, 0x0E}},
-    {'7', {0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08}},
-    {'8', {0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E}},
-    {'9', {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C}},
-    {'a', {0x00, 0x00, 0x0E, 0x01, 0x0F, 0x11, 0x0F}},
-    {'b', {0x10, 0x10, 0x16, 0x19, 0x11, 0x11, 0x1E}},
-    {'c', {0x00, 0x00, 0x0E, 0x10, 0x10, 0x11, 0x0E}},
-    {'d', {0x01, 0x01, 0x0D, 0x13, 0x11, 0x11, 0x0F}},
-    {'e', {0x00, 0x00, 0x0E, 0x11, 0x1F, 0x10, 0x0E}},
-    {'f', {0x06, 0x09, 0x08, 0x1C, 0x08, 0x08, 0x08}},
-    {'g', {0x00, 0x0F, 0x11, 0x11, 0x0F, 0x01, 0x0E}},
-    {'h', {0x10, 0x10, 0x16, 0x19, 0x11, 0x11, 0x11}},
-    {'i', {0x04, 0x00, 0x0C, 0x04, 0x04, 0x04, 0x0E}},
-    {'j', {0x02, 0x00, 0x06, 0x02, 0x02, 0x12, 0x0C}},
-    {'k', {0x10, 0x10, 0x12, 0x14, 0x18, 0x14, 0x12}},
-    {'l', {0x0C, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0E}},
-    {'m', {0x00, 0x00, 0x1A, 0x15, 0x15, 0x11, 0x11}},
-    {'n', {0x00, 0x00, 0x16, 0x19, 0x11, 0x11, 0x11}},
-    {'o', {0x00, 0x00, 0x0E, 0x11, 0x11, 0x11, 0x0E}},
-    {'p', {0x00, 0x00, 0x1E, 0x11, 0x1E, 0x10, 0x10}},
-    {'q', {0x00, 0x00, 0x0D, 0x13, 0x0F, 0x01, 0x01}},
-    {'r', {0x00, 0x00, 0x16, 0x19, 0x10, 0x10, 0x10}},
-    {'s', {0x00, 0x00, 0x0E, 0x10, 0x0E, 0x01, 0x1E}},
-    {'t', {0x08, 0x08, 0x1C, 0x08, 0x08, 0x09, 0x06}},
-    {'u', {0x00, 0x00, 0x11, 0x11, 0x11, 0x13, 0x0D}},
-    {'v', {0x00, 0x00, 0x11, 0x11, 0x11, 0x0A, 0x04}},
-    {'w', {0x00, 0x00, 0x11, 0x11, 0x15, 0x15, 0x0A}},
-    {'x', {0x00, 0x00, 0x11, 0x0A, 0x04, 0x0A, 0x11}},
-    {'y', {0x00, 0x00, 0x11, 0x11, 0x0F, 0x01, 0x0E}},
-    {'z', {0x00, 0x00, 0x1F, 0x02, 0x04, 0x08, 0x1F}},
-    {':', {0x00, 0x0C, 0x0C, 0x00, 0x0C, 0x0C, 0x00}},
-    {'/', {0x00, 0x01, 0x02, 0x04, 0x08, 0x10, 0x00}},
-    {'.', {0x00, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x0C}},
-    {',', {0x00, 0x00, 0x00, 0x00, 0x0C, 0x04, 0x08}},
-    {'-', {0x00, 0x00, 0x00, 0x1F, 0x00, 0x00, 0x00}},
-    {'\'', {0x0C, 0x04, 0x08, 0x00, 0x00, 0x00, 0x00}},
-    {'(', {0x02, 0x04, 0x08, 0x08, 0x08, 0x04, 0x02}},
-    {')', {0x08, 0x04, 0x02, 0x02, 0x02, 0x04, 0x08}},
-    {'!', {0x04, 0x04, 0x04, 0x04, 0x04, 0x00, 0x04}},
-    {'?', {0x0E, 0x11, 0x01, 0x02, 0x04, 0x00, 0x04}},
-    {'%', {0x18, 0x19, 0x02, 0x04, 0x08, 0x13, 0x03}},
-    {'+', {0x00, 0x04, 0x04, 0x1F, 0x04, 0x04, 0x00}},
-    {'=', {0x00, 0x00, 0x1F, 0x00, 0x1F, 0x00, 0x00}},
-    // Capitals, for the names of keys.
-    {'A', {0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}},
-    {'B', {0x1E, 0x11, 0x11, 0x1E, 0x11, 0x11, 0x1E}},
-    {'C', {0x0E, 0x11, 0x10, 0x10, 0x10, 0x11, 0x0E}},
-    {'D', {0x1E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1E}},
-    {'E', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x1F}},
-    {'F', {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x10}},
-    {'G', {0x0E, 0x11, 0x10, 0x17, 0x11, 0x11, 0x0F}},
-    {'H', {0x11, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}},
-    {'I', {0x0E, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0E}},
-    {'J', {0x07, 0x02, 0x02, 0x02, 0x02, 0x12, 0x0C}},
-    {'K', {0x11, 0x12, 0x14, 0x18, 0x14, 0x12, 0x11}},
-    {'L', {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x1F}},
-    {'M', {0x11, 0x1B, 0x15, 0x15, 0x11, 0x11, 0x11}},
-    {'N', {0x11, 0x11, 0x19, 0x15, 0x13, 0x11, 0x11}},
-    {'O', {0x0E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}},
-    {'P', {0x1E, 0x11, 0x11, 0x1E, 0x10, 0x10, 0x10}},
-    {'Q', {0x0E, 0x11, 0x11, 0x11, 0x15, 0x12, 0x0D}},
-    {'R', {0x1E, 0x11, 0x11, 0x1E, 0x14, 0x12, 0x11}},
-    {'S', {0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E}},
-    {'T', {0x1F, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04}},
-    {'U', {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}},
-    {'V', {0x11, 0x11, 0x11, 0x11, 0x11, 0x0A, 0x04}},
-    {'W', {0x11, 0x11, 0x11, 0x15, 0x15, 0x15, 0x0A}},
-    {'X', {0x11, 0x11, 0x0A, 0x04, 0x0A, 0x11, 0x11}},
-    {'Y', {0x11, 0x11, 0x11, 0x0A, 0x04, 0x04, 0x04}},
-    {'Z', {0x1F, 0x01, 0x02, 0x04, 0x08, 0x10, 0x1F}},
-    // What key names hold besides (the controls screen).
-    {'[', {0x0E, 0x08, 0x08, 0x08, 0x08, 0x08, 0x0E}},
-    {']', {0x0E, 0x02, 0x02, 0x02, 0x02, 0x02, 0x0E}},
-    {';', {0x00, 0x0C, 0x0C, 0x00, 0x0C, 0x04, 0x08}},
-    {'`', {0x08, 0x04, 0x02, 0x00, 0x00, 0x00, 0x00}},
-    {'\\', {0x00, 0x10, 0x08, 0x04, 0x02, 0x01, 0x00}},
-    {'#', {0x0A, 0x0A, 0x1F, 0x0A, 0x1F, 0x0A, 0x0A}},
-    {'*', {0x00, 0x04, 0x15, 0x0E, 0x15, 0x04, 0x00}},
-    {'<', {0x02, 0x04, 0x08, 0x10, 0x08, 0x04, 0x02}},
-    {'>', {0x08, 0x04, 0x02, 0x01, 0x02, 0x04, 0x08}},
-    {'&', {0x0C, 0x12, 0x14, 0x08, 0x15, 0x12, 0x0D}},
-    {'"', {0x0A, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x00}},
-    {'_', {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1F}},
-    {'|', {0x04, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04}},
-};
-// clang-format on
-constexpr Glyph UNKNOWN = {'#', {0x1F, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1F}};
+using Glyph = uint8_t[GLYPH_HEIGHT];  // a bit a pixel, the highest on the left
 
 const Glyph& glyphOf(char ch) {
-    for (const Glyph& g : GLYPHS)
-        if (g.ch == ch) return g;
-    return UNKNOWN;
+    const auto code = static_cast<unsigned char>(ch);
+    if (code < FONT_FIRST || code > FONT_LAST) return FONT_UNKNOWN;
+    return FONT_GLYPHS[code - FONT_FIRST];
+}
+
+constexpr bool lit(const Glyph& glyph, uint32_t column, uint32_t row) {
+    return (glyph[row] & (0x80u >> (8 - ADVANCE + column))) != 0;
 }
 
 // The box around `lines` lines of text, without the text.
 constexpr uint32_t boxHeight(uint32_t lines) {
-    return lines * LINE_ADVANCE - (LINE_ADVANCE - GLYPH_HEIGHT) + 2 * PADDING + 2;
+    return lines * LINE_ADVANCE - (LINE_ADVANCE - GLYPH_HEIGHT) + TOP_PADDING + PADDING + 2;
 }
 
 void fill(uint32_t* origin, int32_t pitch, uint32_t scale, uint32_t left, uint32_t top,
@@ -176,6 +87,12 @@ OverlayBox overlayBox(const std::string& text, uint32_t frameWidth, uint32_t fra
     return box;
 }
 
+uint32_t overlayTextWidth(const std::string& text) {
+    uint32_t widest = 0;
+    linesOf(text, widest);
+    return widest * ADVANCE;
+}
+
 OverlayBox overlayUnion(const OverlayBox& a, const OverlayBox& b) {
     if (a.empty()) return b;
     if (b.empty()) return a;
@@ -195,25 +112,129 @@ void paintOverlay(const std::string& text, const OverlayBox& box, uint32_t* fram
     uint32_t widest = 0;
     const std::vector<std::string> lines = linesOf(text, widest);
     for (uint32_t n = 0; n < lines.size() && n < lineRoom; ++n) {
-        const uint32_t top = box.top + 1 + PADDING + n * LINE_ADVANCE;
-        bool lit = false;
+        const uint32_t top = box.top + 1 + TOP_PADDING + n * LINE_ADVANCE;
+        bool inverse = false;
         uint32_t i = 0;
         for (char ch : lines[n]) {
             if (ch == OVERLAY_INVERSE) {
-                lit = !lit;
+                inverse = !inverse;
                 continue;
             }
             if (i == letters) break;
             const Glyph& glyph = glyphOf(ch);
             const uint32_t left = box.left + 1 + PADDING + i * ADVANCE;
-            // A lit letter: ink around it, and the letter in the box's colour.
-            if (lit) fill(frameOrigin, pitch, scale, left - 1, top - 1, ADVANCE + 1, GLYPH_HEIGHT + 2, colours.ink);
-            const uint32_t letter = lit ? colours.box : colours.ink;
+            // A lit letter: its cell in ink (and the column before it, so
+            // that the first letter has ink on both sides), the letter in
+            // the box's colour.
+            if (inverse) fill(frameOrigin, pitch, scale, left - 1, top, ADVANCE + 1, GLYPH_HEIGHT, colours.ink);
+            const uint32_t letter = inverse ? colours.box : colours.ink;
             for (uint32_t row = 0; row < GLYPH_HEIGHT; ++row)
-                for (uint32_t column = 0; column < GLYPH_WIDTH; ++column)
-                    if (glyph.rows[row] & (0x10u >> column))
+                for (uint32_t column = 0; column < ADVANCE; ++column)
+                    if (lit(glyph, column, row))
                         fill(frameOrigin, pitch, scale, left + column, top + row, 1, 1, letter);
             ++i;
+        }
+    }
+}
+
+namespace {
+
+// One byte of a pixel moved from `from` by `num` / 32 of the way to `to`
+// (away from it when `num` is negative), each byte alike.
+uint32_t shade(uint32_t from, uint32_t to, int32_t num) {
+    uint32_t out = 0;
+    for (uint32_t shift = 0; shift < 32; shift += 8) {
+        const int32_t a = static_cast<int32_t>((from >> shift) & 0xFF);
+        const int32_t b = static_cast<int32_t>((to >> shift) & 0xFF);
+        const int32_t v = std::clamp(a + (b - a) * num / 32, 0, 255);
+        out |= static_cast<uint32_t>(v) << shift;
+    }
+    return out;
+}
+
+// How much of a screen pixel a label drawn smaller must cover to light it:
+// less than half, so that strokes thinner than a pixel of it still show.
+constexpr uint64_t COVERED = 1, COVERED_OF = 3;
+
+}  // namespace
+
+void paintKeyCap(const std::string& label, const OverlayBox& cap, uint32_t* frameOrigin,
+                 int32_t pitch, uint32_t scale, uint32_t capColour, uint32_t labelColour) {
+    const uint32_t width = cap.right - cap.left, height = cap.bottom - cap.top;
+    if (cap.empty() || width < 3 || height < 3 || scale == 0) return;
+    // The title's shades: its lit edge, its shaded edges and the row above
+    // the foot, from the grey ramp's steps about the face and the label.
+    const uint32_t litEdge = shade(capColour, labelColour, 14);
+    const uint32_t shadedEdge = shade(capColour, labelColour, -9);
+    const uint32_t foot = shade(capColour, labelColour, -3);
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            const bool top = y == 0, bottom = y == height - 1;
+            const bool left = x == 0, right = x == width - 1;
+            if ((top || bottom) && (left || right)) continue;  // the rounded corners
+            const uint32_t colour = top || left        ? litEdge
+                                    : bottom || right  ? shadedEdge
+                                    : y == height - 2  ? foot
+                                                       : capColour;
+            fill(frameOrigin, pitch, scale, cap.left + x, cap.top + y, 1, 1, colour);
+        }
+    }
+
+    // The label's ink, where it lies in its cells.
+    const uint32_t cells = static_cast<uint32_t>(label.size());
+    uint32_t inkLeft = UINT32_MAX, inkTop = UINT32_MAX, inkRight = 0, inkBottom = 0;
+    for (uint32_t i = 0; i < cells; ++i) {
+        const Glyph& glyph = glyphOf(label[i]);
+        for (uint32_t row = 0; row < GLYPH_HEIGHT; ++row)
+            for (uint32_t column = 0; column < ADVANCE; ++column)
+                if (lit(glyph, column, row)) {
+                    inkLeft = std::min(inkLeft, i * ADVANCE + column);
+                    inkRight = std::max(inkRight, i * ADVANCE + column + 1);
+                    inkTop = std::min(inkTop, row);
+                    inkBottom = std::max(inkBottom, row + 1);
+                }
+    }
+    if (inkRight == 0) return;
+    const uint32_t inkWidth = inkRight - inkLeft, inkHeight = inkBottom - inkTop;
+    // The face within the edges, a pixel of it left clear each side; the
+    // label centred on it, in screen pixels from here on.
+    const uint64_t roomWidth = uint64_t{width > 4 ? width - 4 : 1} * scale;
+    const uint64_t roomHeight = uint64_t{height - 2} * scale;
+    uint64_t drawnWidth = uint64_t{inkWidth} * scale, drawnHeight = uint64_t{inkHeight} * scale;
+    if (drawnWidth > roomWidth || drawnHeight > roomHeight) {
+        // As large as fits, the label's shape kept.
+        if (roomWidth * inkHeight <= roomHeight * inkWidth) {
+            drawnWidth = roomWidth;
+            drawnHeight = std::max<uint64_t>(1, inkHeight * roomWidth / inkWidth);
+        } else {
+            drawnHeight = roomHeight;
+            drawnWidth = std::max<uint64_t>(1, inkWidth * roomHeight / inkHeight);
+        }
+    }
+    const uint64_t left = uint64_t{cap.left} * scale + (uint64_t{width} * scale - drawnWidth + 1) / 2;
+    const uint64_t top = uint64_t{cap.top + 1} * scale + (roomHeight - drawnHeight) / 2;
+    for (uint64_t y = 0; y < drawnHeight; ++y) {
+        // Each screen pixel lit when the label's ink covers at least
+        // COVERED of it: its strokes drawn smaller stay apart. Spans are
+        // in the label's pixels times the drawn size, so all is whole.
+        const uint64_t yFrom = y * inkHeight, yTo = (y + 1) * inkHeight;
+        uint32_t* line = frameOrigin + static_cast<intptr_t>(top + y) * pitch;
+        for (uint64_t x = 0; x < drawnWidth; ++x) {
+            const uint64_t xFrom = x * inkWidth, xTo = (x + 1) * inkWidth;
+            uint64_t covered = 0;
+            for (uint64_t row = yFrom / drawnHeight; row * drawnHeight < yTo; ++row) {
+                const uint64_t down = std::min((row + 1) * drawnHeight, yTo) - std::max(row * drawnHeight, yFrom);
+                for (uint64_t column = xFrom / drawnWidth; column * drawnWidth < xTo; ++column) {
+                    const uint64_t across =
+                        std::min((column + 1) * drawnWidth, xTo) - std::max(column * drawnWidth, xFrom);
+                    const uint64_t at = inkLeft + column;
+                    if (lit(glyphOf(label[at / ADVANCE]), static_cast<uint32_t>(at % ADVANCE),
+                            static_cast<uint32_t>(inkTop + row)))
+                        covered += down * across;
+                }
+            }
+            const bool ink = covered * COVERED_OF >= inkWidth * inkHeight * COVERED;
+            if (ink) line[left + x] = labelColour;
         }
     }
 }

@@ -1,5 +1,6 @@
-// Text over the picture, in a small pixel font of the game's own, drawn by
-// a backend into the pixels it shows: never into the game's frame, so the
+// Text over the picture, in the game's pixel font (cells of 6 x 12, with
+// descenders; made by the art generator), drawn by a backend into the
+// pixels it shows: never into the game's frame, so the
 // game's frames and hashes are the same with or without it. One line (a
 // playback's time and speed, say) sits at the foot of the picture; several,
 // separated by '\n', make a panel in its middle (the controls screen).
@@ -14,6 +15,14 @@ namespace plat {
 
 // Starts and ends text drawn in reverse; takes no room.
 constexpr char OVERLAY_INVERSE = '\x01';
+
+// Every letter takes a cell this wide (the font is monospaced, so columns
+// of text line up), and lines of text are this far apart, in frame pixels.
+// A cell is OVERLAY_CELL_HEIGHT high: its top row is blank, descenders go
+// down to its last.
+constexpr uint32_t OVERLAY_CELL_WIDTH = 6;
+constexpr uint32_t OVERLAY_CELL_HEIGHT = 12;
+constexpr uint32_t OVERLAY_LINE_HEIGHT = 13;
 
 // Frame coordinates, right and bottom edges exclusive; empty when left == right.
 struct OverlayBox {
@@ -33,6 +42,9 @@ struct OverlayColours {
 // foot, several in a box in the middle, each centred and as large as the
 // frame allows (the text is cut to fit). Empty for an empty text.
 OverlayBox overlayBox(const std::string& text, uint32_t frameWidth, uint32_t frameHeight);
+// The width of the text's widest line in frame pixels: its letters' cells,
+// the OVERLAY_INVERSE marks not counted.
+uint32_t overlayTextWidth(const std::string& text);
 // The smallest box holding both.
 OverlayBox overlayUnion(const OverlayBox& a, const OverlayBox& b);
 // Paints the text into 32-bit pixels laid out as the frame, each frame
@@ -76,5 +88,17 @@ OverlayBox overlayBox(const OverlayText& text, uint32_t frameWidth, uint32_t fra
 // Paints one text into its box (from overlayBox above), as paintOverlay.
 void paintOverlayText(const OverlayText& text, const OverlayBox& box, uint32_t* frameOrigin,
                       int32_t pitch, uint32_t scale, const OverlayColours& colours);
+
+// Paints a key cap as the title picture draws them over `cap` (frame
+// pixels, laid out and scaled as for paintOverlay): rounded corners, the
+// top and left edges lit, the bottom and right in shade, the face in
+// `capColour`, and `label` centred on it in `labelColour`, drawn smaller to
+// fit when it is wider or taller than the face (at a scale above 1 in the
+// screen's own finer pixels). The edges' shades are the cap's colour moved
+// toward the label's and away from it, each byte of the pixel alike, so
+// any pixel layout of 8-bit channels works. What lies under the corners is
+// left as it is.
+void paintKeyCap(const std::string& label, const OverlayBox& cap, uint32_t* frameOrigin,
+                 int32_t pitch, uint32_t scale, uint32_t capColour, uint32_t labelColour);
 
 }  // namespace plat

@@ -10,12 +10,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "controls/names.h"
 #include "controls/settings.h"
+#include "platform/soft/overlay.h"
 #include "support/scratch_folder.h"
 
 namespace {
@@ -105,10 +107,11 @@ TEST_F(Screen, PadInputsAndThePadRow) {
     EXPECT_NE(lineWith("d-pad right").find("d-pad right, left stick right"), std::string::npos);
     EXPECT_NE(lineWith("fire").find("A button, right shoulder, right trigger"), std::string::npos)
         << lineWith("fire");
-    EXPECT_NE(lineWith("Keypad Enter").find("Return, Keypad Enter  A button, right shoulder, "
-                                            "right trigger"),
-              std::string::npos)
-        << "player 2's fire, both columns whole: " << lineWith("Keypad Enter");
+    const std::string bothKeys = lineWith("Keypad Enter");
+    const size_t keysEnd = bothKeys.find("Return, Keypad Enter ") + 21;
+    EXPECT_EQ(bothKeys.find("A button, right shoulder, right trigger"),
+              bothKeys.find_first_not_of(' ', keysEnd))
+        << "player 2's fire, both columns whole: " << bothKeys;
 
     // Its default again says in words what another action took meanwhile.
     press("Down");  // player 1's backward
@@ -185,7 +188,71 @@ TEST_F(Screen, EnterSavesEscLeaves) {
 }
 
 // The panel's width in letters, as the screen lays it out.
-constexpr size_t PANEL_WIDTH = 84;
+constexpr size_t PANEL_WIDTH = 96;
+
+// Shown over the title at 640 x 480 in the overlay's font, the panel holds
+// every line whole, none reaching its border, and covers the title's key
+// help whole (x 44 to 609, y 141 to 261) rather than half of it.
+TEST_F(Screen, ThePanelFitsTheFrameAndCoversTheKeyHelp) {
+    const std::string file = folder.file(std::string(150, 'f'));
+    std::ofstream(file) << "x";
+    const auto tap = [](ControlsScreen& s, const char* name) {
+        const int key = findKey(name);
+        s.keyDown(static_cast<uint32_t>(key), key, name);
+        s.keyUp(static_cast<uint32_t>(key));
+    };
+    struct Case {
+        const char* what;
+        std::string settings;
+        std::function<void(ControlsScreen&)> make;
+    };
+    const Case cases[] = {
+        {"as it opens", path, [](ControlsScreen&) {}},
+        {"waiting for player 2's fire", path,
+         [&](ControlsScreen& s) {
+             for (int i = 0; i < 10; ++i) tap(s, "Down");
+             tap(s, "Space");
+         }},
+        {"many keys held in the check", path,
+         [&](ControlsScreen& s) {
+             tap(s, "Tab");
+             for (const char* name : {"Left Shift", "Right Shift", "Keypad Enter", "Backspace",
+                                      "Page Down", "Right Ctrl", "Left Alt", "Return", "Insert",
+                                      "Keypad 7", "Keypad 9", "Scroll Lock", "Caps Lock"})
+                 s.keyDown(static_cast<uint32_t>(findKey(name)), findKey(name), name);
+         }},
+        {"a pad with a long name", path,
+         [](ControlsScreen& s) {
+             s.setPads({{4, "0300000000000000000000000000000a", std::string(120, 'p'), 0}});
+         }},
+        {"a save that failed", file + "/x/grindlor.ini", [&](ControlsScreen& s) { tap(s, "Return"); }},
+    };
+    for (const Case& c : cases) {
+        ControlsScreen shown(controls::defaultBindings(), c.settings, [](const std::string&) {});
+        c.make(shown);
+        const std::string text = shown.text();
+        std::istringstream in(text);
+        size_t lines = 0;
+        for (std::string line; std::getline(in, line); ++lines) {
+            std::string letters;
+            for (char ch : line)
+                if (ch != HIGHLIGHT) letters += ch;
+            EXPECT_LE(letters.size(), PANEL_WIDTH) << c.what << ": " << line;
+            EXPECT_TRUE(letters.empty() || letters.front() == ' ') << c.what << ": " << line;
+            if (letters.size() == PANEL_WIDTH) {
+                EXPECT_EQ(letters.back(), ' ') << c.what << ": " << line;
+            }
+        }
+        EXPECT_EQ(plat::overlayTextWidth(text), PANEL_WIDTH * plat::OVERLAY_CELL_WIDTH) << c.what;
+        const plat::OverlayBox box = plat::overlayBox(text, 640, 480);
+        EXPECT_GE(box.right - box.left, plat::overlayTextWidth(text)) << c.what;
+        EXPECT_GE(box.bottom - box.top, lines * plat::OVERLAY_LINE_HEIGHT) << c.what;
+        EXPECT_LE(box.right, 640u) << c.what;
+        EXPECT_LE(box.bottom, 480u) << c.what;
+        EXPECT_TRUE(box.left <= 44 && box.right >= 609 && box.top <= 141 && box.bottom >= 261)
+            << c.what << ": " << box.left << "," << box.top << " to " << box.right << "," << box.bottom;
+    }
+}
 
 TEST_F(Screen, AFailedSaveFitsThePanelReasonFirst) {
     const std::string deep = folder.file(std::string(100, 'a') + "/" + std::string(100, 'z'));
@@ -206,8 +273,8 @@ TEST_F(Screen, AFailedSaveFitsThePanelReasonFirst) {
          "not saved: not a plain file (a FIFO)\ncannot write grindlor.ini",
          "cannot write " + deep + "/grindlor.ini: not a plain file (a FIFO)"},
         {"a long name with a control byte", deep + "/" + oddName, deep + "/" + oddName,
-         "not saved: not a plain file (a FIFO)\ncannot write grindlor-" + std::string(24, 'n') +
-             "..." + std::string(22, 'n') + "\\x1b[2J.ini",  // the escape kept whole
+         "not saved: not a plain file (a FIFO)\ncannot write grindlor-" + std::string(30, 'n') +
+             "..." + std::string(28, 'n') + "\\x1b[2J.ini",  // the escape kept whole
          "cannot write " + deep + "/grindlor-" + std::string(120, 'n') +
              "\\x1b[2J.ini: not a plain file (a FIFO)"},
     };

@@ -4,14 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "controls/bindings.h"
 #include "display/bytes.h"
+#include "frontend/title_caps.h"
+#include "platform/soft/overlay.h"
 #include "render/atlas.h"
 
 namespace {
@@ -393,6 +398,64 @@ TEST(Artwork, EmblemReadsTheSameMirrored) {
         for (int x = 440; x < 500; ++x)
             if (t.at(x, y) != t.at(999 - x, y)) ++differ;
     EXPECT_EQ(differ, 0);
+}
+
+// The table of the title's key caps (made with the picture) says where
+// each of the players' caps lies, whole: one for each action of each
+// player, each box the cap's own, and a cap painted there by the overlay's
+// painter looks as the picture's does, but for its label.
+TEST(Artwork, TitleCapsAreWhereThePictureDrawsThem) {
+    const Picture& t = intropic();
+    ASSERT_EQ(t.error, "");
+    using frontend::TITLE_CAPS;
+    const auto rgb = [](const frontend::CapColour& c) {
+        return Rgb{c.red, c.green, c.blue};
+    };
+    const Rgb face = rgb(frontend::TITLE_CAP_COLOUR), label = rgb(frontend::TITLE_CAP_LABEL_COLOUR);
+    const auto pixel = [](const Rgb& c) { return 0xFF000000u | c.r << 16 | c.g << 8 | c.b; };
+    std::set<std::pair<int, int>> shown;
+    for (const frontend::TitleCap& cap : TITLE_CAPS) {
+        SCOPED_TRACE(std::to_string(cap.player) + "/" + std::to_string(cap.action));
+        EXPECT_TRUE(cap.player == 1 || cap.player == 2);
+        EXPECT_TRUE(cap.action >= 0 && cap.action < controls::ACTION_COUNT);
+        EXPECT_TRUE(shown.insert({cap.player, cap.action}).second) << "one cap each";
+        const int left = static_cast<int>(cap.left), top = static_cast<int>(cap.top);
+        const int right = left + static_cast<int>(cap.width), bottom = top + static_cast<int>(cap.height);
+        ASSERT_TRUE(left >= 1 && top >= 1 && right < t.width && bottom < t.height);
+        // Black all round the box, and at its rounded corners.
+        int round = 0;
+        for (int x = left - 1; x <= right; ++x) round += (t.at(x, top - 1) != 0) + (t.at(x, bottom) != 0);
+        for (int y = top; y < bottom; ++y) round += (t.at(left - 1, y) != 0) + (t.at(right, y) != 0);
+        EXPECT_EQ(round, 0) << "the box holds the whole cap";
+        EXPECT_EQ(t.at(left, top) | t.at(right - 1, top) | t.at(left, bottom - 1) | t.at(right - 1, bottom - 1), 0);
+
+        // Painted over the picture with the table's colours and no label.
+        std::vector<uint32_t> painted(static_cast<size_t>(t.width) * t.height);
+        for (size_t i = 0; i < painted.size(); ++i) painted[i] = pixel(t.colours[t.pixels[i]]);
+        const plat::OverlayBox box{cap.left, cap.top, cap.left + cap.width, cap.top + cap.height};
+        plat::paintKeyCap("", box, painted.data(), t.width, 1, pixel(face), pixel(label));
+        int faces = 0, labels = 0;
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) {
+                const Rgb want = t.colours[t.at(x, y)];
+                if (want == label) {
+                    ++labels;
+                    continue;
+                }
+                faces += want == face;
+                const uint32_t got = painted[static_cast<size_t>(y) * t.width + x];
+                const int dr = static_cast<int>(got >> 16 & 0xFF) - want.r;
+                const int dg = static_cast<int>(got >> 8 & 0xFF) - want.g;
+                const int db = static_cast<int>(got & 0xFF) - want.b;
+                EXPECT_TRUE(std::abs(dr) <= 4 && std::abs(dg) <= 4 && std::abs(db) <= 4)
+                    << x << "," << y << ": " << std::hex << got;
+            }
+        EXPECT_GT(faces, 20) << "the face in the table's colour";
+        EXPECT_GT(labels, 3) << "a label in the table's colour";
+    }
+    for (int player = 1; player <= controls::PLAYER_COUNT; ++player)
+        for (int action = 0; action < controls::ACTION_COUNT; ++action)
+            EXPECT_EQ(shown.count({player, action}), 1u) << player << "/" << action;
 }
 
 }  // namespace

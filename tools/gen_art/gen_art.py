@@ -1,6 +1,7 @@
 #!/usr/bin/python3
-"""Generates the game's artwork: resources/sprites.bmp, back.bmp, intropic.bmp
-and the icon in resources/icon/. Run from anywhere:
+"""Generates the game's artwork: resources/sprites.bmp, back.bmp, intropic.bmp,
+the icon in resources/icon/, the overlay's font (platform/soft/overlay_font.inc)
+and where the title's key caps lie (frontend/title_caps.h). Run from anywhere:
 
     /usr/bin/python3 tools/gen_art/gen_art.py [--preview DIR]
 
@@ -50,6 +51,11 @@ def main(argv):
 
     import icon  # noqa: E402
     icon.write_icons(os.path.join(res, 'icon'))
+
+    import font  # noqa: E402
+    font.write_table(os.path.join(ROOT, 'platform', 'soft', 'overlay_font.inc'))
+    os.makedirs(os.path.join(ROOT, 'frontend'), exist_ok=True)
+    font.write_text(os.path.join(ROOT, 'frontend', 'title_caps.h'), title.caps_header(title_pal))
 
     if preview:
         os.makedirs(preview, exist_ok=True)

@@ -75,11 +75,11 @@ def small_text(text, size=11):
 
 
 def keycap(img, x, y, label):
-    """A key: light label on a dark cap, 11 rows high from y."""
+    """A key: light label on a dark cap, CAP_H rows high from y."""
     m = small_text(label, 10)
     w = max(11, m.w + 5)
     px = img.load()
-    for yy in range(y, y + 11):
+    for yy in range(y, y + CAP_H):
         for xx in range(x, x + w):
             edge_t = yy == y
             edge_b = yy == y + 10
@@ -94,9 +94,9 @@ def keycap(img, x, y, label):
             elif yy == y + 9:
                 v = P.GREY + 4
             else:
-                v = P.GREY + 5
+                v = CAP_FACE
             px[xx, yy] = v
-    D.paint(img, m, x + (w - m.w + 1) // 2, y + 1 + (9 - m.h) // 2, P.GREY + 14)
+    D.paint(img, m, x + (w - m.w + 1) // 2, y + 1 + (9 - m.h) // 2, CAP_LABEL)
     return w
 
 
@@ -111,6 +111,25 @@ KEY_COLUMNS = [
 ]
 
 
+# What each key of the players' columns stands for, as controls/bindings.h
+# numbers the actions.
+ACTIONS = {'FORWARD': 0, 'BACKWARD': 1, 'LEFT': 2, 'RIGHT': 3, 'FIRE': 4}
+CAP_H = 11
+# The cap's face and its label, as the title palette has them.
+CAP_FACE = P.GREY + 5
+CAP_LABEL = P.GREY + 14
+
+
+def key_caps(keys, x0):
+    """Where each key's cap goes: (label, action, left, top, width)."""
+    keyw = max(keycap_width(k) for k, _ in keys)
+    caps = []
+    for i, (k, action) in enumerate(keys):
+        w = keycap_width(k)
+        caps.append((k, action, x0 + (keyw - w) // 2 if len(k) == 1 else x0, 178 + 18 * i, w))
+    return caps, keyw
+
+
 def key_help(img):
     for x0, x1, heading, colour, keys in KEY_COLUMNS:
         hm = small_text(heading, 15)
@@ -122,11 +141,9 @@ def key_help(img):
             t = (x - x0) / (x1 - x0)
             if t < 0.9:
                 px[x, 160] = colour - (0 if t < 0.45 else 3)
-        keyw = max(keycap_width(k) for k, _ in keys)
-        for i, (k, action) in enumerate(keys):
-            y = 178 + 18 * i
-            w = keycap_width(k)
-            keycap(img, x0 + (keyw - w) // 2 if len(k) == 1 else x0, y, k)
+        caps, keyw = key_caps(keys, x0)
+        for k, action, x, y, w in caps:
+            keycap(img, x, y, k)
             am = small_text(action, 11)
             ax = x0 + keyw + 6
             assert ax + am.w <= x1 and am.h <= 11, (action, am.w, am.h)
@@ -274,3 +291,46 @@ def build_intropic():
     emblem(img)
     credits(img)
     return img
+
+
+CAPS_NOTICE = """\
+// Where the title picture's key caps lie and what each stands for, so that
+// a key rebound can be drawn over its cap in the same look. Written by
+// tools/gen_art/gen_art.py from the picture's own layout; do not edit.
+#pragma once
+
+#include <cstdint>
+
+namespace frontend {
+
+struct TitleCap {
+    int player;  // 1 or 2
+    int action;  // as controls/bindings.h numbers the actions
+    uint32_t left, top, width, height;  // frame pixels
+};
+
+struct CapColour {
+    uint8_t red, green, blue;
+};
+
+"""
+
+
+def caps_header(palette):
+    """The text of frontend/title_caps.h: the caps of the players' columns."""
+    rows = []
+    for player, (x0, _, _, _, keys) in enumerate(KEY_COLUMNS[:2], start=1):
+        caps, _ = key_caps(keys, x0)
+        for label, action, x, y, w in caps:
+            assert x + w <= W and y + CAP_H <= H
+            rows.append(f'    {{{player}, {ACTIONS[action]}, {x}, {y}, {w}, {CAP_H}}},\n')
+
+    def rgb(index):
+        r, g, b = palette[index]
+        return f'{{{r}, {g}, {b}}}'
+
+    return (CAPS_NOTICE + 'constexpr TitleCap TITLE_CAPS[] = {\n' + ''.join(rows) + '};\n\n'
+            '// The cap\'s face and its label.\n'
+            f'constexpr CapColour TITLE_CAP_COLOUR = {rgb(CAP_FACE)};\n'
+            f'constexpr CapColour TITLE_CAP_LABEL_COLOUR = {rgb(CAP_LABEL)};\n\n'
+            '}  // namespace frontend\n')
