@@ -5,6 +5,7 @@
 #include "app/startup.h"
 #include "desktop/printable.h"
 #include "frontend/recent_hosts.h"
+#include "frontend/title_caps.h"
 #include "game/records.h"
 #include "platform/window.h"
 #include "render/gameover.h"
@@ -42,7 +43,7 @@ constexpr uint32_t TITLE_KEY = plat::VK_SPACE;
 constexpr uint32_t NOTE_MILLISECONDS = 2000;
 // Where the menus' panel sits on the title: below the key help, between
 // the two effects.
-constexpr uint32_t TITLE_MENU_TOP = 282;
+constexpr uint32_t TITLE_MENU_TOP = 286;
 // The status strip: the labels over the players' names, the score
 // between the two health bars.
 constexpr uint32_t NAME_CENTRE[2] = {84, 404};
@@ -51,6 +52,8 @@ constexpr uint32_t SCORE_CENTRE = 327;  // past player 1's last shell, before pl
 // On the title, above the key help's two headings.
 constexpr uint32_t TITLE_NAME_CENTRE[2] = {100, 305};
 constexpr uint32_t TITLE_NAME_TOP = 116;
+// Under the key help, above the menu: the pad a player has.
+constexpr uint32_t PAD_NOTE_TOP = 263;
 // Under the banner, once it has settled, below the game's prompt.
 constexpr uint32_t BANNER_SCORE_TOP = 296;
 
@@ -326,6 +329,7 @@ void FrontEnd::take(int id) {
         case WATCH: open(Page::demos); break;
         case CONTROLS:
             beforeControls_ = page_;
+            chosenBeforeControls_ = menu_.chosen();
             page_ = Page::controls;
             if (hooks_.openControls) hooks_.openControls();
             break;
@@ -393,11 +397,16 @@ void FrontEnd::backendPosted(plat::UINT message, plat::WPARAM wParam) {
     if (inner_ != nullptr) inner_->backendPosted(message, wParam);
 }
 
+void FrontEnd::backFromControls() {
+    open(beforeControls_);
+    menu_.choose(chosenBeforeControls_);
+}
+
 void FrontEnd::hold(Backend& backend) {
     // No slot passes: the game is held in this look until the menu goes.
     backend.holdSound(true);
     while (pausing_ && !ending_) {
-        if (page_ == Page::controls && hooks_.controlsOpen && !hooks_.controlsOpen()) open(beforeControls_);
+        if (page_ == Page::controls && hooks_.controlsOpen && !hooks_.controlsOpen()) backFromControls();
         backend.show();
         backend.pump(30);
     }
@@ -416,7 +425,7 @@ bool FrontEnd::look(bool wait, Backend& backend) {
         for (uint32_t key : due) post(plat::WM_KEYUP, key);
         posted = true;
     }
-    if (page_ == Page::controls && hooks_.controlsOpen && !hooks_.controlsOpen()) open(beforeControls_);
+    if (page_ == Page::controls && hooks_.controlsOpen && !hooks_.controlsOpen()) backFromControls();
     if (pausing_) {
         const uint64_t before = posts_;
         hold(backend);
@@ -469,8 +478,18 @@ plat::Overlay FrontEnd::scene() const {
     const bool playing = gameState != STATE_TITLE;
     const bool scored = wins_[0] + wins_[1] > 0;
     if (!playing) {
-        for (int player = 1; player <= 2; ++player)
+        // The key help as the keys are bound: a rebound key's cap drawn anew.
+        for (const TitleCap& cap : TITLE_CAPS) {
+            const std::string key = hooks_.reboundKey ? hooks_.reboundKey(cap.player - 1, cap.action) : std::string();
+            if (!key.empty()) scene.addCap(key, cap.left, cap.top, cap.width, cap.height);
+        }
+        for (int player = 1; player <= 2; ++player) {
             scene.add(label(player), OverlayPlace::at, TITLE_NAME_CENTRE[player - 1], TITLE_NAME_TOP);
+            const std::string pad = hooks_.padOf ? hooks_.padOf(player - 1) : std::string();
+            if (!pad.empty())
+                scene.add("or the pad: " + desktop::printable(pad, 24), OverlayPlace::at,
+                          TITLE_NAME_CENTRE[player - 1], PAD_NOTE_TOP);
+        }
         scene.add(line, OverlayPlace::foot);
     } else {
         for (int player = 1; player <= 2; ++player)

@@ -58,6 +58,12 @@ struct FrontEndHooks {
     std::function<void()> restartPlayback;
     std::function<void()> quitPlayback;
     std::function<bool()> playbackAtEnd;
+    // The key bound to a player's action (player 0 or 1, action as
+    // controls/bindings.h numbers them) where it is not the one the title's
+    // key help shows; empty where it is.
+    std::function<std::string(int player, int action)> reboundKey;
+    // The pad a player (0 or 1) has, by its name; empty for none.
+    std::function<std::string(int player)> padOf;
     // The watch was started from the menu: its menu can go back there.
     bool backToMenu = false;
 };
@@ -126,6 +132,8 @@ private:
     void watchGame(uint32_t now);
     std::string label(int player) const;
     void hold(Backend& backend);
+    // The controls screen was left: the menu it was opened from again.
+    void backFromControls();
 
     plat::Driver* inner_;
     Run run_;
@@ -133,6 +141,7 @@ private:
     Menu menu_;
     Page page_ = Page::none;
     Page beforeControls_ = Page::none;
+    size_t chosenBeforeControls_ = 0;
     bool titleMenu_ = false;
     bool menus_ = true;
     bool pausing_ = false;

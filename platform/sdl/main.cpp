@@ -16,6 +16,7 @@
 
 #include "app/startup.h"
 #include "computer/computer.h"
+#include "controls/names.h"
 #include "controls/settings.h"
 #include "desktop/folders.h"
 #include "desktop/printable.h"
@@ -290,6 +291,18 @@ int main(int argc, char** argv) {
         hooks.rememberHost = [hostsPath](const std::string& address) {
             std::string why;
             if (!frontend::rememberHost(hostsPath, address, why)) say(why);
+        };
+    }
+    if (!watching) {
+        hooks.reboundKey = [backend](int player, int action) -> std::string {
+            const std::vector<int>& bound = backend->translator().bindings().players[player].keys[action];
+            if (bound == controls::defaultBindings().players[player].keys[action]) return {};
+            return bound.empty() ? std::string(" ") : std::string(controls::keyName(bound.front()));
+        };
+        hooks.padOf = [backend](int player) -> std::string {
+            for (const controls::PadInfo& pad : backend->translator().pads())
+                if (pad.player == player) return pad.name.empty() ? std::string("a pad") : pad.name;
+            return {};
         };
     }
     const char* fromMenu = std::getenv(FROM_MENU);

@@ -246,7 +246,9 @@ void Presenter::paintOverlayInto(uint32_t* frameOrigin, int32_t pitch, uint32_t 
         if (format != nullptr) return SDL_MapRGB(format, r, g, b);
         return 0xFF000000u | (uint32_t{r} << 16) | (uint32_t{g} << 8) | b;
     };
-    const OverlayColours colours{colour(12, 10, 8), colour(176, 132, 40), colour(255, 226, 140)};
+    const OverlayColours colours{colour(12, 10, 8), colour(176, 132, 40), colour(255, 226, 140),
+                                 colour(KEY_CAP_RGB[0], KEY_CAP_RGB[1], KEY_CAP_RGB[2]),
+                                 colour(KEY_CAP_LABEL_RGB[0], KEY_CAP_LABEL_RGB[1], KEY_CAP_LABEL_RGB[2])};
     for (size_t i = 0; i < overlayBoxes_.size(); ++i)
         if ((only == SIZE_MAX || only == i) && !overlayBoxes_[i].empty())
             paintOverlayText(overlay_.texts[i], overlayBoxes_[i], frameOrigin, pitch, scale, colours);

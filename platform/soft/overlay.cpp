@@ -248,7 +248,18 @@ void Overlay::add(std::string text, OverlayPlace place, uint32_t x, uint32_t y, 
     texts.push_back({std::move(text), place, x, y, size == 0 ? 1 : size});
 }
 
+void Overlay::addCap(std::string label, uint32_t left, uint32_t top, uint32_t width, uint32_t height) {
+    OverlayText cap{std::move(label), OverlayPlace::cap, left, top};
+    cap.width = width;
+    cap.height = height;
+    texts.push_back(std::move(cap));
+}
+
 OverlayBox overlayBox(const OverlayText& text, uint32_t frameWidth, uint32_t frameHeight) {
+    if (text.place == OverlayPlace::cap) {
+        if (text.width == 0 || text.height == 0 || text.x >= frameWidth || text.y >= frameHeight) return {};
+        return {text.x, text.y, std::min(text.x + text.width, frameWidth), std::min(text.y + text.height, frameHeight)};
+    }
     const uint32_t size = std::max<uint32_t>(text.size, 1);
     // Laid out in units of `size` frame pixels, as a frame that much smaller.
     const uint32_t unitsWide = frameWidth / size;
@@ -265,6 +276,7 @@ OverlayBox overlayBox(const OverlayText& text, uint32_t frameWidth, uint32_t fra
         case OverlayPlace::middle:
             box = {units.left, (unitsHigh - height) / 2, units.right, (unitsHigh - height) / 2 + height};
             break;
+        case OverlayPlace::cap: break;  // above
         case OverlayPlace::at: {
             const uint32_t centre = text.x / size;
             const uint32_t left =
@@ -280,6 +292,10 @@ OverlayBox overlayBox(const OverlayText& text, uint32_t frameWidth, uint32_t fra
 void paintOverlayText(const OverlayText& text, const OverlayBox& box, uint32_t* frameOrigin,
                       int32_t pitch, uint32_t scale, const OverlayColours& colours) {
     if (box.empty()) return;
+    if (text.place == OverlayPlace::cap) {
+        paintKeyCap(text.text, box, frameOrigin, pitch, scale, colours.cap, colours.capLabel);
+        return;
+    }
     const uint32_t size = std::max<uint32_t>(text.size, 1);
     // Each unit of the layout is size x size frame pixels: painted as a
     // frame drawn `size` times larger.

@@ -36,7 +36,14 @@ struct OverlayColours {
     uint32_t box;
     uint32_t border;
     uint32_t ink;
+    // A key cap's face and label (OverlayPlace::cap).
+    uint32_t cap = 0;
+    uint32_t capLabel = 0;
 };
+
+// The title picture's key caps: their face and their label.
+constexpr uint8_t KEY_CAP_RGB[3] = {97, 97, 103};
+constexpr uint8_t KEY_CAP_LABEL_RGB[3] = {250, 250, 250};
 
 // Where `text` goes over a width x height frame: one line in a box at the
 // foot, several in a box in the middle, each centred and as large as the
@@ -58,6 +65,7 @@ enum class OverlayPlace : uint8_t {
     foot,    // one line at the foot, as overlayBox() puts it
     middle,  // a panel in the middle, as overlayBox() puts several lines
     at,      // its box centred on x, its top at y
+    cap,     // a key cap over the box from (x, y), width x height (paintKeyCap)
 };
 
 // One text of what is drawn over the picture. `size` 2 draws every letter
@@ -67,6 +75,7 @@ struct OverlayText {
     OverlayPlace place = OverlayPlace::foot;
     uint32_t x = 0, y = 0;
     uint32_t size = 1;
+    uint32_t width = 0, height = 0;  // a cap's
     bool operator==(const OverlayText&) const = default;
 };
 
@@ -81,6 +90,8 @@ struct Overlay {
     // Adds a text unless it is empty.
     void add(std::string text, OverlayPlace place, uint32_t x = 0, uint32_t y = 0,
              uint32_t size = 1);
+    // A key cap labelled `label` over the box.
+    void addCap(std::string label, uint32_t left, uint32_t top, uint32_t width, uint32_t height);
 };
 
 // The box of one text over a width x height frame, kept inside the frame.

@@ -340,7 +340,9 @@ void WebBackend::flush() {
     uint32_t* __restrict out = frameRgba_.data();
     for (size_t i = 0; i < count; ++i) out[i] = colours[in[i]];
     // What the front end draws over the picture, never into the game's frame.
-    const OverlayColours ink{rgba(12, 10, 8), rgba(176, 132, 40), rgba(255, 226, 140)};
+    const OverlayColours ink{rgba(12, 10, 8), rgba(176, 132, 40), rgba(255, 226, 140),
+                             rgba(KEY_CAP_RGB[0], KEY_CAP_RGB[1], KEY_CAP_RGB[2]),
+                             rgba(KEY_CAP_LABEL_RGB[0], KEY_CAP_LABEL_RGB[1], KEY_CAP_LABEL_RGB[2])};
     for (const OverlayText& text : overlay.texts) {
         const OverlayBox box = overlayBox(text, frameWidth_, frameHeight_);
         if (!box.empty() && box.right <= frameWidth_ && box.bottom <= frameHeight_)

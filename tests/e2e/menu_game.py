@@ -118,6 +118,44 @@ def played_run(args, work):
           "the demo replays in step and agrees with the rules model")
 
 
+def rebound_run(args, work):
+    """Forward rebound to W on the controls screen the menu opens: the title's
+    key help shows W on player 1's cap, in the cap's own look."""
+    os.makedirs(work)
+    display = Display(work, window_manager=False)
+    cap = (44, 178, 55, 189)  # player 1's forward
+    label = (250, 250, 250)
+    try:
+        env = dict(display.env, SDL_AUDIODRIVER="dummy", HOME=work, GRINDLOR_WINDOWED="1")
+        game = Game(args.game, env, work, "rebound", ["--no-record"], menus=True)
+        window = find_window(display, game)
+        geometry = rg.frame_geometry(display, window)
+        time.sleep(0.5)
+        before = rg.frame_of(display.grab(), geometry)[0].crop(cap)
+        for key in ("Down",) * 5 + ("Return",):  # Controls
+            rg.press(display, key, hold=0.05)
+        time.sleep(0.5)
+        rg.press(display, "space", hold=0.05)  # player 1's forward, the first row
+        rg.press(display, "w", hold=0.05)
+        time.sleep(0.3)
+        rg.press(display, "Return", hold=0.05)  # saved
+        time.sleep(0.8)
+        title = rg.frame_of(display.grab(), geometry)[0]
+        title.save(os.path.join(args.out, "title-rebound.png"))
+        after = title.crop(cap)
+        check(after.tobytes() != before.tobytes() and
+              rg.colour_pixels(after, {label}, (0, 0, 11, 11))[0] >= 6,
+              "player 1's forward cap shows the key it was rebound to")
+        settings = open(os.path.join(work, ".config", "grindlor", "grindlor.ini")).read()
+        check("W" in settings, "the controls screen saved W")
+        rg.press(display, "Down", hold=0.05)  # Quit, from Controls chosen again
+        rg.press(display, "Return", hold=0.05)
+        check(game.wait(10) == 0, f"Quit ends the game with exit 0 ({game.errors()})")
+    finally:
+        display.close()
+    print("ok: forward rebound to W shows as W on the title")
+
+
 def watched_run(args, work):
     demo = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "demos",
                         "match_player1_wins.demo")
@@ -165,6 +203,7 @@ def main():
         try:
             played_run(args, os.path.join(work, "played"))
             watched_run(args, os.path.join(work, "watched"))
+            rebound_run(args, os.path.join(work, "rebound"))
         except Failure as failure:
             print(f"FAILED: {failure}")
             return 1
