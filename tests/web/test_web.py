@@ -520,7 +520,11 @@ class Suite:
         assert page.evaluate("document.fullscreenElement !== null"), "Esc left full screen"
         page.click(*page.centre("fullscreen"))
         page.wait_for("document.fullscreenElement === null")
-        assert not page.evaluate("grindlor.escapeLocked()"), "Esc stayed locked out of full screen"
+        # The page hears of it a moment later (fullscreenchange).
+        try:
+            page.wait_for("!grindlor.escapeLocked()", timeout=2)
+        except cdp.CdpError:
+            raise AssertionError("Esc stayed locked out of full screen")
         return page
 
     def yellow_row(self, image):
@@ -608,6 +612,17 @@ class Suite:
             if pressed != downs or sorted(released) != sorted("up " + k[5:] for k in held):
                 wrong.append("%r: pressed %r, released %r" % (path, pressed, released))
         assert not wrong, "; ".join(wrong)
+        page.close()
+        # With the computer at the yellow tank the pad plays the red one.
+        page = self.started("?seed=%d&computer=1" % SEED, screen=(480, 800), touch=True)
+        page.touch("touchStart", [page.centre("stick", 0.5, 0.1)])
+        page.touch("touchEnd")
+        page.touch("touchStart", [page.centre("fire")])
+        page.touch("touchEnd")
+        time.sleep(0.05)
+        keys = page.evaluate("grindlor.keys()")
+        assert keys == ["down ArrowUp", "up ArrowUp", "down Enter", "up Enter"], \
+            "the red tank's pad handed the game %r" % keys
         return page
 
     def test_touch_two_players_need_a_keyboard(self):
