@@ -21,7 +21,8 @@ opened in the system's headless Chromium, driven over its DevTools protocol
 - a bad address is refused with a message naming what was wrong;
 - the page names the game, says how to play and has the game's icon;
 - the canvas fits the window whatever its size, scaled down on a narrow one;
-- in full screen Esc reaches the game, and the button still leaves it;
+- in full screen Esc reaches the game (its menu pauses the game), and the
+  button still leaves full screen;
 - on a touch screen against the computer the touch pad's stick and buttons
   are player 1's keys and F1, and a tap on fire fires; two players on a
   touch screen are told they need a keyboard, until a key is pressed.
@@ -509,15 +510,23 @@ class Suite:
 
     def test_escape_in_full_screen(self):
         """In full screen Esc is the game's key (the keyboard locked), not the
-        browser's way out; the button leaves full screen."""
-        page = self.started()
+        browser's way out: in a match it opens the menu, which pauses the
+        game, and closes it again; the button leaves full screen."""
+        page = self.started("?seed=%d" % SEED)
+        self.press(page, "Enter", "Enter", 13)  # the title menu's Two players
+        self.wait_ticks(page, 5)
         page.click(*page.centre("fullscreen"))
         page.wait_for("document.fullscreenElement !== null")
         page.wait_for("grindlor.escapeLocked()", timeout=5)
         self.press(page, "Escape", "Escape", 27)
         page.wait_for("grindlor.keys().indexOf('down Escape') >= 0", timeout=5)
         time.sleep(0.3)
+        held = page.evaluate("grindlor.ticks()")
+        time.sleep(0.5)
         assert page.evaluate("document.fullscreenElement !== null"), "Esc left full screen"
+        assert page.evaluate("grindlor.ticks()") == held, "the game went on: Esc opened no menu"
+        self.press(page, "Escape", "Escape", 27)
+        page.wait_for("grindlor.ticks() > %d + 10" % held, timeout=5)
         page.click(*page.centre("fullscreen"))
         page.wait_for("document.fullscreenElement === null")
         # The page hears of it a moment later (fullscreenchange).
@@ -702,7 +711,7 @@ def main():
                   suite.test_page_around_the_canvas)
         suite.run("the canvas fits the window, scaled down on a narrow one",
                   suite.test_canvas_fits_the_window)
-        suite.run("in full screen Esc is the game's", suite.test_escape_in_full_screen)
+        suite.run("in full screen Esc is the game's: its menu pauses", suite.test_escape_in_full_screen)
         suite.run("a tap on the touch pad's fire button fires", suite.test_touch_pad_fires)
         suite.run("the touch pad's stick and new match button are keys",
                   suite.test_touch_pad_keys)
