@@ -567,10 +567,17 @@ class Suite:
         changed = changed_box(title, match)
         assert changed is not None and changed[2] - changed[0] > 600, \
             "a tap on fire did not start the match (changed: %r)" % (changed,)
-        self.wait_ticks(page, 20)
-        before = canvas_image(page)
-        assert changed_box(self.yellow_row(match), self.yellow_row(before)) is None, \
-            "the yellow tank's row changed with nobody firing"
+        # The row stands still before the shot (a tap that started the
+        # match may have fired already, if its finger stayed into the match:
+        # that shell flies out of the row first).
+        before = match
+        for _ in range(12):
+            self.wait_ticks(page, 20)
+            earlier, before = before, canvas_image(page)
+            if changed_box(self.yellow_row(earlier), self.yellow_row(before)) is None:
+                break
+        else:
+            raise AssertionError("the yellow tank's row kept changing with nobody firing")
         tap()
         self.wait_ticks(page, 15)
         after = canvas_image(page)
