@@ -99,8 +99,9 @@ def main():
         page.call("Performance.enable")
         page.navigate(server.url + "index.html?seed=7")
         page.wait_for("grindlor.ticks() > 5")
-        page.key("keyDown", " ", "Space", 32)
-        page.key("keyUp", " ", "Space", 32)
+        # The title menu's first item, Two players, starts the match.
+        page.key("keyDown", "Enter", "Enter", 13)
+        page.key("keyUp", "Enter", "Enter", 13)
         for key, code, vk in (("r", "KeyR", 82), ("d", "KeyD", 68), ("a", "KeyA", 65),
                               ("ArrowUp", "ArrowUp", 38), ("ArrowRight", "ArrowRight", 39),
                               ("Enter", "Enter", 13)):

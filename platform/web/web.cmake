@@ -1,7 +1,8 @@
 # The web build, included by the top CMakeLists.txt under emscripten's
-# toolchain: build-web/index.html (the page), grindlor.js (the module's
-# loader and the page's side of the backend) and grindlor.wasm (the game,
-# its artwork and sounds compiled in as in the native build).
+# toolchain: build-web/index.html (the page) with the game's icons,
+# grindlor.js (the module's loader and the page's side of the backend) and
+# grindlor.wasm (the game, its artwork and sounds compiled in as in the
+# native build).
 #
 # The game's blocking main loop runs as written: ASYNCIFY unwinds its stack
 # where the backend hands the browser a turn (the imports below) and rewinds
@@ -28,11 +29,20 @@ target_link_options(grindlor-web PRIVATE
 set_property(TARGET grindlor-web APPEND PROPERTY LINK_DEPENDS
              ${CMAKE_SOURCE_DIR}/platform/web/library.js)
 
-# The page is ours, not emscripten's shell: it is copied as it is.
-add_custom_command(
-  OUTPUT ${CMAKE_BINARY_DIR}/index.html
-  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/platform/web/index.html
-          ${CMAKE_BINARY_DIR}/index.html
-  DEPENDS ${CMAKE_SOURCE_DIR}/platform/web/index.html
-  COMMENT "The page")
-add_custom_target(grindlor-page ALL DEPENDS ${CMAKE_BINARY_DIR}/index.html)
+# The page is ours, not emscripten's shell: it is copied as it is, with the
+# game's own icon beside it for the page's favicon.
+set(GRINDLOR_WEB_PAGE_FILES
+  ${CMAKE_SOURCE_DIR}/platform/web/index.html
+  ${CMAKE_SOURCE_DIR}/resources/icon/grindlor-32.png
+  ${CMAKE_SOURCE_DIR}/resources/icon/grindlor-64.png)
+set(_page_outputs)
+foreach(_file IN LISTS GRINDLOR_WEB_PAGE_FILES)
+  get_filename_component(_name ${_file} NAME)
+  add_custom_command(
+    OUTPUT ${CMAKE_BINARY_DIR}/${_name}
+    COMMAND ${CMAKE_COMMAND} -E copy ${_file} ${CMAKE_BINARY_DIR}/${_name}
+    DEPENDS ${_file}
+    COMMENT "The page: ${_name}")
+  list(APPEND _page_outputs ${CMAKE_BINARY_DIR}/${_name})
+endforeach()
+add_custom_target(grindlor-page ALL DEPENDS ${_page_outputs})

@@ -174,6 +174,28 @@ class Page:
             params["text"] = key
         self.call("Input.dispatchKeyEvent", params)
 
+    def emulate(self, width, height, touch=False):
+        """The page's window as a screen of width x height CSS pixels, with a
+        touch screen or without; takes effect at once, as a resize would."""
+        self.call("Emulation.setDeviceMetricsOverride",
+                  {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": touch})
+        self.call("Emulation.setTouchEmulationEnabled",
+                  {"enabled": touch, "maxTouchPoints": 5 if touch else 1})
+
+    def touch(self, kind, points=()):
+        """A real touch event: kind 'touchStart', 'touchMove' or 'touchEnd';
+        points are the (x, y) of the fingers still down, each finger with
+        its own id."""
+        self.call("Input.dispatchTouchEvent", {
+            "type": kind,
+            "touchPoints": [{"x": x, "y": y, "id": i} for i, (x, y) in enumerate(points)]})
+
+    def centre(self, element_id, fx=0.5, fy=0.5):
+        """The point at (fx, fy) of an element's box, 0 to 1 across and down."""
+        return self.evaluate("(function () { var b = document.getElementById(%r)"
+                             ".getBoundingClientRect(); return [b.left + b.width * %r,"
+                             " b.top + b.height * %r]; })()" % (element_id, fx, fy))
+
     def click(self, x, y):
         for kind in ("mousePressed", "mouseReleased"):
             self.call("Input.dispatchMouseEvent",

@@ -18,7 +18,14 @@ opened in the system's headless Chromium, driven over its DevTools protocol
 - a demo whose display is lost holds every check in the page as in the
   replay tool, and stops on the replay tool's frame;
 - `?computer=2` plays the red tank exactly as the replay tool's `--computer 2`, and on its own in a live page;
-- a bad address is refused with a message naming what was wrong.
+- a bad address is refused with a message naming what was wrong;
+- the page names the game, says how to play and has the game's icon;
+- the canvas fits the window whatever its size, scaled down on a narrow one;
+- in full screen Esc reaches the game (its menu pauses the game), and the
+  button still leaves full screen;
+- on a touch screen against the computer the touch pad's stick and buttons
+  are player 1's keys and F1, and a tap on fire fires; two players on a
+  touch screen are told they need a keyboard, until a key is pressed.
 
 The canvases of the title, a match and the game over are kept in --shots
 (default: WEB/test-shots) to be looked at.
@@ -150,8 +157,12 @@ class Suite:
             f.write(text)
         return "/scripts/" + name
 
-    def open(self, query):
+    def open(self, query, screen=None, touch=False):
+        """The page at this address; on a screen of (width, height) CSS
+        pixels, and a touch screen, when asked."""
         page = self.browser.new_page()
+        if screen is not None:
+            page.emulate(screen[0], screen[1], touch)
         page.navigate(self.server.url + "index.html" + query)
         return page
 
@@ -237,8 +248,8 @@ class Suite:
         return page
 
     # Without the title's menu, the page's keys are the game's own.
-    def started(self, query="?seed=%d&menu=0" % SEED):
-        page = self.open(query)
+    def started(self, query="?seed=%d&menu=0" % SEED, screen=None, touch=False):
+        page = self.open(query, screen, touch)
         page.wait_for("grindlor.shown() > 0 && grindlor.ticks() > 5")
         return page
 
@@ -318,8 +329,11 @@ class Suite:
         page = self.started()
         assert page.evaluate("grindlor.audioState()") == "suspended", \
             "sound started before any key or click"
+        assert not page.evaluate("document.getElementById('hint').hidden"), \
+            "nothing says how to start the sound"
         self.press(page, " ", "Space", 32)  # the first key: sound may start; the match starts
         page.wait_for("grindlor.audioState() === 'running'")
+        page.wait_for("document.getElementById('hint').hidden", timeout=2)
         time.sleep(0.5)
         page.evaluate("grindlor.resetAudioPeak()")
         time.sleep(0.4)
@@ -422,6 +436,225 @@ class Suite:
         assert moved is not None, "the red tank did not drive itself"
         return page
 
+    def test_page_around_the_canvas(self):
+        page = self.started()
+        name = page.evaluate("document.querySelector('h1').textContent.trim()")
+        assert name == "Grindlor", "the page's heading is %r" % name
+        help_text = page.evaluate("document.getElementById('help').textContent")
+        for words in ("R forward", "C back", "D G turn", "A fire", "Return fire",
+                      "F1 new match", "F2 sound", "F3 stereo"):
+            assert words in " ".join(help_text.split()), "how to play lacks %r: %r" % (words, help_text)
+        # Each icon the page names loads, at the size it says.
+        icons = page.evaluate(
+            "Promise.all(Array.prototype.map.call(document.querySelectorAll('link[rel=icon]'),"
+            " function (link) { return new Promise(function (done) {"
+            "  var image = new Image();"
+            "  image.onload = function () { done([link.getAttribute('sizes'),"
+            "   image.naturalWidth + 'x' + image.naturalHeight]); };"
+            "  image.onerror = function () { done([link.getAttribute('sizes'), 'not loaded']); };"
+            "  image.src = link.href; }); }))", await_promise=True)
+        assert sorted(icons) == [["32x32", "32x32"], ["64x64", "64x64"]], "the icons: %r" % icons
+        return page
+
+    def canvas_box(self, page):
+        return page.evaluate(
+            "(function () { var c = document.getElementById('screen').getBoundingClientRect(),"
+            " s = document.getElementById('stage').getBoundingClientRect();"
+            " return {left: c.left, top: c.top, right: c.right, bottom: c.bottom,"
+            "  width: c.width, height: c.height, stageWidth: s.width, stageHeight: s.height,"
+            "  stageTop: s.top, viewWidth: innerWidth, viewHeight: innerHeight,"
+            "  smooth: document.getElementById('screen').classList.contains('smooth')}; })()")
+
+    def test_canvas_fits_the_window(self):
+        """Whatever the window's size the whole canvas is in view, 4:3: by a
+        whole factor where it fits twice, else as large as fits, smoothed
+        only when smaller than its own size. One page, resized in turn."""
+        cases = [
+            # (width, height), what decides the size, the whole factor or None
+            ((480, 800), "width", None),
+            ((800, 480), "height", None),
+            ((1000, 700), "height", None),
+            ((1400, 1100), None, 2),
+            ((480, 800), "width", None),  # and back: a resize lays it out again
+        ]
+        page = self.started(screen=cases[0][0])
+        wrong = []
+        for (width, height), bound, factor in cases:
+            page.emulate(width, height)
+            page.wait_for("innerWidth === %d && innerHeight === %d" % (width, height))
+            time.sleep(0.1)
+            box = self.canvas_box(page)
+            where = "%dx%d" % (width, height)
+            if box["left"] < 0 or box["top"] < 0 or box["right"] > width + 0.5 or \
+                    box["bottom"] > height + 0.5:
+                wrong.append("%s: the canvas %r is not wholly in view" % (where, box))
+            if abs(box["width"] * 3 - box["height"] * 4) > 2:
+                wrong.append("%s: the canvas is %gx%g, not 4:3" % (where, box["width"], box["height"]))
+            if bound == "width" and abs(box["width"] - box["stageWidth"]) > 0.5:
+                wrong.append("%s: the canvas is %g wide in a stage %g wide"
+                             % (where, box["width"], box["stageWidth"]))
+            if bound == "height" and abs(box["height"] - box["stageHeight"]) > 0.5:
+                wrong.append("%s: the canvas is %g high in a stage %g high"
+                             % (where, box["height"], box["stageHeight"]))
+            if factor and (box["width"], box["height"]) != (640 * factor, 480 * factor):
+                wrong.append("%s: the canvas is %gx%g, not %d times 640x480"
+                             % (where, box["width"], box["height"], factor))
+            if box["smooth"] != (box["width"] < 640):
+                wrong.append("%s: the canvas %g wide is %s" % (
+                    where, box["width"], "smoothed" if box["smooth"] else "not smoothed"))
+            if width == 480:
+                with open(os.path.join(self.shots, "page-narrow.png"), "wb") as f:
+                    f.write(page.screenshot())
+        assert not wrong, "; ".join(wrong)
+        return page
+
+    def test_escape_in_full_screen(self):
+        """In full screen Esc is the game's key (the keyboard locked), not the
+        browser's way out: in a match it opens the menu, which pauses the
+        game, and closes it again; the button leaves full screen."""
+        page = self.started("?seed=%d" % SEED)
+        self.press(page, "Enter", "Enter", 13)  # the title menu's Two players
+        self.wait_ticks(page, 5)
+        page.click(*page.centre("fullscreen"))
+        page.wait_for("document.fullscreenElement !== null")
+        page.wait_for("grindlor.escapeLocked()", timeout=5)
+        self.press(page, "Escape", "Escape", 27)
+        page.wait_for("grindlor.keys().indexOf('down Escape') >= 0", timeout=5)
+        time.sleep(0.3)
+        held = page.evaluate("grindlor.ticks()")
+        time.sleep(0.5)
+        assert page.evaluate("document.fullscreenElement !== null"), "Esc left full screen"
+        assert page.evaluate("grindlor.ticks()") == held, "the game went on: Esc opened no menu"
+        self.press(page, "Escape", "Escape", 27)
+        page.wait_for("grindlor.ticks() > %d + 10" % held, timeout=5)
+        page.click(*page.centre("fullscreen"))
+        page.wait_for("document.fullscreenElement === null")
+        # The page hears of it a moment later (fullscreenchange).
+        try:
+            page.wait_for("!grindlor.escapeLocked()", timeout=2)
+        except cdp.CdpError:
+            raise AssertionError("Esc stayed locked out of full screen")
+        return page
+
+    def yellow_row(self, image):
+        """Where a seed-7 match's yellow tank stands and fires along, away
+        from where the red tank starts."""
+        return image.crop((0, 20, 400, 100))
+
+    def test_touch_pad_fires(self):
+        """Against the computer on a touch screen, a tap on the pad's fire
+        button is player 1's A: on the title it starts the match, in the
+        match a shell flies from the yellow tank. Each tap is a quick one,
+        the finger down and up back to back."""
+        page = self.started("?seed=%d&computer=2" % SEED, screen=(480, 800), touch=True)
+        shown = page.evaluate("[document.getElementById('pad').hidden,"
+                              " document.getElementById('notice').hidden]")
+        assert shown == [False, True], "pad hidden, notice hidden: %r" % shown
+        box = self.canvas_box(page)
+        pad_top = page.evaluate("document.getElementById('stick').getBoundingClientRect().top")
+        assert pad_top >= box["bottom"], "the pad (top %g) covers the picture (bottom %g)" % (
+            pad_top, box["bottom"])
+        fire = page.centre("fire")
+
+        def tap():
+            page.touch("touchStart", [fire])
+            page.touch("touchEnd")
+
+        title = canvas_image(page)
+        tap()
+        self.wait_ticks(page, 5)
+        match = canvas_image(page)
+        changed = changed_box(title, match)
+        assert changed is not None and changed[2] - changed[0] > 600, \
+            "a tap on fire did not start the match (changed: %r)" % (changed,)
+        # The row stands still before the shot (a tap that started the
+        # match may have fired already, if its finger stayed into the match:
+        # that shell flies out of the row first).
+        before = match
+        for _ in range(12):
+            self.wait_ticks(page, 20)
+            earlier, before = before, canvas_image(page)
+            if changed_box(self.yellow_row(earlier), self.yellow_row(before)) is None:
+                break
+        else:
+            raise AssertionError("the yellow tank's row kept changing with nobody firing")
+        tap()
+        self.wait_ticks(page, 15)
+        after = canvas_image(page)
+        with open(os.path.join(self.shots, "page-touch.png"), "wb") as f:
+            f.write(page.screenshot())
+        changed = changed_box(self.yellow_row(before), self.yellow_row(after))
+        assert changed is not None, "a tap on fire fired no shell"
+        keys = page.evaluate("grindlor.keys()")
+        assert keys == ["down KeyA", "up KeyA"] * 2, "the keys handed to the game: %r" % keys
+        return page
+
+    def test_touch_pad_keys(self):
+        """The stick's directions are player 1's driving keys, each pressed
+        once and let go when the finger lifts or moves away; the small
+        button is F1, a new match."""
+        page = self.started("?seed=%d&computer=2" % SEED, screen=(480, 800), touch=True)
+        cases = [
+            # where the finger goes (across, down the button), what goes down
+            ([(0.5, 0.1)], ["down KeyR"]),
+            ([(0.5, 0.9)], ["down KeyC"]),
+            ([(0.1, 0.5)], ["down KeyD"]),
+            ([(0.9, 0.5)], ["down KeyG"]),
+            ([(0.15, 0.15)], ["down KeyR", "down KeyD"]),
+            ([(0.85, 0.85)], ["down KeyC", "down KeyG"]),
+            ([(0.5, 0.5)], []),  # the middle: nothing
+            # a finger sliding from forward to forward and right, to right
+            ([(0.5, 0.1), (0.85, 0.15), (0.9, 0.5)],
+             ["down KeyR", "down KeyG", "up KeyR"]),
+            ([(0.5, 0.5)], ["down F1"], "newmatch"),
+        ]
+        wrong = []
+        for path, downs, *button in cases:
+            given = len(page.evaluate("grindlor.keys()"))
+            points = [page.centre(button[0] if button else "stick", fx, fy) for fx, fy in path]
+            page.touch("touchStart", points[:1])
+            for point in points[1:]:
+                page.touch("touchMove", [point])
+            time.sleep(0.05)
+            pressed = page.evaluate("grindlor.keys()")[given:]
+            page.touch("touchEnd")
+            time.sleep(0.05)
+            keys = page.evaluate("grindlor.keys()")[given:]
+            released = keys[len(pressed):]
+            held = [k for k in pressed if k.startswith("down ")]
+            for k in pressed:
+                if k.startswith("up "):
+                    held.remove("down " + k[3:])
+            if pressed != downs or sorted(released) != sorted("up " + k[5:] for k in held):
+                wrong.append("%r: pressed %r, released %r" % (path, pressed, released))
+        assert not wrong, "; ".join(wrong)
+        page.close()
+        # With the computer at the yellow tank the pad plays the red one.
+        page = self.started("?seed=%d&computer=1" % SEED, screen=(480, 800), touch=True)
+        page.touch("touchStart", [page.centre("stick", 0.5, 0.1)])
+        page.touch("touchEnd")
+        page.touch("touchStart", [page.centre("fire")])
+        page.touch("touchEnd")
+        time.sleep(0.05)
+        keys = page.evaluate("grindlor.keys()")
+        assert keys == ["down ArrowUp", "up ArrowUp", "down Enter", "up Enter"], \
+            "the red tank's pad handed the game %r" % keys
+        return page
+
+    def test_touch_two_players_need_a_keyboard(self):
+        page = self.started(screen=(480, 800), touch=True)
+        state = page.evaluate("[document.getElementById('pad').hidden,"
+                              " document.getElementById('notice').hidden,"
+                              " document.getElementById('notice').textContent,"
+                              " document.getElementById('against').getAttribute('href')]")
+        assert state[0] and not state[1], "pad hidden, notice hidden: %r" % state[:2]
+        assert "need a keyboard" in state[2], "the notice says %r" % state[2]
+        assert state[3] == "?computer=2&seed=%d" % SEED, "the notice's link is %r" % state[3]
+        # A key says there is a keyboard after all: the notice goes.
+        self.press(page, " ", "Space", 32)
+        page.wait_for("document.getElementById('notice').hidden", timeout=2)
+        return page
+
     def test_bad_addresses(self):
         bad = self.write_script("bad.txt", "0 down SPACE\n5 down NOPE\n")
         cases = [
@@ -481,6 +714,16 @@ def main():
         suite.run("the menu starts a match against the computer",
                   suite.test_menu_starts_a_match_against_the_computer)
         suite.run("bad addresses are refused by name", suite.test_bad_addresses)
+        suite.run("the page names the game, says how to play and has its icon",
+                  suite.test_page_around_the_canvas)
+        suite.run("the canvas fits the window, scaled down on a narrow one",
+                  suite.test_canvas_fits_the_window)
+        suite.run("in full screen Esc is the game's: its menu pauses", suite.test_escape_in_full_screen)
+        suite.run("a tap on the touch pad's fire button fires", suite.test_touch_pad_fires)
+        suite.run("the touch pad's stick and new match button are keys",
+                  suite.test_touch_pad_keys)
+        suite.run("two players on a touch screen need a keyboard",
+                  suite.test_touch_two_players_need_a_keyboard)
     finally:
         suite.close()
     print("web: %d passed, %d failed" % (suite.passed, suite.failed))
