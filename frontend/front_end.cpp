@@ -58,6 +58,9 @@ constexpr uint32_t PAD_NOTE_TOP = 263;
 constexpr uint32_t BANNER_SCORE_TOP = 296;
 
 constexpr size_t ADDRESS_ROOM = 64;
+// The game's frame, which the menus are laid out over.
+constexpr uint32_t FRAME_WIDTH = 640;
+constexpr uint32_t FRAME_HEIGHT = 480;
 // Backspace's virtual-key code: the game itself has no use for it.
 constexpr uint32_t KEY_BACKSPACE = 0x08;
 
@@ -471,6 +474,26 @@ std::string FrontEnd::label(int player) const {
     return "";
 }
 
+plat::OverlayText FrontEnd::menuText() const {
+    const bool onTitle = page_ == Page::title || page_ == Page::level || page_ == Page::join ||
+                         page_ == Page::demos;
+    return {menu_.text(), onTitle ? plat::OverlayPlace::at : plat::OverlayPlace::middle, 320,
+            TITLE_MENU_TOP};
+}
+
+bool FrontEnd::backendClick(uint32_t x, uint32_t y) {
+    if (ending_ || !backendMenuOpen()) return false;
+    const plat::OverlayText text = menuText();
+    const plat::OverlayBox box = plat::overlayBox(text, FRAME_WIDTH, FRAME_HEIGHT);
+    if (x < box.left || x >= box.right) return true;
+    const int item = menu_.itemAtLine(plat::overlayLineAt(text, box, y));
+    if (item < 0) return true;
+    // A click takes the item; on a setting it steps it, as Enter does.
+    menu_.choose(static_cast<size_t>(item));
+    take(menu_.key(MenuKey::accept));
+    return true;
+}
+
 plat::Overlay FrontEnd::scene() const {
     using plat::OverlayPlace;
     plat::Overlay scene;
@@ -516,11 +539,7 @@ plat::Overlay FrontEnd::scene() const {
     if (!playing) scene.add(note_, OverlayPlace::at, 320, 96);
     if (page_ != Page::none && page_ != Page::controls) {
         scene.dim = pausing_;
-        scene.add(menu_.text(), page_ == Page::title || page_ == Page::level || page_ == Page::join ||
-                                        page_ == Page::demos
-                                    ? OverlayPlace::at
-                                    : OverlayPlace::middle,
-                  320, TITLE_MENU_TOP);
+        scene.texts.push_back(menuText());
     } else if (run_ == Run::local && !active_ && menus_) {
         scene.dim = true;
         scene.add("paused", OverlayPlace::middle);

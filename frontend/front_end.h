@@ -102,6 +102,7 @@ public:
     bool look(bool wait, Backend& backend) override;
     bool backendKey(uint32_t virtualKey, bool down, bool repeat) override;
     bool backendMenuOpen() const override { return page_ != Page::none && page_ != Page::controls; }
+    bool backendClick(uint32_t x, uint32_t y) override;
     bool backendMessage(plat::UINT message, plat::WPARAM wParam) override;
     void backendPosted(plat::UINT message, plat::WPARAM wParam) override;
     bool backendLosesSurfaces() override { return inner_ == nullptr || inner_->backendLosesSurfaces(); }
@@ -132,6 +133,8 @@ private:
     void watchGame(uint32_t now);
     std::string label(int player) const;
     void hold(Backend& backend);
+    // The menu's panel as the scene draws it.
+    plat::OverlayText menuText() const;
     // The controls screen was left: the menu it was opened from again.
     void backFromControls();
 

@@ -54,6 +54,25 @@ void Menu::type(char letter) {
     if (item.field && item.text.size() < item.room && letter > ' ' && letter < 127) item.text += letter;
 }
 
+namespace {
+
+// The first item shown of `count`, with `chosen` among those shown.
+size_t firstShown(size_t count, size_t chosen) {
+    if (count <= Menu::SHOWN) return 0;
+    return std::min(chosen > Menu::SHOWN / 2 ? chosen - Menu::SHOWN / 2 : 0, count - Menu::SHOWN);
+}
+
+}  // namespace
+
+int Menu::itemAtLine(int line) const {
+    // The title and an empty line first, then "..." when the list is scrolled.
+    const size_t first = firstShown(items_.size(), chosen_);
+    const int top = 2 + (first > 0 ? 1 : 0);
+    const size_t shown = std::min(items_.size() - first, SHOWN);
+    if (line < top || static_cast<size_t>(line - top) >= shown) return -1;
+    return static_cast<int>(first) + line - top;
+}
+
 std::string Menu::text() const {
     std::vector<std::string> lines;
     for (const MenuItem& item : items_) {
@@ -66,8 +85,7 @@ std::string Menu::text() const {
     size_t widest = 0;
     for (const std::string& line : lines) widest = std::max(widest, line.size());
     // The window of items shown, the chosen one in it.
-    size_t first = 0;
-    if (lines.size() > SHOWN) first = std::min(chosen_ > SHOWN / 2 ? chosen_ - SHOWN / 2 : 0, lines.size() - SHOWN);
+    const size_t first = firstShown(lines.size(), chosen_);
     const size_t last = std::min(lines.size(), first + SHOWN);
     std::string text = title_ + "\n\n";
     text += first > 0 ? "  ...\n" : "";

@@ -42,6 +42,9 @@ public:
     void type(char letter);
     // The panel's text, lit as the overlay draws it.
     std::string text() const;
+    // The item shown on line `line` of text() (from 0), or -1 for a line
+    // that shows none.
+    int itemAtLine(int line) const;
 
     bool empty() const { return items_.empty(); }
     const std::string& title() const { return title_; }

@@ -254,6 +254,20 @@ void Presenter::paintOverlayInto(uint32_t* frameOrigin, int32_t pitch, uint32_t 
             paintOverlayText(overlay_.texts[i], overlayBoxes_[i], frameOrigin, pitch, scale, colours);
 }
 
+bool Presenter::frameAt(int x, int y, uint32_t& frameX, uint32_t& frameY) const {
+    if (window_ == nullptr) return false;
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window_, &width, &height);
+    const Placement place = placePicture(frameWidth_, frameHeight_, width, height, scaling_);
+    if (place.width <= 0 || place.height <= 0 || x < place.left || y < place.top ||
+        x >= place.left + place.width || y >= place.top + place.height)
+        return false;
+    frameX = static_cast<uint32_t>(static_cast<int64_t>(x - place.left) * frameWidth_ / place.width);
+    frameY = static_cast<uint32_t>(static_cast<int64_t>(y - place.top) * frameHeight_ / place.height);
+    return true;
+}
+
 void Presenter::windowChanged() {
     windowStale_ = true;
     draw(nullptr, 0);

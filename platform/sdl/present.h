@@ -104,6 +104,10 @@ public:
     // The renderer says its textures were lost: filled again, whole.
     void rendererReset();
 
+    // The frame pixel under window point (x, y), as the picture is placed
+    // in the window; false outside the picture.
+    bool frameAt(int x, int y, uint32_t& frameX, uint32_t& frameY) const;
+
     // For tests: what is drawn into, when there is a renderer.
     SDL_Renderer* renderer() const { return renderer_; }
     SDL_Texture* texture() const { return texture_; }

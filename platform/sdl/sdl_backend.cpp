@@ -137,6 +137,7 @@ void SdlBackend::pollEvents(bool wait) {
         checkDisplayLost();
         return;
     }
+    showPointer();
     presenter_.setOverlay(overlay());
     presenter_.flush();
     if (checkDisplayLost() || !videoStarted_) return;  // no window, so nothing can ever arrive
@@ -392,8 +393,17 @@ void SdlBackend::pumpEvents(uint32_t milliseconds) {
     checkDisplayLost();
 }
 
+void SdlBackend::showPointer() {
+    // The game hides the pointer; over a menu it is there to click with.
+    const bool wanted = driver() != nullptr && driver()->backendMenuOpen() && !screenOpen();
+    if (wanted == pointerShown_ || sdlWindow_ == nullptr) return;
+    pointerShown_ = wanted;
+    SDL_ShowCursor(wanted ? SDL_ENABLE : SDL_DISABLE);
+}
+
 void SdlBackend::show() {
     if (abandoned_) return;
+    showPointer();
     presenter_.setOverlay(overlay());
     presenter_.flush();
 }
@@ -415,7 +425,7 @@ void SdlBackend::handleEvent(const SDL_Event& event) {
         handleKey(event.key);
         break;
     case SDL_MOUSEBUTTONDOWN:
-        handleMouseButton();
+        handleMouseButton(event.button);
         break;
     case SDL_RENDER_TARGETS_RESET:
     case SDL_RENDER_DEVICE_RESET:
@@ -531,7 +541,13 @@ void SdlBackend::handleWindowEvent(const SDL_WindowEvent& event) {
     }
 }
 
-void SdlBackend::handleMouseButton() {
+void SdlBackend::handleMouseButton(const SDL_MouseButtonEvent& event) {
+    // A menu's item clicked.
+    uint32_t x = 0;
+    uint32_t y = 0;
+    if (active_ && event.button == SDL_BUTTON_LEFT && driver() != nullptr && !screenOpen() &&
+        presenter_.frameAt(event.x, event.y, x, y) && driver()->backendClick(x, y))
+        return;
     // A click on the window while another has the keyboard takes it back.
     // A window manager would do that itself; without one (it went away, or
     // there never was one) the focus stays wherever it fell, often the root

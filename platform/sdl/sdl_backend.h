@@ -106,7 +106,9 @@ private:
     void post(uint32_t message, uintptr_t wParam, intptr_t lParam);
     // The backend's events of a driver's pump(), while it holds the game.
     void pumpEvents(uint32_t milliseconds);
-    void handleMouseButton();
+    void handleMouseButton(const SDL_MouseButtonEvent& event);
+    // Shows the pointer while the driver's menu is up, hides it otherwise.
+    void showPointer();
     void toggleFullscreen();
     int windowScale();
     // Whether the window or the display went away (found out after a call
@@ -126,6 +128,7 @@ private:
     int windowScale_ = 0;  // scale of the windowed mode; 0 picks the largest that fits
     bool scaleReduced_ = false;  // said once that the asked scale does not fit
     bool active_ = false;  // the window has the focus
+    bool pointerShown_ = false;
     bool abandoned_ = false;  // the window or display went away from outside
 
     // Keys whose press went out as a system key, or not at all (Alt+Enter),

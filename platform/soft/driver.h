@@ -48,6 +48,9 @@ public:
     // Whether a menu of the driver's is up: then the pads' d-pad and their
     // a and b buttons are its too, as the arrows, Enter and Esc.
     virtual bool backendMenuOpen() const { return false; }
+    // A click of the mouse at frame pixel (x, y) (a menu's item); true when
+    // the driver took it.
+    virtual bool backendClick(uint32_t /*x*/, uint32_t /*y*/) { return false; }
     // A message the backend is about to post; false keeps it from the game.
     virtual bool backendMessage(UINT /*message*/, WPARAM /*wParam*/) { return true; }
     // A message the backend posted.

@@ -289,6 +289,16 @@ OverlayBox overlayBox(const OverlayText& text, uint32_t frameWidth, uint32_t fra
     return {box.left * size, box.top * size, box.right * size, box.bottom * size};
 }
 
+int overlayLineAt(const OverlayText& text, const OverlayBox& box, uint32_t y) {
+    if (box.empty() || text.place == OverlayPlace::cap || y < box.top || y >= box.bottom) return -1;
+    const uint32_t size = std::max<uint32_t>(text.size, 1);
+    const uint32_t first = box.top + (1 + TOP_PADDING) * size;
+    if (y < first) return -1;
+    const uint32_t line = (y - first) / (LINE_ADVANCE * size);
+    uint32_t widest = 0;
+    return line < linesOf(text.text, widest).size() ? static_cast<int>(line) : -1;
+}
+
 void paintOverlayText(const OverlayText& text, const OverlayBox& box, uint32_t* frameOrigin,
                       int32_t pitch, uint32_t scale, const OverlayColours& colours) {
     if (box.empty()) return;

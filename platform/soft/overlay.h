@@ -96,6 +96,9 @@ struct Overlay {
 
 // The box of one text over a width x height frame, kept inside the frame.
 OverlayBox overlayBox(const OverlayText& text, uint32_t frameWidth, uint32_t frameHeight);
+// The line of `text` (from 0) drawn at frame row `y` of its box, or -1
+// where no line is (its border, or outside the box).
+int overlayLineAt(const OverlayText& text, const OverlayBox& box, uint32_t y);
 // Paints one text into its box (from overlayBox above), as paintOverlay.
 void paintOverlayText(const OverlayText& text, const OverlayBox& box, uint32_t* frameOrigin,
                       int32_t pitch, uint32_t scale, const OverlayColours& colours);

@@ -31,6 +31,8 @@ INK = (255, 226, 140)
 # Where the title menu lies in the frame, and the red tank's name.
 MENU_BOX = (200, 270, 440, 470)
 RED_NAME_BOX = (340, 0, 470, 30)
+# The title menu's top, and its lines' height.
+MENU_TOP = 286
 SLOT_SECONDS = 0.015
 PAUSE_SECONDS = 3.0
 
@@ -132,8 +134,10 @@ def rebound_run(args, work):
         geometry = rg.frame_geometry(display, window)
         time.sleep(0.5)
         before = rg.frame_of(display.grab(), geometry)[0].crop(cap)
-        for key in ("Down",) * 5 + ("Return",):  # Controls
-            rg.press(display, key, hold=0.05)
+        # Controls, clicked: the menu's seventh line, its sixth item.
+        (left, top), scale = geometry[1], geometry[2]
+        display.xdotool("mousemove", str(left + 320 * scale), str(top + (MENU_TOP + 3 + 7 * 13 + 6) * scale))
+        display.xdotool("click", "1")
         time.sleep(0.5)
         rg.press(display, "space", hold=0.05)  # player 1's forward, the first row
         rg.press(display, "w", hold=0.05)

@@ -277,6 +277,16 @@ TEST(Menu, ALongListScrollsWithTheChosenItem) {
     EXPECT_NE(text.find("item 20"), std::string::npos);
     EXPECT_EQ(text.find("item 2 "), std::string::npos);
     EXPECT_NE(text.find("..."), std::string::npos);
+    // A click's line to its item: the title, an empty line, "..." first.
+    EXPECT_EQ(menu.itemAtLine(0), -1);
+    EXPECT_EQ(menu.itemAtLine(2), -1);
+    EXPECT_EQ(menu.itemAtLine(3), 15);
+    EXPECT_EQ(menu.itemAtLine(3 + 9), 24);
+    EXPECT_EQ(menu.itemAtLine(3 + 10), -1);
+    Menu few("few", {items[0], items[1]});
+    EXPECT_EQ(few.itemAtLine(2), 0);
+    EXPECT_EQ(few.itemAtLine(3), 1);
+    EXPECT_EQ(few.itemAtLine(4), -1);
 }
 
 }  // namespace
