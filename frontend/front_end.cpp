@@ -513,6 +513,10 @@ plat::Overlay FrontEnd::scene() const {
                 scene.add("or the pad: " + desktop::printable(pad, 24), OverlayPlace::at,
                           TITLE_NAME_CENTRE[player - 1], PAD_NOTE_TOP);
         }
+        // Online, before the first match: which tank is this machine's.
+        if (localPlayer_ != 0)
+            scene.add(localPlayer_ == 1 ? "you play the yellow tank" : "you play the red tank",
+                      OverlayPlace::at, 320, TITLE_MENU_TOP);
         scene.add(line, OverlayPlace::foot);
     } else {
         for (int player = 1; player <= 2; ++player)
