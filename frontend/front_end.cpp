@@ -309,6 +309,7 @@ void FrontEnd::take(int id) {
             const int you = menu_.item(COLOUR).choice == 0 ? 1 : 2;
             computers_ = {{3 - you, level}};
             computer::startComputers(computers_, seed_);
+            if (hooks_.againstComputer) hooks_.againstComputer(you);
             startPlaying();
             break;
         }

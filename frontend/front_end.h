@@ -64,6 +64,9 @@ struct FrontEndHooks {
     std::function<std::string(int player, int action)> reboundKey;
     // The pad a player (0 or 1) has, by its name; empty for none.
     std::function<std::string(int player)> padOf;
+    // A match against the computer was chosen in the menu: `you` (1 or 2)
+    // is the player at the keys (the web page's touch pad plays that tank).
+    std::function<void(int you)> againstComputer;
     // The watch was started from the menu: its menu can go back there.
     bool backToMenu = false;
 };
