@@ -718,8 +718,14 @@ def controls_run(args, display, art, work):
     press(display, "Return", hold=0.05)
     wait_for("the screen gone after Enter", lambda: not panel_shown(), 10)
     if art.title is not None:
-        check(region_matches(frame_of(display.grab(), geometry)[0], art.title, (44, 141, 609, 261)),
-              "after the controls screen comes the title, as it always was")
+        # The key help as the artwork has it, but for the cap of the key
+        # rebound, which now shows W.
+        title = frame_of(display.grab(), geometry)[0]
+        cap = (44, 178, 55, 189)
+        check(not region_matches(title, art.title, cap), "player 1's forward cap shows its new key")
+        title.paste(art.title.crop(cap), cap[:2])
+        check(region_matches(title, art.title, (44, 141, 609, 261)),
+              "after the controls screen comes the title, as it always was but for that cap")
     text = open(settings).read() if os.path.exists(settings) else ""
     check("\nforward = W\n" in text, "Enter saved player 1's forward as W in the settings file")
     display.xdotool("key", "Escape")
