@@ -26,6 +26,9 @@ enum Item {
     NEW_MATCH,
     RESTART,
     VOLUME,
+    SCALING,
+    FULLSCREEN,
+    SETTINGS,
     EASY,
     NORMAL,
     HARD,
@@ -150,6 +153,7 @@ void FrontEnd::open(Page page) {
                 if (hooks_.listDemos) items.push_back(item("Watch a demo", WATCH));
             }
             if (hooks_.openControls) items.push_back(item("Controls", CONTROLS));
+            if (hasSettings()) items.push_back(item("Settings", SETTINGS));
             items.push_back(item("Quit", QUIT));
             help = "Up Down choose   Enter takes";
             break;
@@ -199,15 +203,34 @@ void FrontEnd::open(Page page) {
             items.push_back(item("Resume", RESUME));
             items.push_back(item("New match", NEW_MATCH));
             if (hooks_.openControls) items.push_back(item("Controls", CONTROLS));
+            if (hasSettings()) items.push_back(item("Settings", SETTINGS));
+            items.push_back(item("Quit", QUIT));
+            help = "Esc resumes";
+            break;
+        case Page::settings: {
+            title = "Settings of this machine";
             if (hooks_.setVolume) {
                 MenuItem volume = item("Volume", VOLUME);
                 for (int v = 0; v <= 100; v += 10) volume.choices.push_back(std::to_string(v) + "%");
                 volume.choice = static_cast<size_t>(std::clamp(hooks_.volume, 0, 100) / 10);
                 items.push_back(volume);
             }
-            items.push_back(item("Quit", QUIT));
-            help = "Esc resumes";
+            if (hooks_.setScaling) {
+                MenuItem scaling = item("Picture", SCALING);
+                scaling.choices = {"whole factors where they fit", "whole factors", "as large as fits"};
+                scaling.choice = static_cast<size_t>(std::clamp(hooks_.scaling, 0, 2));
+                items.push_back(scaling);
+            }
+            if (hooks_.setFullscreen) {
+                MenuItem fullscreen = item("Full screen", FULLSCREEN);
+                fullscreen.choices = {"yes", "no, a window"};
+                fullscreen.choice = hooks_.fullscreen ? 0 : 1;
+                items.push_back(fullscreen);
+            }
+            items.push_back(item("Back", BACK_ITEM));
+            help = "Left Right change   Esc goes back";
             break;
+        }
         case Page::online:
             title = "online: the game goes on while this is open";
             items.push_back(item("Resume", RESUME));
@@ -269,6 +292,13 @@ void FrontEnd::back() {
         case Page::level:
         case Page::join:
         case Page::demos: open(Page::title); break;
+        case Page::settings: {
+            open(beforeSettings_);
+            // The Settings item chosen again.
+            for (size_t i = 0; i < menu_.items().size(); ++i)
+                if (menu_.items()[i].id == SETTINGS) menu_.choose(i);
+            break;
+        }
         case Page::pause:
         case Page::online: close(); break;
         case Page::watching:
@@ -331,6 +361,10 @@ void FrontEnd::take(int id) {
             break;
         }
         case WATCH: open(Page::demos); break;
+        case SETTINGS:
+            beforeSettings_ = page_;
+            open(Page::settings);
+            break;
         case CONTROLS:
             beforeControls_ = page_;
             chosenBeforeControls_ = menu_.chosen();
@@ -384,7 +418,9 @@ bool FrontEnd::backendKey(uint32_t virtualKey, bool down, bool repeat) {
     if (!down) return true;
     MenuKey key;
     if (menuKey(virtualKey, key)) {
-        take(menu_.key(key));
+        const int taken = menu_.key(key);
+        if (page_ == Page::settings) applySettings();
+        take(taken);
     } else if (const char letter = typed(virtualKey); letter != 0) {
         menu_.type(letter);
     }
@@ -399,6 +435,26 @@ bool FrontEnd::backendMessage(plat::UINT message, plat::WPARAM wParam) {
 void FrontEnd::backendPosted(plat::UINT message, plat::WPARAM wParam) {
     boundary_.posted();
     if (inner_ != nullptr) inner_->backendPosted(message, wParam);
+}
+
+bool FrontEnd::hasSettings() const {
+    return hooks_.setVolume || hooks_.setScaling || hooks_.setFullscreen;
+}
+
+void FrontEnd::applySettings() {
+    for (const MenuItem& item : menu_.items()) {
+        const int choice = static_cast<int>(item.choice);
+        if (item.id == VOLUME && choice * 10 != hooks_.volume) {
+            hooks_.volume = choice * 10;
+            hooks_.setVolume(hooks_.volume);
+        } else if (item.id == SCALING && choice != hooks_.scaling) {
+            hooks_.scaling = choice;
+            hooks_.setScaling(choice);
+        } else if (item.id == FULLSCREEN && (choice == 0) != hooks_.fullscreen) {
+            hooks_.fullscreen = choice == 0;
+            hooks_.setFullscreen(hooks_.fullscreen);
+        }
+    }
 }
 
 void FrontEnd::backFromControls() {
@@ -477,7 +533,7 @@ std::string FrontEnd::label(int player) const {
 
 plat::OverlayText FrontEnd::menuText() const {
     const bool onTitle = page_ == Page::title || page_ == Page::level || page_ == Page::join ||
-                         page_ == Page::demos;
+                         page_ == Page::demos || (page_ == Page::settings && !pausing_);
     return {menu_.text(), onTitle ? plat::OverlayPlace::at : plat::OverlayPlace::middle, 320,
             TITLE_MENU_TOP};
 }
@@ -491,7 +547,9 @@ bool FrontEnd::backendClick(uint32_t x, uint32_t y) {
     if (item < 0) return true;
     // A click takes the item; on a setting it steps it, as Enter does.
     menu_.choose(static_cast<size_t>(item));
-    take(menu_.key(MenuKey::accept));
+    const int taken = menu_.key(MenuKey::accept);
+    if (page_ == Page::settings) applySettings();
+    take(taken);
     return true;
 }
 

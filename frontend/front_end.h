@@ -48,9 +48,16 @@ struct FrontEndHooks {
     // (the game is handed its Esc); null where it cannot be (then the
     // items that need it are left out).
     std::function<void(std::vector<std::string>)> relaunch;
-    // This machine's volume, 0 to 100; null for no setting.
+    // This machine's settings, each applied at once and kept (null for
+    // none): the volume, 0 to 100; the picture's scaling (0 whole factors
+    // where it fits twice, else fit; 1 whole factors; 2 the largest that
+    // fits); full screen or a window.
     std::function<void(int)> setVolume;
     int volume = 100;
+    std::function<void(int)> setScaling;
+    int scaling = 0;
+    std::function<void(bool)> setFullscreen;
+    bool fullscreen = true;
     // Watching a demo: its pause, its start again, its end, and whether
     // it has played to its end.
     std::function<bool()> playbackPaused;
@@ -121,7 +128,7 @@ public:
     plat::Overlay scene() const override;
 
 private:
-    enum class Page { none, title, level, join, demos, pause, online, watching, controls };
+    enum class Page { none, title, level, join, demos, pause, online, watching, controls, settings };
 
     void open(Page page);
     void close();
@@ -138,6 +145,9 @@ private:
     void hold(Backend& backend);
     // The menu's panel as the scene draws it.
     plat::OverlayText menuText() const;
+    bool hasSettings() const;
+    // A setting's choice changed: applied and kept.
+    void applySettings();
     // The controls screen was left: the menu it was opened from again.
     void backFromControls();
 
@@ -147,6 +157,7 @@ private:
     Menu menu_;
     Page page_ = Page::none;
     Page beforeControls_ = Page::none;
+    Page beforeSettings_ = Page::none;
     size_t chosenBeforeControls_ = 0;
     bool titleMenu_ = false;
     bool menus_ = true;

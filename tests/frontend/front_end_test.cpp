@@ -229,6 +229,27 @@ TEST_F(FrontEndTest, SwitchesOfTheGameShowANoteForAWhile) {
     EXPECT_FALSE(noted("stereo swapped"));
 }
 
+TEST_F(FrontEndTest, SettingsApplyAtOnceAsTheyChange) {
+    std::vector<std::string> applied;
+    frontend::FrontEndHooks hooks;
+    hooks.setVolume = [&](int v) { applied.push_back("volume " + std::to_string(v)); };
+    hooks.setScaling = [&](int v) { applied.push_back("scaling " + std::to_string(v)); };
+    hooks.setFullscreen = [&](bool v) { applied.push_back(v ? "full screen" : "window"); };
+    hooks.volume = 70;
+    FrontEnd front(&behind, FrontEnd::Run::local, hooks);
+    front.showTitleMenu();
+    // Two players, Against the computer, Settings, Quit.
+    for (uint32_t k : std::vector<uint32_t>{VK_DOWN, VK_DOWN, VK_RETURN, VK_LEFT, VK_DOWN, VK_RIGHT, VK_RIGHT,
+                                            VK_DOWN, VK_RETURN, VK_RETURN})
+        key(front, k);
+    EXPECT_EQ(applied, (std::vector<std::string>{"volume 60", "scaling 1", "scaling 2", "window", "full screen"}));
+    EXPECT_NE(front.menu().text().find("as large as fits"), std::string::npos);
+    key(front, VK_ESCAPE);
+    EXPECT_EQ(front.menu().title(), "GRINDLOR");
+    EXPECT_EQ(front.menu().items()[front.menu().chosen()].label, "Settings");
+    EXPECT_TRUE(behind.keys.empty());
+}
+
 TEST(Menu, KeysChooseChangeAndTake) {
     frontend::MenuItem colour;
     colour.label = "You play";
