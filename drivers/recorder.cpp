@@ -85,6 +85,12 @@ bool Recorder::finish(const std::string& closing) {
     return false;
 }
 
+void Recorder::discard() {
+    if (!recording_) return;
+    recording_ = false;
+    writer_.abandon();
+}
+
 void Recorder::fail() {
     message_ = writer_.message();
     writer_.abandon();

@@ -51,6 +51,9 @@ public:
     // the window never had the focus), and `closing` as its last line's
     // comment when given. False with message() when it could not be finished.
     bool finish(const std::string& closing = {});
+    // The game has ended and its demo is not wanted (a title left for
+    // another run of the program): nothing of it is kept.
+    void discard();
     // The slot under way.
     uint64_t slot() const { return slot_; }
 

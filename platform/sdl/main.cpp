@@ -331,6 +331,9 @@ int main(int argc, char** argv) {
     backend->shutdown();
     if (online != nullptr && !online->demoFailure().empty())
         say("the demo of this session could not be written: " + online->demoFailure());
+    // A title left for another run (Host, Join, Watch from its menu) played
+    // nothing: it is not kept, so it takes no real run's place.
+    if (relaunchAsked) recorder->discard();
     if (recorder->recording() && !recorder->finish(front->result()))
         say("the demo of this run could not be finished: " + recorder->message());
     // A window or display that went away from outside is not taken down

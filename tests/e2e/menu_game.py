@@ -160,6 +160,57 @@ def rebound_run(args, work):
     print("ok: forward rebound to W shows as W on the title")
 
 
+def relaunched_run(args, work):
+    """Watch a demo from the menu: the program starts again on that demo (a
+    window anew), its Esc menu goes back to the menu, where Quit ends it;
+    the titles left on the way leave no demo behind."""
+    folder = os.path.join(work, ".local", "state", "grindlor", "demos")
+    os.makedirs(folder)
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "demos",
+                          "match_player1_wins.demo")
+    shutil.copy(source, os.path.join(folder, "2026-01-02_10-00-00.000.demo"))
+    display = Display(work, window_manager=False)
+    try:
+        env = dict(display.env, SDL_AUDIODRIVER="dummy", HOME=work, GRINDLOR_WINDOWED="1")
+        game = Game(args.game, env, work, "relaunched", menus=True)
+        first = find_window(display, game)
+        time.sleep(0.5)
+        for key in ("Down",) * 4 + ("Return",):  # Watch a demo
+            rg.press(display, key, hold=0.05)
+        time.sleep(0.3)
+        geometry = rg.frame_geometry(display, first)
+        listed = rg.frame_of(display.grab(), geometry)[0]
+        listed.save(os.path.join(args.out, "demo-list.png"))
+        rg.press(display, "Return", hold=0.05)  # the newest, the only one
+
+        # The window made anew may have the old one's number: the picture tells.
+        def showing(what, box):
+            def probe():
+                window = find_window(display, game)
+                frame = rg.frame_of(display.grab(), rg.frame_geometry(display, window))[0]
+                return frame if rg.colour_pixels(frame, {RIM}, box)[0] > 150 else None
+            return rg.wait_for(what, probe, 20)
+
+        showing("the watch's line in the status strip", (160, 0, 480, 24))
+        rg.press(display, "Escape", hold=0.05)
+        time.sleep(0.3)
+        rg.press(display, "Down", hold=0.05)  # Restart
+        rg.press(display, "Down", hold=0.05)  # Back to the menu
+        rg.press(display, "Return", hold=0.05)
+        time.sleep(1)
+        showing("the title's menu again", MENU_BOX).save(os.path.join(args.out, "menu-again.png"))
+        rg.press(display, "Up", hold=0.05)  # Quit
+        rg.press(display, "Return", hold=0.05)
+        check(game.wait(10) == 0, f"Quit ends it with exit 0 ({game.errors()})")
+    finally:
+        display.close()
+    left = sorted(os.listdir(folder))
+    check(len(left) == 2 and "2026-01-02_10-00-00.000.demo" in left,
+          f"only the demo watched and the last title's run are in the folder ({left})")
+    print("ok: a demo chosen in the menu is watched in a new start of the program, whose menu "
+          "goes back to the title's")
+
+
 def watched_run(args, work):
     demo = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "demos",
                         "match_player1_wins.demo")
@@ -208,6 +259,7 @@ def main():
             played_run(args, os.path.join(work, "played"))
             watched_run(args, os.path.join(work, "watched"))
             rebound_run(args, os.path.join(work, "rebound"))
+            relaunched_run(args, os.path.join(work, "relaunched"))
         except Failure as failure:
             print(f"FAILED: {failure}")
             return 1
