@@ -5,8 +5,11 @@
 #include <ifaddrs.h>
 #include <netinet/in.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "script/demo.h"
 #include "script/script.h"
@@ -64,6 +67,13 @@ bool sameGame(const Packet& p) {
            p.build == script::buildVersion();
 }
 
+// What differs first in a build that does not play the same game.
+RefuseReason otherGame(const Packet& p) {
+    if (p.protocol != PROTOCOL_VERSION) return RefuseReason::OtherProtocol;
+    if (p.rules != rulesHash()) return RefuseReason::OtherRules;
+    return RefuseReason::OtherBuild;
+}
+
 }  // namespace
 
 std::vector<std::string> machineAddresses() {
@@ -79,6 +89,35 @@ std::vector<std::string> machineAddresses() {
     }
     freeifaddrs(list);
     return out;
+}
+
+std::string joinWords(const JoinProblem& problem) {
+    const std::string where = script::printable(problem.where);
+    const std::string theirs = script::printable(problem.hostBuild);
+    const std::string ours = script::buildVersion();
+    switch (problem.failure) {
+        case JoinFailure::None: return {};
+        case JoinFailure::NoNetwork: return "the network cannot be used on this machine";
+        case JoinFailure::NoSuchHost: {
+            const size_t colon = where.rfind(':');
+            return "no such host: '" + where.substr(0, colon) + "' is not a known address";
+        }
+        case JoinFailure::NobodyAnswers:
+            return "nobody answers at " + where + ": is the other player hosting a game?";
+        case JoinFailure::NotAHost: return where + " answers, but not as a Grindlor host";
+        case JoinFailure::Closed: return where + " closed the connection";
+        case JoinFailure::OtherProtocol:
+            return "another version: the host at " + where + " speaks another online protocol (it runs " +
+                   theirs + ", this is " + ours + ")";
+        case JoinFailure::OtherRules:
+            return "another version: the host at " + where + " plays other rules (it runs " + theirs +
+                   ", this is " + ours + ")";
+        case JoinFailure::OtherBuild:
+            return "another version: the host at " + where + " runs " + theirs + ", this is " + ours;
+        case JoinFailure::GameInProgress:
+            return "a game is in progress at " + where + ": the host already has a player";
+    }
+    return {};
 }
 
 bool parseAddress(const std::string& text, std::string& host, uint16_t& port, std::string& why) {
@@ -160,7 +199,7 @@ bool EnetLink::waitForPlayer(uint32_t milliseconds, uint32_t seed, uint8_t delay
                 if (!sameGame(p)) {
                     said("refused a player who runs " + script::printable(p.build) +
                          ": this is " + script::buildVersion());
-                    refuse(event.peer, RefuseReason::OtherBuild);
+                    refuse(event.peer, otherGame(p));
                     break;
                 }
                 player_ = event.peer;
@@ -178,49 +217,135 @@ bool EnetLink::waitForPlayer(uint32_t milliseconds, uint32_t seed, uint8_t delay
     }
 }
 
-bool EnetLink::join(const std::string& hostName, uint16_t port, uint8_t delay, uint32_t milliseconds) {
-    if (!enetStarted()) {
-        why_ = "the network cannot be started";
-        return false;
-    }
-    host_ = enet_host_create(nullptr, 1, CHANNELS, 0, 0);
-    if (!host_) {
-        why_ = "cannot open a network socket";
-        return false;
-    }
+// The host's name looked up away from the caller's thread: a name server
+// that does not answer must not hold a window still. The thread keeps its
+// share, so a join given up before the answer leaves it nothing to write to.
+struct Resolution {
+    std::string name;
     ENetAddress address{};
-    if (enet_address_set_host(&address, hostName.c_str()) != 0) {
-        why_ = "no such host '" + script::printable(hostName) + "'";
+    bool found = false;
+    std::atomic<bool> done{false};
+};
+
+bool EnetLink::join(const std::string& hostName, uint16_t port, uint8_t delay, uint32_t milliseconds) {
+    if (!startJoin(hostName, port, delay, milliseconds)) return false;
+    for (;;) {
+        switch (stepJoin(100)) {
+            case JoinStep::Joining: break;
+            case JoinStep::Joined: return true;
+            case JoinStep::Failed: return false;
+        }
+    }
+}
+
+bool EnetLink::startJoin(const std::string& hostName, uint16_t port, uint8_t delay,
+                         uint32_t milliseconds) {
+    if (host_) enet_host_destroy(host_);
+    host_ = nullptr;
+    player_ = nullptr;
+    joining_ = nullptr;
+    connected_ = false;
+    closed_ = false;
+    shook_ = false;
+    why_.clear();
+    problem_ = JoinProblem{};
+    problem_.where = hostName + ":" + std::to_string(port);
+    joinPort_ = port;
+    joinDelay_ = delay;
+    joinMilliseconds_ = milliseconds;
+    if (!enetStarted() || !(host_ = enet_host_create(nullptr, 1, CHANNELS, 0, 0))) {
+        fail(JoinFailure::NoNetwork);
         return false;
     }
-    address.port = port;
-    ENetPeer* peer = enet_host_connect(host_, &address, CHANNELS, 0);
-    if (!peer) {
-        why_ = "cannot connect";
+    resolution_ = std::make_shared<Resolution>();
+    resolution_->name = hostName;
+    // An address in figures needs nobody to look it up.
+    if (enet_address_set_host_ip(&resolution_->address, hostName.c_str()) == 0) {
+        resolution_->found = true;
+        resolution_->done = true;
+        return connect();
+    }
+    std::thread([r = resolution_] {
+        r->found = enet_address_set_host(&r->address, r->name.c_str()) == 0;
+        r->done = true;
+    }).detach();
+    return true;
+}
+
+bool EnetLink::connect() {
+    const std::shared_ptr<Resolution> r = std::move(resolution_);
+    if (!r->found) {
+        fail(JoinFailure::NoSuchHost);
         return false;
     }
-    enet_peer_timeout(peer, 32, LOST_AFTER_MS, LOST_AFTER_MS + 1000);
+    ENetAddress address = r->address;
+    address.port = joinPort_;
+    joining_ = enet_host_connect(host_, &address, CHANNELS, 0);
+    if (!joining_) {
+        fail(JoinFailure::NoNetwork);
+        return false;
+    }
+    // Until the host answers, ENet gives up when the join's own time is up;
+    // from then on, as in play.
+    enet_peer_timeout(joining_, 32, joinMilliseconds_, joinMilliseconds_);
+    // A last word should ENet's own give-up never come.
+    joinUntil_ = nowMs() + joinMilliseconds_ + 1000;
+    return true;
+}
+
+JoinStep EnetLink::fail(JoinFailure failure, const std::string& hostBuild) {
+    problem_.failure = failure;
+    problem_.hostBuild = hostBuild;
+    why_ = joinWords(problem_);
+    if (joining_) {
+        if (failure == JoinFailure::NobodyAnswers) enet_peer_reset(joining_);
+        else {
+            enet_peer_disconnect(joining_, 0);
+            enet_host_flush(host_);
+        }
+    }
+    joining_ = nullptr;
+    return JoinStep::Failed;
+}
+
+JoinStep EnetLink::stepJoin(uint32_t milliseconds) {
+    if (connected()) return JoinStep::Joined;
+    if (problem_.failure != JoinFailure::None) return JoinStep::Failed;
+    if (resolution_) {
+        const uint64_t until = nowMs() + milliseconds;
+        while (!resolution_->done && nowMs() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!resolution_->done) return JoinStep::Joining;
+        if (!connect()) return JoinStep::Failed;
+        const uint64_t now = nowMs();
+        milliseconds = now < until ? static_cast<uint32_t>(until - now) : 0;
+    }
+    return joinEvents(milliseconds);
+}
+
+JoinStep EnetLink::joinEvents(uint32_t milliseconds) {
     const uint64_t until = nowMs() + milliseconds;
-    const std::string where = script::printable(hostName) + ":" + std::to_string(port);
     ENetEvent event;
-    bool shook = false;
     for (;;) {
         const uint64_t now = nowMs();
-        if (now >= until) {
-            why_ = shook ? where + " does not answer as a Grindlor host"
-                         : "no Grindlor host answers at " + where;
-            enet_peer_reset(peer);
-            return false;
+        if (now >= joinUntil_) return fail(shook_ ? JoinFailure::NotAHost : JoinFailure::NobodyAnswers);
+        const uint32_t left = static_cast<uint32_t>(std::min(until, joinUntil_) - std::min(now, until));
+        const int got = enet_host_service(host_, &event, left);
+        if (got < 0) return fail(JoinFailure::NoNetwork);
+        if (got == 0) {
+            if (nowMs() >= until) return JoinStep::Joining;
+            continue;
         }
-        if (enet_host_service(host_, &event, static_cast<uint32_t>(until - now)) <= 0) continue;
         if (event.type == ENET_EVENT_TYPE_CONNECT) {
-            shook = true;
-            keepEveryPacket(peer);
-            sendTo(peer, encodePacket(handshake(Kind::Hello, delay, 0)), true);
+            shook_ = true;
+            enet_peer_timeout(joining_, 32, LOST_AFTER_MS, LOST_AFTER_MS + 1000);
+            keepEveryPacket(joining_);
+            sendTo(joining_, encodePacket(handshake(Kind::Hello, joinDelay_, 0)), true);
             enet_host_flush(host_);
         } else if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
-            if (why_.empty()) why_ = where + " closed the connection";
-            return false;
+            // Given up by ENet before any answer: nobody is there.
+            joining_ = nullptr;  // gone already
+            return fail(shook_ ? JoinFailure::Closed : JoinFailure::NobodyAnswers);
         } else if (event.type == ENET_EVENT_TYPE_RECEIVE) {
             Packet p;
             std::string why;
@@ -228,25 +353,24 @@ bool EnetLink::join(const std::string& hostName, uint16_t port, uint8_t delay, u
             enet_packet_destroy(event.packet);
             if (!read) continue;
             if (p.kind == Kind::Refuse) {
-                why_ = p.reason == RefuseReason::GameInProgress
-                           ? "a game is in progress at " + where
-                           : "the other player runs " + p.build + ": this is " + script::buildVersion();
-                enet_peer_disconnect(peer, 0);
-                enet_host_flush(host_);
-                return false;
+                switch (p.reason) {
+                    case RefuseReason::GameInProgress: return fail(JoinFailure::GameInProgress);
+                    case RefuseReason::OtherProtocol: return fail(JoinFailure::OtherProtocol, p.build);
+                    case RefuseReason::OtherRules: return fail(JoinFailure::OtherRules, p.build);
+                    case RefuseReason::OtherBuild: return fail(JoinFailure::OtherBuild, p.build);
+                }
+                return fail(JoinFailure::OtherBuild, p.build);
             }
             if (p.kind != Kind::Welcome) continue;
-            if (!sameGame(p)) {
-                why_ = "the other player runs " + p.build + ": this is " + script::buildVersion();
-                enet_peer_disconnect(peer, 0);
-                enet_host_flush(host_);
-                return false;
-            }
-            player_ = peer;
+            if (p.protocol != PROTOCOL_VERSION) return fail(JoinFailure::OtherProtocol, p.build);
+            if (p.rules != rulesHash()) return fail(JoinFailure::OtherRules, p.build);
+            if (p.build != script::buildVersion()) return fail(JoinFailure::OtherBuild, p.build);
+            player_ = joining_;
+            joining_ = nullptr;
             connected_ = true;
             seed_ = p.seed;
             delay_ = p.delay;
-            return true;
+            return JoinStep::Joined;
         }
     }
 }

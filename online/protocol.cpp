@@ -164,8 +164,8 @@ bool parsePacket(const uint8_t* data, size_t size, int sender, Packet& p, std::s
             p.kind = Kind::Refuse;
             uint8_t reason = 0;
             read = r.u8(reason) && readBuild(r, p.build, why);
-            if (read && reason != static_cast<uint8_t>(RefuseReason::OtherBuild) &&
-                reason != static_cast<uint8_t>(RefuseReason::GameInProgress)) {
+            if (read && (reason < static_cast<uint8_t>(RefuseReason::OtherBuild) ||
+                         reason > static_cast<uint8_t>(RefuseReason::OtherRules))) {
                 why = "an unknown reason";
                 read = false;
             }

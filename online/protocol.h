@@ -3,7 +3,8 @@
 //
 //   HELLO    1  magic "GRNL", protocol u8, rules u64, delay u8, build (u8 length + bytes)
 //   WELCOME  2  magic "GRNL", protocol u8, rules u64, delay u8, seed u32, build
-//   REFUSE   3  reason u8, build (the refuser's)
+//   REFUSE   3  reason u8 (1 another build, 2 a game in progress, 3 another
+//               protocol, 4 other rules), build (the refuser's)
 //   KEYS     4  first slot u32, slots u8 (1..MAX_PACKET_SLOTS), received u32,
 //               advantage i8, then for each slot: changes u8 (0..MAX_SLOT_KEYS)
 //               and one byte a change: the virtual key, 0x80 set for a press
@@ -41,7 +42,14 @@ constexpr uint32_t MAX_DELAY = 8;
 
 enum class Kind : uint8_t { Hello = 1, Welcome = 2, Refuse = 3, Keys = 4, Hash = 5, Leave = 6 };
 
-enum class RefuseReason : uint8_t { OtherBuild = 1, GameInProgress = 2 };
+// Why a host turns a comer away: another build of the same protocol and
+// rules, a game already in progress, another protocol, other rules.
+enum class RefuseReason : uint8_t {
+    OtherBuild = 1,
+    GameInProgress = 2,
+    OtherProtocol = 3,
+    OtherRules = 4,
+};
 
 struct KeyChange {
     uint8_t key = 0;

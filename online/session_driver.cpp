@@ -1,6 +1,7 @@
 #include "online/session_driver.h"
 
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "app/startup.h"
@@ -13,6 +14,8 @@ namespace {
 // How long the game is held at a time while it waits for a player or a choice.
 constexpr uint32_t HOLD_MILLISECONDS = 20;
 constexpr uint32_t JOIN_MILLISECONDS = 10000;
+// How long the line says which tank this machine plays: the first 3 s.
+constexpr uint64_t COLOUR_SHOWN_SLOTS = 200;
 
 }  // namespace
 
@@ -28,22 +31,41 @@ bool SessionDriver::startHosting(uint16_t port, uint32_t seed, uint32_t delay) {
         why_ = link_.why();
         return false;
     }
-    for (const std::string& a : machineAddresses()) addresses_ += (addresses_.empty() ? "" : ", ") + a;
-    if (addresses_.empty()) addresses_ = "127.0.0.1";
+    addresses_ = machineAddresses();
+    if (addresses_.empty()) addresses_.push_back("127.0.0.1");
     // The session stands from the start: the sound of start-up goes through it too.
     start(0, delay);
     return true;
 }
 
-bool SessionDriver::join(const std::string& hostName, uint16_t port, uint32_t delay) {
-    if (!link_.join(hostName, port, static_cast<uint8_t>(delay), JOIN_MILLISECONDS)) {
+bool SessionDriver::waitForPlayer(uint32_t milliseconds) {
+    if (!hosting_ || joined_) return joined_;
+    if (link_.waitForPlayer(milliseconds, seed_, static_cast<uint8_t>(delay_), [](const std::string& line) {
+            std::fprintf(stderr, "Grindlor: %s\n", line.c_str());
+            std::fflush(stderr);
+        }))
+        joined_ = true;
+    return joined_;
+}
+
+bool SessionDriver::startJoin(const std::string& hostName, uint16_t port, uint32_t delay) {
+    port_ = port;
+    if (!link_.startJoin(hostName, port, static_cast<uint8_t>(delay), JOIN_MILLISECONDS)) {
         why_ = link_.why();
         return false;
     }
+    return true;
+}
+
+JoinStep SessionDriver::stepJoin(uint32_t milliseconds) {
+    if (joined_) return JoinStep::Joined;
+    const JoinStep step = link_.stepJoin(milliseconds);
+    if (step == JoinStep::Failed) why_ = link_.why();
+    if (step != JoinStep::Joined) return step;
     seed_ = link_.seed();
     joined_ = true;
     start(1, link_.delay());
-    return true;
+    return step;
 }
 
 void SessionDriver::start(int localPlayer, uint32_t delay) {
@@ -78,18 +100,6 @@ void SessionDriver::sleep(uint32_t microseconds) {
     std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
 }
 
-void SessionDriver::waitForPlayer(Backend& backend) {
-    while (!joined_ && !quitting_) {
-        backend.show();
-        backend.pump(HOLD_MILLISECONDS);
-        if (link_.waitForPlayer(1, seed_, static_cast<uint8_t>(delay_), [](const std::string& line) {
-                std::fprintf(stderr, "Grindlor: %s\n", line.c_str());
-                std::fflush(stderr);
-            }))
-            joined_ = true;
-    }
-}
-
 void SessionDriver::holdForChoice(Backend& backend) {
     while (choosing_ && !quitting_) {
         backend.show();
@@ -105,11 +115,8 @@ void SessionDriver::goAlone() {
 bool SessionDriver::look(bool wait, Backend& backend) {
     backend_ = &backend;
     lastHost_ = backend.backendMilliseconds();
-    if (quitting_ || alone_) return false;
-    if (!joined_) {
-        waitForPlayer(backend);
-        if (quitting_) return false;
-    }
+    // The lobby waits for the player; nothing is shared before.
+    if (quitting_ || alone_ || !joined_) return false;
     if (!activated_) {
         // The game is active from here on, whatever the host's focus does;
         // the session's slots start with the next look.
@@ -221,9 +228,15 @@ bool SessionDriver::idle() {
 bool SessionDriver::fast() const { return !alone_ && session_ && session_->fast(); }
 
 std::string SessionDriver::overlay() const {
-    if (hosting_ && !joined_) return "waiting for a player on port " + std::to_string(port_) + "  (" + addresses_ + ")";
+    if (hosting_ && !joined_) {
+        std::string line = "waiting for a player on port " + std::to_string(port_) + "  (";
+        for (size_t i = 0; i < addresses_.size(); ++i) line += (i ? ", " : "") + addresses_[i];
+        return line + ")";
+    }
     if (!session_) return {};
     std::string line = session_->status();
+    if (session_->end() == SessionEnd::None && session_->slot() < COLOUR_SHOWN_SLOTS)
+        line = std::string(hosting_ ? "you play the yellow tank" : "you play the red tank") + "  " + line;
     if (choosing_) line += "  Esc quits, F1 plays on here";
     return line;
 }

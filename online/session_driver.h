@@ -8,16 +8,19 @@
 // The game's clock is the session's, the same on both machines slot for
 // slot; the backend shows nothing while slots run again.
 //
-// A line over the picture says what the session is doing: "waiting for a
-// player on port N" with this machine's addresses, the round trip, "waiting
-// for the other player", and at the end "the other player left" (Escape
-// then quits, F1 goes on as a game on this keyboard alone), "connection
-// lost" or "out of step at slot N" (the game goes on here alone).
+// Before the game starts, the lobby (online/lobby.h) waits for the player
+// or joins, a step at a time. Then a line over the picture says what the
+// session is doing: the tank this machine plays for the first seconds, the
+// round trip, "waiting for the other player", and at the end "the other
+// player left" (Escape then quits, F1 goes on as a game on this keyboard
+// alone), "connection lost" or "out of step at slot N" (the game goes on
+// here alone).
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "drivers/demo_folder.h"
 #include "online/enet_link.h"
@@ -34,11 +37,23 @@ public:
 
     // The hosting machine's side: listens on `port`; false with why().
     bool startHosting(uint16_t port, uint32_t seed, uint32_t delay);
-    // The other side: connects and shakes hands before the game starts;
-    // false with why(). The seed is then the host's.
-    bool join(const std::string& hostName, uint16_t port, uint32_t delay);
+    // One step of waiting for the player, up to `milliseconds`: true once
+    // one has joined. Each comer refused costs a line on standard error.
+    bool waitForPlayer(uint32_t milliseconds);
+    // The other side, before the game starts: the start of a join (false
+    // with why() when it fails at once), then its steps, each up to
+    // `milliseconds`. Once joined the seed is the host's. A join that failed
+    // may start again.
+    bool startJoin(const std::string& hostName, uint16_t port, uint32_t delay);
+    JoinStep stepJoin(uint32_t milliseconds);
+    const JoinProblem& joinProblem() const { return link_.problem(); }
     // Whether this machine hosts the game (it plays player 1).
     bool hosting() const { return hosting_; }
+    // Whether the other player is there: the game can start.
+    bool joined() const { return joined_; }
+    uint16_t port() const { return port_; }
+    // This machine's addresses, for the one who joins to type.
+    const std::vector<std::string>& addresses() const { return addresses_; }
     uint32_t seed() const { return seed_; }
     const std::string& why() const { return why_; }
     // Writes the session as a demo (drivers/demo_folder.h); false with why().
@@ -64,7 +79,6 @@ private:
     void sleep(uint32_t microseconds) override;
 
     void start(int localPlayer, uint32_t delay);
-    void waitForPlayer(Backend& backend);
     void holdForChoice(Backend& backend);
     void goAlone();
 
@@ -83,7 +97,7 @@ private:
     uint16_t port_ = 0;
     uint32_t seed_ = 0;
     uint32_t delay_ = DEFAULT_DELAY;
-    std::string addresses_;
+    std::vector<std::string> addresses_;
     std::string why_;
     uint32_t clock_ = 0;
     uint32_t aloneSinceHost_ = 0;

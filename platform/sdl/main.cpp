@@ -26,6 +26,7 @@
 #include "drivers/recorder.h"
 #include "frontend/front_end.h"
 #include "frontend/recent_hosts.h"
+#include "online/lobby.h"
 #include "online/session_driver.h"
 #include "options/game.h"
 #include "options/shared.h"
@@ -240,16 +241,32 @@ int main(int argc, char** argv) {
     if (options.host || options.join) {
         // Never freed either: the backend asks it to the end.
         online = new online::SessionDriver();
-        if (options.join)
-            say("joining " + desktop::printable(options.joinHost) + ":" +
-                std::to_string(options.port) + " (10 s at most)");
-        const bool ready = options.join
-                               ? online->join(options.joinHost, options.port, options.delay)
-                               : online->startHosting(options.port, seed, options.delay);
-        if (!ready) {
+        if (options.host && !online->startHosting(options.port, seed, options.delay)) {
             std::fprintf(stderr, "grindlor: %s\n", online->why().c_str());
             return 1;
         }
+        // The window opens at once, with the lobby in it until the other
+        // player is there; the game then takes the window over.
+        std::optional<online::Lobby> lobby;
+        if (options.join) lobby.emplace(*online, options.joinHost, options.port, options.delay);
+        else lobby.emplace(*online);
+        switch (online::runLobby(*backend, *lobby)) {
+            case online::Lobby::Outcome::Play:
+            case online::Lobby::Outcome::Undecided: break;
+            case online::Lobby::Outcome::NoWindow:
+                backend->shutdown();
+                return 1;
+            case online::Lobby::Outcome::Quit:
+                backend->shutdown();
+                if (!backend->displayAbandoned()) SDL_Quit();
+                return 0;
+            case online::Lobby::Outcome::Local:
+                // A join given up: a run of this machine's own, as without --join.
+                online = nullptr;
+                break;
+        }
+    }
+    if (online != nullptr) {
         backend->fixCalendar(online->seed());
         const drivers::DemoTarget target = demoTarget(options);
         if (!target.none() && !online->record(target)) say("not recording this run: " + online->why());

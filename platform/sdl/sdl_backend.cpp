@@ -129,6 +129,14 @@ void SdlBackend::pollEvents(bool wait) {
         return;
     }
     if (messagePost_.beginLook(window_, driver(), *this, wait)) wait = false;
+    if (focusMissed_) {
+        focusMissed_ = false;
+        if (!active_) {
+            active_ = true;
+            post(WM_ACTIVATEAPP, 1, 0);
+            wait = false;
+        }
+    }
     if (driver() != nullptr && driver()->fast()) {
         // Running ahead: the backend's events still count (the keys that
         // steer a playback), the frames do not.
@@ -176,6 +184,13 @@ bool SdlBackend::checkDisplayLost() {
 
 bool SdlBackend::windowShown(HWND window) {
     window_ = window;
+    // A window opened before the game had one (the online lobby) may have
+    // the focus already: its activation, which had no game to go to, goes
+    // at the next look, as the focus event would have.
+    if (active_) {
+        active_ = false;
+        focusMissed_ = true;
+    }
     return false;  // activation comes with the focus event, once the window has it
 }
 

@@ -129,6 +129,7 @@ private:
     bool scaleReduced_ = false;  // said once that the asked scale does not fit
     bool active_ = false;  // the window has the focus
     bool pointerShown_ = false;
+    bool focusMissed_ = false;  // it had the focus before the game had a window
     bool abandoned_ = false;  // the window or display went away from outside
 
     // Keys whose press went out as a system key, or not at all (Alt+Enter),

@@ -3,7 +3,12 @@
 namespace plat {
 
 void MessagePost::post(HWND window, Driver* driver, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-    if (window == nullptr) return;
+    if (window == nullptr) {
+        // No game window yet (the online lobby before the game): the driver
+        // still sees what comes, and nothing is held for a slot.
+        if (driver != nullptr) driver->backendMessage(message, wParam);
+        return;
+    }
     if (!pumping_ && !quickTaps_.pass(message, wParam, lParam)) return;
     if (driver != nullptr && !driver->backendMessage(message, wParam)) return;
     if (PostMessageA(window, message, wParam, lParam) == 0) return;

@@ -14,8 +14,9 @@ namespace plat {
 
 class MessagePost {
 public:
-    // Posts `message` to `window` (none when it is null), unless the driver
-    // keeps it or it is a quick tap's release held for the next slot.
+    // Posts `message` to `window`, unless the driver keeps it or it is a
+    // quick tap's release held for the next slot. Without a window the
+    // driver alone sees it.
     void post(HWND window, Driver* driver, uint32_t message, uintptr_t wParam, intptr_t lParam);
     // The start of one of the program's looks for messages: the driver's
     // look first (a recorder's slot begins there), then, when a slot begins,
