@@ -93,7 +93,8 @@ TEST(EnetLink, TheOneWhoJoinsPlaysWithTheHostsSeedAndDelayAndAThirdIsRefused) {
     }
     hosting.join();
     ASSERT_TRUE(joining);
-    EXPECT_EQ(third, "a game is in progress at 127.0.0.1:" + std::to_string(port));
+    EXPECT_EQ(third, "a game is in progress at 127.0.0.1:" + std::to_string(port) +
+                         ": the host already has a player");
     EXPECT_TRUE(joined);
     EXPECT_EQ(got, (std::vector<uint8_t>{9, 8, 7}));
     EXPECT_EQ(host.refused(), 1u);
