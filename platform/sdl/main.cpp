@@ -263,6 +263,7 @@ int main(int argc, char** argv) {
             case online::Lobby::Outcome::Local:
                 // A join given up: a run of this machine's own, as without --join.
                 online = nullptr;
+                options.join = false;
                 break;
         }
     }
