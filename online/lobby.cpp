@@ -138,6 +138,12 @@ std::string Lobby::overlay() const {
     return text;
 }
 
+plat::Overlay Lobby::scene() const {
+    plat::Overlay scene;
+    scene.add(overlay(), plat::OverlayPlace::middle);
+    return scene;
+}
+
 bool Lobby::backendMessage(plat::UINT message, plat::WPARAM wParam) {
     if (outcome_ != Outcome::Undecided) return false;
     if (message == plat::WM_CLOSE) {

@@ -49,6 +49,8 @@ public:
     // plat::Driver
     bool backendMessage(plat::UINT message, plat::WPARAM wParam) override;
     std::string overlay() const override;
+    // The panel in the middle of the picture.
+    plat::Overlay scene() const override;
 
 private:
     void startJoin();

@@ -7,7 +7,8 @@ once the join gives up (standard error says so) the screen must show the
 failure's panel, taller by its words, within a second. Enter tries again
 (the joining panel is back), and at the second failure Esc turns the run
 into a local game: the panel goes, the title stays, and Esc then ends the
-game with exit code 0 and a demo that replays with every check.
+game with exit code 0 and a demo that replays with every check. The run has
+--no-menu, so that the local game's title and Esc are the game's own.
 
 Exit code 0 on success, 1 on a failed check. Screenshots stay in --out.
 """
@@ -69,7 +70,7 @@ def run(args, work):
         env = dict(display.env, GRINDLOR_WINDOWED="1", HOME=work,
                    XDG_STATE_HOME=os.path.join(work, "state"), SDL_AUDIODRIVER="dummy")
         started = time.monotonic()
-        game = rg.Game(args.game, env, work, "join", ["--join", f"127.0.0.1:{port}"])
+        game = rg.Game(args.game, env, work, "join", ["--no-menu", "--join", f"127.0.0.1:{port}"])
         window = rg.find_window(display, game)
         geometry = rg.frame_geometry(display, window)
 
