@@ -146,7 +146,8 @@ plat::Overlay Lobby::scene() const {
 
 bool Lobby::backendMessage(plat::UINT message, plat::WPARAM wParam) {
     if (outcome_ != Outcome::Undecided) return false;
-    if (message == plat::WM_CLOSE) {
+    if (message == plat::WM_CLOSE || (message == plat::WM_SYSKEYDOWN && wParam == plat::VK_F4)) {
+        // The window closed, or Alt+F4: the program ends, as the game's would.
         outcome_ = Outcome::Quit;
     } else if (message == plat::WM_KEYDOWN && wParam == plat::VK_ESCAPE) {
         outcome_ = hosting_ ? Outcome::Quit : Outcome::Local;

@@ -310,8 +310,17 @@ bool contains(const std::vector<std::string>& lines, const std::string& line) {
     return false;
 }
 
-TEST(Lobby, TheHostsPanelSaysWhatToTypeAndEscOrClosingTheWindowQuits) {
-    for (const plat::UINT message : {plat::WM_KEYDOWN, plat::WM_CLOSE}) {
+TEST(Lobby, TheHostsPanelSaysWhatToTypeAndEscAltF4OrClosingTheWindowQuits) {
+    struct Ending {
+        plat::UINT message;
+        plat::WPARAM wParam;
+    } const endings[] = {
+        {plat::WM_KEYDOWN, plat::VK_ESCAPE},
+        {plat::WM_CLOSE, 0},
+        {plat::WM_SYSKEYDOWN, plat::VK_F4},
+    };
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.message);
         const uint16_t port = freePort();
         online::SessionDriver session;
         ASSERT_TRUE(session.startHosting(port, 5, 2)) << session.why();
@@ -331,7 +340,9 @@ TEST(Lobby, TheHostsPanelSaysWhatToTypeAndEscOrClosingTheWindowQuits) {
         EXPECT_FALSE(lobby.backendMessage(plat::WM_KEYDOWN, plat::VK_RETURN));
         EXPECT_FALSE(lobby.backendMessage(plat::WM_KEYDOWN, plat::VK_SPACE));
         EXPECT_EQ(lobby.outcome(), online::Lobby::Outcome::Undecided);
-        EXPECT_FALSE(lobby.backendMessage(message, plat::VK_ESCAPE));
+        EXPECT_FALSE(lobby.backendMessage(plat::WM_KEYUP, plat::VK_ESCAPE));
+        EXPECT_EQ(lobby.outcome(), online::Lobby::Outcome::Undecided);
+        EXPECT_FALSE(lobby.backendMessage(ending.message, ending.wParam));
         EXPECT_EQ(lobby.outcome(), online::Lobby::Outcome::Quit);
     }
 }
