@@ -104,7 +104,8 @@ std::vector<std::string> Lobby::lines() const {
         out.push_back("you play the yellow tank");
         out.push_back("");
         out.push_back("the other player types");
-        out.push_back("grindlor --join " + addresses.front() + ":" + port);
+        out.push_back("grindlor --join " + (addresses.empty() ? "ADDRESS" : addresses.front()) + ":" +
+                      port);
         out.push_back("or Join an online game in the menu");
         if (addresses.size() > 1) {
             std::string more = "this machine is also";
