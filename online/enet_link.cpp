@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <system_error>
 #include <thread>
 
 #include "script/demo.h"
@@ -265,10 +266,16 @@ bool EnetLink::startJoin(const std::string& hostName, uint16_t port, uint8_t del
         resolution_->done = true;
         return connect();
     }
-    std::thread([r = resolution_] {
+    const auto lookUp = [r = resolution_] {
         r->found = enet_address_set_host(&r->address, r->name.c_str()) == 0;
         r->done = true;
-    }).detach();
+    };
+    try {
+        std::thread(lookUp).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: looked up here, then.
+        lookUp();
+    }
     return true;
 }
 
@@ -343,7 +350,8 @@ JoinStep EnetLink::joinEvents(uint32_t milliseconds) {
             sendTo(joining_, encodePacket(handshake(Kind::Hello, joinDelay_, 0)), true);
             enet_host_flush(host_);
         } else if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
-            // Given up by ENet before any answer: nobody is there.
+            // ENet gave up: before the host's answer nobody is there; after
+            // it, the host let go.
             joining_ = nullptr;  // gone already
             return fail(shook_ ? JoinFailure::Closed : JoinFailure::NobodyAnswers);
         } else if (event.type == ENET_EVENT_TYPE_RECEIVE) {
