@@ -204,48 +204,213 @@ bool findConflict(const Bindings& bindings, const std::vector<Entry>& entries,
 
 }  // namespace
 
-Bindings parseSettings(std::string_view text, std::vector<SettingsMessage>& messages) {
-    Bindings bindings = defaultBindings();
-    std::vector<Entry> entries;
-    std::vector<SettingsMessage> found;
-    int player = -1;
-    bool inUnknownSection = false;
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a byte-order mark
+namespace {
+
+// One line of a settings text, as it was written.
+struct TextLine {
+    uint64_t number;
+    std::string_view text;  // without its end
+    std::string_view end;   // "\n", "\r\n", "\r", or nothing for a last line without one
+};
+
+// The lines of `text` (past a byte-order mark), however they end.
+std::vector<TextLine> textLines(std::string_view text) {
+    std::vector<TextLine> lines;
     uint64_t number = 0;
     while (!text.empty()) {
-        ++number;
         // A line ends at LF, CR or CRLF, whichever the editor wrote.
         const size_t end = text.find_first_of("\r\n");
-        std::string_view line = text.substr(0, end);
         size_t next = end == std::string_view::npos ? text.size() : end + 1;
         if (end != std::string_view::npos && text[end] == '\r' && next < text.size() &&
             text[next] == '\n')
             ++next;
+        const size_t length = end == std::string_view::npos ? text.size() : end;
+        lines.push_back({++number, text.substr(0, length), text.substr(length, next - length)});
         text.remove_prefix(next);
-        line = trimmed(line);
+    }
+    return lines;
+}
+
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
+// What a line is, by the file's rules.
+struct LineShape {
+    enum Kind { blank, header, entry, notSetting } kind = blank;  // blank: or a comment
+    std::string_view line;  // trimmed
+    bool closed = false;    // a section's ']'
+    std::string section;    // lowered; empty when not closed
+    std::string name;       // an entry's, blanks made one
+    std::string_view value; // trimmed
+};
+
+LineShape shapeOf(std::string_view text) {
+    LineShape shape;
+    shape.line = trimmed(text);
+    const std::string_view line = shape.line;
+    if (line.empty() || line.front() == ';' || line.front() == '#') return shape;
+    if (line.front() == '[') {
+        shape.kind = LineShape::header;
+        shape.closed = line.back() == ']';
+        if (shape.closed) shape.section = lowered(trimmed(line.substr(1, line.size() - 2)));
+        return shape;
+    }
+    const size_t equals = line.find('=');
+    if (equals != std::string_view::npos) shape.name = settingName(trimmed(line.substr(0, equals)));
+    if (shape.name.empty()) {
+        shape.kind = LineShape::notSetting;
+        return shape;
+    }
+    shape.kind = LineShape::entry;
+    shape.value = trimmed(line.substr(equals + 1));
+    return shape;
+}
+
+constexpr const char* MACHINE_SECTION = "machine";
+
+// The entries of [machine], in the order the file is written.
+enum MachineEntry { VOLUME, SCALING, FULLSCREEN, MACHINE_ENTRY_COUNT };
+constexpr const char* MACHINE_ENTRY_NAMES[MACHINE_ENTRY_COUNT] = {"volume", "scaling",
+                                                                  "full screen"};
+// As a message names them.
+constexpr const char* MACHINE_ENTRY_TITLES[MACHINE_ENTRY_COUNT] = {"the volume", "the scaling",
+                                                                   "full screen"};
+
+int machineEntry(const std::string& name) {
+    for (int e = 0; e < MACHINE_ENTRY_COUNT; ++e)
+        if (name == MACHINE_ENTRY_NAMES[e]) return e;
+    return -1;
+}
+
+std::string machineValue(const MachineSettings& machine, int entry) {
+    switch (entry) {
+        case VOLUME: return std::to_string(std::clamp(machine.volume, 0, MAX_VOLUME));
+        case SCALING: return scalingName(machine.scaling);
+        default: return machine.fullscreen ? "yes" : "no";
+    }
+}
+
+std::string machineLine(const MachineSettings& machine, int entry) {
+    return std::string(MACHINE_ENTRY_NAMES[entry]) + " = " + machineValue(machine, entry);
+}
+
+// Reads one [machine] entry's value into `machine`; false with the reason.
+bool readMachineValue(int entry, std::string_view value, MachineSettings& machine,
+                      std::string& why) {
+    const std::string word = lowered(value);
+    if (entry == VOLUME) {
+        // A whole percent, the sign itself allowed after it: "80", "80 %".
+        std::string_view digits = value;
+        if (!digits.empty() && digits.back() == '%') digits = trimmed(digits.substr(0, digits.size() - 1));
+        int percent = 0;
+        bool whole = !digits.empty() && digits.size() <= 3;
+        for (char ch : digits) {
+            if (!std::isdigit(static_cast<unsigned char>(ch))) whole = false;
+            else percent = percent * 10 + (ch - '0');
+        }
+        if (!whole || percent > MAX_VOLUME) {
+            why = "volume wants a whole percent from 0 to 100, not '" + printable(value) + "'";
+            return false;
+        }
+        machine.volume = percent;
+        return true;
+    }
+    if (entry == SCALING) {
+        for (PictureScaling scaling :
+             {PictureScaling::standard, PictureScaling::whole, PictureScaling::fit}) {
+            if (word == scalingName(scaling)) {
+                machine.scaling = scaling;
+                return true;
+            }
+        }
+        why = "scaling wants standard, whole or fit, not '" + printable(value) + "'";
+        return false;
+    }
+    if (word == "yes" || word == "no") {
+        machine.fullscreen = word == "yes";
+        return true;
+    }
+    why = "full screen wants yes or no, not '" + printable(value) + "'";
+    return false;
+}
+
+}  // namespace
+
+const char* scalingName(PictureScaling scaling) {
+    switch (scaling) {
+        case PictureScaling::whole: return "whole";
+        case PictureScaling::fit: return "fit";
+        case PictureScaling::standard: break;
+    }
+    return "standard";
+}
+
+Settings parseSettingsText(std::string_view text, std::vector<SettingsMessage>& messages,
+                           SettingsPart part) {
+    Settings settings;
+    Bindings& bindings = settings.bindings;
+    const bool all = part == SettingsPart::all;
+    std::vector<Entry> entries;
+    uint64_t machineLines[MACHINE_ENTRY_COUNT] = {};  // where each was set
+    std::vector<SettingsMessage> found;
+    enum class Section { none, player, machine, unknown } section = Section::none;
+    int player = -1;
+    if (text.substr(0, BYTE_ORDER_MARK.size()) == BYTE_ORDER_MARK)
+        text.remove_prefix(BYTE_ORDER_MARK.size());
+    for (const TextLine& textLine : textLines(text)) {
+        const uint64_t number = textLine.number;
+        const LineShape shape = shapeOf(textLine.text);
+        const std::string_view line = shape.line;
         const auto fail = [&](const std::string& why) { found.push_back({number, why}); };
-        if (line.empty() || line.front() == ';' || line.front() == '#') continue;
-        if (line.front() == '[') {
-            const std::string section =
-                line.back() == ']' ? lowered(trimmed(line.substr(1, line.size() - 2))) : "";
-            inUnknownSection = section != "player1" && section != "player2";
-            if (line.back() != ']') fail("a section wants a closing ']': '" + printable(line) + "'");
-            else if (inUnknownSection)
-                fail("unknown section '" + printable(line) + "': the sections are [player1] and [player2]");
-            else player = section == "player1" ? 0 : 1;
-            if (inUnknownSection) player = -1;
+        if (shape.kind == LineShape::blank) continue;
+        if (shape.kind == LineShape::header) {
+            section = Section::unknown;
+            player = -1;
+            if (shape.section == "player1" || shape.section == "player2") {
+                section = Section::player;
+                player = shape.section == "player1" ? 0 : 1;
+            } else if (shape.section == MACHINE_SECTION) {
+                section = Section::machine;
+            }
+            if (!all) continue;
+            if (!shape.closed) fail("a section wants a closing ']': '" + printable(line) + "'");
+            else if (section == Section::unknown)
+                fail("unknown section '" + printable(line) +
+                     "': the sections are [player1], [player2] and [machine]");
             continue;
         }
-        const size_t equals = line.find('=');
-        const std::string name =
-            equals == std::string_view::npos ? "" : settingName(trimmed(line.substr(0, equals)));
-        if (name.empty()) {
-            fail("not a setting: '" + printable(line) + "' (settings are 'name = value', under [player1] or [player2])");
+        if (!all && section != Section::machine) continue;
+        if (shape.kind == LineShape::notSetting) {
+            fail("not a setting: '" + printable(line) +
+                 "' (settings are 'name = value', under [player1], [player2] or [machine])");
             continue;
         }
-        if (inUnknownSection) continue;  // said once, at the section
-        if (player < 0) {
-            fail("'" + printable(name) + "' comes before any section: it belongs under [player1] or [player2]");
+        const std::string& name = shape.name;
+        if (section == Section::unknown) continue;  // said once, at the section
+        if (section == Section::none) {
+            fail("'" + printable(name) + "' comes before any section: it belongs under " +
+                 (machineEntry(name) >= 0 ? "[machine]" : "[player1] or [player2]"));
+            continue;
+        }
+        if (section == Section::machine) {
+            const int machineAt = machineEntry(name);
+            if (machineAt < 0) {
+                fail("unknown setting '" + printable(name) +
+                     "' under [machine]: the settings there are volume, scaling and full screen");
+                continue;
+            }
+            const std::string title = MACHINE_ENTRY_TITLES[machineAt];
+            if (machineLines[machineAt] != 0) {
+                fail(title + " is set already on line " + std::to_string(machineLines[machineAt]) +
+                     ": this one is left out");
+                continue;
+            }
+            std::string why;
+            if (!readMachineValue(machineAt, shape.value, settings.machine, why)) {
+                fail(why + ": " + title + " keeps its default (" +
+                     machineValue(MachineSettings{}, machineAt) + ")");
+                continue;
+            }
+            machineLines[machineAt] = number;
             continue;
         }
         Entry entry{number, player, Setting::pad, -1};
@@ -271,7 +436,7 @@ Bindings parseSettings(std::string_view text, std::vector<SettingsMessage>& mess
             continue;
         }
         std::string why;
-        if (!readValue(entry, trimmed(line.substr(equals + 1)), bindings, why)) {
+        if (!readValue(entry, shape.value, bindings, why)) {
             fail(why + keepsDefault(entry));
             continue;
         }
@@ -301,15 +466,35 @@ Bindings parseSettings(std::string_view text, std::vector<SettingsMessage>& mess
     std::stable_sort(found.begin(), found.end(),
                      [](const SettingsMessage& a, const SettingsMessage& b) { return a.line < b.line; });
     messages.insert(messages.end(), found.begin(), found.end());
-    return bindings;
+    return settings;
 }
 
-std::string settingsText(const Bindings& bindings) {
+Bindings parseSettings(std::string_view text, std::vector<SettingsMessage>& messages) {
+    return parseSettingsText(text, messages).bindings;
+}
+
+namespace {
+
+std::string machineSectionText(const MachineSettings& machine, std::string_view end) {
+    std::string text = "[machine]";
+    text += end;
+    for (int e = 0; e < MACHINE_ENTRY_COUNT; ++e) {
+        text += machineLine(machine, e);
+        text += end;
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string settingsText(const Bindings& bindings, const MachineSettings& machine) {
     std::string text =
         "# Grindlor's controls, as its controls screen (grindlor --controls) saved them.\n"
         "# Keys by their SDL names, separated by commas (Comma for the comma key);\n"
         "# pad buttons and stick directions by SDL's game-controller names (lefty- is\n"
-        "# the left stick up); pad = first, second, none or a pad's GUID.\n";
+        "# the left stick up); pad = first, second, none or a pad's GUID.\n"
+        "# [machine] is this computer's own: the volume in percent (0 to 100), the\n"
+        "# scaling (standard, whole or fit) and full screen (yes, or no for a window).\n";
     for (int p = 0; p < PLAYER_COUNT; ++p) {
         const PlayerBindings& player = bindings.players[p];
         text += "\n[player" + std::to_string(p + 1) + "]\n";
@@ -320,7 +505,70 @@ std::string settingsText(const Bindings& bindings) {
             text += "pad " + std::string(actionName(a)) + " = " + padInputList(player.padInputs[a]) +
                     "\n";
     }
+    text += "\n" + machineSectionText(machine, "\n");
     return text;
+}
+
+std::string withMachineSettings(std::string_view text, const MachineSettings& machine) {
+    std::string out;
+    if (text.substr(0, BYTE_ORDER_MARK.size()) == BYTE_ORDER_MARK) {
+        out = BYTE_ORDER_MARK;
+        text.remove_prefix(BYTE_ORDER_MARK.size());
+    }
+    const std::vector<TextLine> lines = textLines(text);
+    // Lines added end as the file's first line does.
+    std::string_view end = "\n";
+    for (const TextLine& line : lines) {
+        if (!line.end.empty()) {
+            end = line.end;
+            break;
+        }
+    }
+    // The lines kept (or rewritten), their ends as they were; added lines
+    // go in after `addAfter`, the last line written of the first [machine].
+    std::vector<std::string> kept;
+    std::vector<std::string_view> ends;
+    bool written[MACHINE_ENTRY_COUNT] = {};
+    bool inMachine = false, inFirstMachine = false, seenMachine = false;
+    size_t addAfter = 0;
+    for (const TextLine& line : lines) {
+        const LineShape shape = shapeOf(line.text);
+        if (shape.kind == LineShape::header) {
+            inMachine = shape.section == MACHINE_SECTION;
+            inFirstMachine = inMachine && !seenMachine;
+            seenMachine = seenMachine || inMachine;
+        }
+        const int entry = inMachine && shape.kind == LineShape::entry ? machineEntry(shape.name) : -1;
+        if (entry >= 0 && written[entry]) continue;  // read as left out, and left out now
+        if (entry >= 0) {
+            written[entry] = true;
+            kept.push_back(machineLine(machine, entry));
+        } else {
+            kept.emplace_back(line.text);
+        }
+        ends.push_back(line.end);
+        if (inFirstMachine && shape.kind != LineShape::blank) addAfter = kept.size();
+    }
+    std::vector<std::string> added;
+    for (int e = 0; e < MACHINE_ENTRY_COUNT; ++e)
+        if (!written[e]) added.push_back(machineLine(machine, e));
+    if (!seenMachine) {
+        // A section of its own at the end, a blank line before it.
+        if (!kept.empty() && !trimmed(kept.back()).empty()) {
+            kept.emplace_back();
+            ends.push_back(end);
+        }
+        added.insert(added.begin(), "[machine]");
+        addAfter = kept.size();
+    }
+    kept.insert(kept.begin() + static_cast<std::ptrdiff_t>(addAfter), added.begin(), added.end());
+    ends.insert(ends.begin() + static_cast<std::ptrdiff_t>(addAfter), added.size(), end);
+    for (size_t i = 0; i < kept.size(); ++i) {
+        out += kept[i];
+        // A last line without an end gets one when something comes after it.
+        out += ends[i].empty() && i + 1 < kept.size() ? end : ends[i];
+    }
+    return out;
 }
 
 std::string settingsFolder(std::string& why) { return desktop::gameFolder("XDG_CONFIG_HOME", ".config", why); }
@@ -387,18 +635,27 @@ SettingsFile readSettingsFile(const std::string& path, size_t limit, std::string
     return read;
 }
 
-SettingsFile loadSettings(const std::string& path, Bindings& bindings,
-                          std::vector<std::string>& messages, std::string& why) {
-    bindings = defaultBindings();
+SettingsFile loadSettings(const std::string& path, Settings& settings,
+                          std::vector<std::string>& messages, std::string& why,
+                          SettingsPart part) {
+    settings = Settings{};
     std::string text;
     const SettingsFile read = readSettingsFile(path, SETTINGS_SIZE_LIMIT, text, why);
     if (read != SettingsFile::read) return read;
     std::vector<SettingsMessage> found;
-    bindings = parseSettings(text, found);
+    settings = parseSettingsText(text, found, part);
     const std::string shown = desktop::printablePath(path);
     for (const SettingsMessage& m : found)
         messages.push_back(shown + ":" + std::to_string(m.line) + ": " + m.text);
     return SettingsFile::read;
+}
+
+SettingsFile loadSettings(const std::string& path, Bindings& bindings,
+                          std::vector<std::string>& messages, std::string& why) {
+    Settings settings;
+    const SettingsFile read = loadSettings(path, settings, messages, why);
+    bindings = settings.bindings;
+    return read;
 }
 
 std::string SaveFault::text() const {
@@ -455,55 +712,68 @@ void syncFolder(const std::string& folder) {
 // A path's last part, as a message names it beside its folder.
 std::string fileName(const std::string& path) { return fs::path(path).filename().string(); }
 
-}  // namespace
-
-bool saveSettings(const std::string& path, const Bindings& bindings, SaveFault& failed) {
+// Where a save goes: the file a symbolic link points to, in a folder made
+// when it is not there; false with the fault.
+bool saveTarget(const std::string& path, std::string& file, std::string& folder,
+                SaveFault& failed) {
     std::error_code error;
     fs::path target = path;
     if (fs::is_symlink(target, error)) {
         const fs::path resolved = fs::weakly_canonical(target, error);
         if (!error) target = resolved;
     }
-    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    if (!desktop::makeFolder(folder.string(), error)) {
-        failed = {error.message(), "cannot make the folder", folder.string()};
+    folder = (target.parent_path().empty() ? fs::path(".") : target.parent_path()).string();
+    if (!desktop::makeFolder(folder, error)) {
+        failed = {error.message(), "cannot make the folder", folder};
         return false;
     }
-    const std::string file = target.string();
-    // Only a plain file is replaced: a FIFO, a device or a folder in its
-    // place was put there for a purpose of the player's own (a link to
-    // /dev/null, say), and renaming over it would undo that, or fail late.
+    file = target.string();
+    return true;
+}
+
+// Whether there is a file at `file`; false with the fault when what is
+// there is no plain file. Only a plain file is replaced: a FIFO, a device
+// or a folder in its place was put there for a purpose of the player's
+// own (a link to /dev/null, say), and renaming over it would undo that, or
+// fail late.
+bool plainOrNothing(const std::string& file, bool& before, SaveFault& failed) {
     struct stat info {};
-    const bool before = ::stat(file.c_str(), &info) == 0;
+    before = ::stat(file.c_str(), &info) == 0;
     if (before && !S_ISREG(info.st_mode)) {
         failed = {desktop::notPlainFile(info.st_mode), "cannot write", file};
         return false;
     }
+    return true;
+}
+
+// The file before becomes the backup: a second name for it when the file
+// system has them, a copy otherwise.
+bool keepBackup(const std::string& file, SaveFault& failed) {
+    const std::string backup = file + ".bak";
+    if (::unlink(backup.c_str()) != 0 && errno != ENOENT) {
+        const int error = errno;
+        failed = fault(error, "cannot replace", backup);
+        return false;
+    }
+    if (::link(file.c_str(), backup.c_str()) == 0) return true;
+    std::string text, reason;
+    if (readPlainFile(file, SIZE_MAX, text, reason) != SettingsFile::read) {
+        failed = {reason.empty() ? std::strerror(ENOENT) : reason, "cannot read", file};
+        return false;
+    }
+    return writeWhole(backup, text, failed);
+}
+
+// Puts `text` in place of `file` through FILE.new, renamed over it once on
+// the disk, the file before kept as the backup when `backup`: the settings
+// file itself is whole at every moment.
+bool replaceFile(const std::string& file, const std::string& folder, const std::string& text,
+                 bool backup, SaveFault& failed) {
     const std::string partial = file + ".new";
-    if (!writeWhole(partial, settingsText(bindings), failed)) return false;
-    // The file before becomes the backup: a second name for it when the
-    // file system has them, a copy otherwise. Either way the settings file
-    // itself is whole at every moment.
-    if (before) {
-        const std::string backup = file + ".bak";
-        bool kept = true;
-        if (::unlink(backup.c_str()) != 0 && errno != ENOENT) {
-            const int error = errno;
-            failed = fault(error, "cannot replace", backup);
-            kept = false;
-        } else if (::link(file.c_str(), backup.c_str()) != 0) {
-            std::string text, reason;
-            if (readPlainFile(file, SIZE_MAX, text, reason) != SettingsFile::read) {
-                failed = {reason.empty() ? std::strerror(ENOENT) : reason, "cannot read", file};
-                kept = false;
-            } else {
-                kept = writeWhole(backup, text, failed);
-            }
-        }
-        if (!kept) {
-            ::unlink(partial.c_str());
-            return false;
-        }
+    if (!writeWhole(partial, text, failed)) return false;
+    if (backup && !keepBackup(file, failed)) {
+        ::unlink(partial.c_str());
+        return false;
     }
     if (::rename(partial.c_str(), file.c_str()) != 0) {
         const int error = errno;
@@ -512,8 +782,42 @@ bool saveSettings(const std::string& path, const Bindings& bindings, SaveFault& 
         ::unlink(partial.c_str());
         return false;
     }
-    syncFolder(folder.string());
+    syncFolder(folder);
     return true;
+}
+
+}  // namespace
+
+bool saveSettings(const std::string& path, const Bindings& bindings, SaveFault& failed) {
+    std::string file, folder;
+    bool before = false;
+    if (!saveTarget(path, file, folder, failed) || !plainOrNothing(file, before, failed))
+        return false;
+    // This machine's entries stay what the file says.
+    MachineSettings machine;
+    std::string text, reason;
+    if (before && readPlainFile(file, SETTINGS_SIZE_LIMIT, text, reason) == SettingsFile::read) {
+        std::vector<SettingsMessage> ignored;
+        machine = parseSettingsText(text, ignored, SettingsPart::machine).machine;
+    }
+    return replaceFile(file, folder, settingsText(bindings, machine), before, failed);
+}
+
+bool saveMachineSettings(const std::string& path, const MachineSettings& machine,
+                         SaveFault& failed) {
+    std::string file, folder;
+    bool before = false;
+    if (!saveTarget(path, file, folder, failed) || !plainOrNothing(file, before, failed))
+        return false;
+    std::string text, reason;
+    if (before &&
+        readPlainFile(file, SETTINGS_SIZE_LIMIT, text, reason) == SettingsFile::failed) {
+        failed = {reason, "cannot read", file};
+        return false;
+    }
+    const std::string saved = withMachineSettings(text, machine);
+    if (before && saved == text) return true;
+    return replaceFile(file, folder, saved, false, failed);
 }
 
 }  // namespace controls

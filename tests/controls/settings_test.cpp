@@ -86,13 +86,13 @@ TEST(Settings, EachBadEntryIsOneMessageAndKeepsItsDefault) {
          "2: unknown setting 'jump': the actions are forward, backward, left, right and fire, "
          "then pad and 'pad ACTION'\n"},
         {"[player3]\nforward = W\n",
-         "1: unknown section '[player3]': the sections are [player1] and [player2]\n"},
+         "1: unknown section '[player3]': the sections are [player1], [player2] and [machine]\n"},
         {"[player1\n", "1: a section wants a closing ']': '[player1'\n"},
         {"forward = W\n",
          "1: 'forward' comes before any section: it belongs under [player1] or [player2]\n"},
         {"[player1]\nforward W\n",
-         "2: not a setting: 'forward W' (settings are 'name = value', under [player1] or "
-         "[player2])\n"},
+         "2: not a setting: 'forward W' (settings are 'name = value', under [player1], "
+         "[player2] or [machine])\n"},
         {"[player2]\nfire = Return,, A\n",
          "2: an empty name in the list 'Return,, A': player 2's fire keeps its default "
          "(Return, Keypad Enter)\n"},
@@ -190,6 +190,174 @@ TEST(Settings, TheTextWrittenReadsBackAsTheSameBindings) {
     // Every name the table has is one the file can hold.
     for (int key = 0; key < controls::keyCount(); ++key)
         EXPECT_EQ(findKey(controls::keyListName(key)), key) << controls::keyName(key);
+}
+
+using controls::MachineSettings;
+using controls::PictureScaling;
+
+TEST(MachineSettings, EntriesAreReadInAnyCaseAndSpacing) {
+    struct Case {
+        const char* text;
+        MachineSettings machine;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"[player1]\nforward = W\n", {}},
+        {"[machine]\nvolume = 80\nscaling = fit\nfull screen = no\n",
+         {80, PictureScaling::fit, false}},
+        {"[ Machine ]\r\n  VOLUME=0 %\r\nScaling = WHOLE\r\nfull\t  screen = Yes\r\n",
+         {0, PictureScaling::whole, true}},
+        {"[machine]\nvolume = 100%\nscaling = standard\n[player2]\nfire = M\n"
+         "[machine]\nfull screen = no\n",
+         {100, PictureScaling::standard, false}},
+        {"[machine]\nvolume = 007\n", {7, PictureScaling::standard, true}},
+    };
+    for (const Case& c : cases) {
+        std::vector<SettingsMessage> messages;
+        const controls::Settings read = controls::parseSettingsText(c.text, messages);
+        EXPECT_EQ(joined(messages), "") << c.text;
+        EXPECT_TRUE(read.machine == c.machine) << c.text;
+    }
+}
+
+TEST(MachineSettings, EachBadEntryIsOneMessageAndKeepsItsDefault) {
+    struct Case {
+        const char* text;
+        const char* message;
+        MachineSettings machine = {};  // what is read all the same
+    };
+    const Case cases[] = {
+        {"[machine]\nvolume = 101\n",
+         "2: volume wants a whole percent from 0 to 100, not '101': the volume keeps its "
+         "default (100)\n"},
+        {"[machine]\nvolume = -5\n",
+         "2: volume wants a whole percent from 0 to 100, not '-5': the volume keeps its "
+         "default (100)\n"},
+        {"[machine]\nvolume = 50.5\n",
+         "2: volume wants a whole percent from 0 to 100, not '50.5': the volume keeps its "
+         "default (100)\n"},
+        {"[machine]\nvolume = 99999999999999999999\n",
+         "2: volume wants a whole percent from 0 to 100, not '99999999999999999999': the "
+         "volume keeps its default (100)\n"},
+        {"[machine]\nvolume =\n",
+         "2: volume wants a whole percent from 0 to 100, not '': the volume keeps its "
+         "default (100)\n"},
+        {"[machine]\nvolume = %\n",
+         "2: volume wants a whole percent from 0 to 100, not '%': the volume keeps its "
+         "default (100)\n"},
+        {"[machine]\nscaling = big\n",
+         "2: scaling wants standard, whole or fit, not 'big': the scaling keeps its default "
+         "(standard)\n"},
+        {"[machine]\nfull screen = maybe\n",
+         "2: full screen wants yes or no, not 'maybe': full screen keeps its default (yes)\n"},
+        {"[machine]\nzoom = 2\n",
+         "2: unknown setting 'zoom' under [machine]: the settings there are volume, scaling "
+         "and full screen\n"},
+        {"[machine]\nforward = W\n",
+         "2: unknown setting 'forward' under [machine]: the settings there are volume, "
+         "scaling and full screen\n"},
+        {"[player1]\nvolume = 50\n",
+         "2: unknown setting 'volume': the actions are forward, backward, left, right and "
+         "fire, then pad and 'pad ACTION'\n"},
+        {"volume = 50\n", "1: 'volume' comes before any section: it belongs under [machine]\n"},
+        {"[machine]\nvolume = 50\n[machine]\nvolume = 60\n",
+         "4: the volume is set already on line 2: this one is left out\n",
+         {50, PictureScaling::standard, true}},
+        // A bad value does not take the entry's place: a later one is read.
+        {"[machine]\nscaling = huge\nscaling = fit\n",
+         "2: scaling wants standard, whole or fit, not 'huge': the scaling keeps its default "
+         "(standard)\n",
+         {100, PictureScaling::fit, true}},
+        {"[machine]\nfull screen = \x1b[31m\n",
+         "2: full screen wants yes or no, not '\\x1b[31m': full screen keeps its default "
+         "(yes)\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<SettingsMessage> messages;
+        const controls::Settings read = controls::parseSettingsText(c.text, messages);
+        EXPECT_EQ(joined(messages), c.message) << c.text;
+        EXPECT_TRUE(read.machine == c.machine) << c.text;
+        EXPECT_EQ(read.bindings, defaultBindings()) << c.text;
+    }
+}
+
+TEST(MachineSettings, AskedForAloneOnlyTheirSectionIsRead) {
+    const char* text =
+        "volume = 5\n"
+        "[player1]\nforward = Nope\nfire = W\n"
+        "[player9]\nfire = A\n"
+        "just words\n"
+        "[machine]\nvolume = 30\nscaling = odd\n";
+    std::vector<SettingsMessage> messages;
+    const controls::Settings read =
+        controls::parseSettingsText(text, messages, controls::SettingsPart::machine);
+    EXPECT_EQ(joined(messages),
+              "10: scaling wants standard, whole or fit, not 'odd': the scaling keeps its "
+              "default (standard)\n");
+    EXPECT_TRUE(read.machine == (MachineSettings{30, PictureScaling::standard, true}));
+    EXPECT_EQ(read.bindings, defaultBindings());
+    messages.clear();
+    controls::parseSettingsText(text, messages);
+    EXPECT_EQ(messages.size(), 5u) << joined(messages);  // read whole, every bad line is said
+}
+
+TEST(MachineSettings, TheTextWrittenReadsBackAsTheSameSettings) {
+    Bindings b = defaultBindings();
+    b.players[1].keys[controls::FIRE] = keys({"Right Ctrl"});
+    for (const MachineSettings& machine :
+         {MachineSettings{}, MachineSettings{0, PictureScaling::fit, false},
+          MachineSettings{55, PictureScaling::whole, true}}) {
+        std::vector<SettingsMessage> messages;
+        const controls::Settings read =
+            controls::parseSettingsText(controls::settingsText(b, machine), messages);
+        EXPECT_EQ(joined(messages), "");
+        EXPECT_TRUE(read == (controls::Settings{b, machine}));
+    }
+}
+
+TEST(MachineSettings, WrittenIntoATextEveryOtherLineStaysByteForByte) {
+    const MachineSettings machine{50, PictureScaling::fit, false};
+    const std::string section = "[machine]\nvolume = 50\nscaling = fit\nfull screen = no\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"nothing", "", section},
+        {"bindings, a section added after a blank line",
+         "[player1]\nforward = W\n", "[player1]\nforward = W\n\n" + section},
+        {"a blank line at the end already", "[player1]\n\n", "[player1]\n\n" + section},
+        {"CRLF, the last line without an end",
+         "[player1]\r\nforward = W",
+         "[player1]\r\nforward = W\r\n\r\n[machine]\r\nvolume = 50\r\nscaling = fit\r\n"
+         "full screen = no\r\n"},
+        {"CR alone", "\xEF\xBB\xBF; mine\r",
+         "\xEF\xBB\xBF; mine\r\r[machine]\rvolume = 50\rscaling = fit\rfull screen = no\r"},
+        {"entries rewritten in place, the missing one added after the section's last",
+         "; top\n[player1]\nfire = Nope\n\n[Machine]\n  Volume=10\nzoom = 2\n\n"
+         "; player 2 next\n[player2]\nfire = A\n",
+         "; top\n[player1]\nfire = Nope\n\n[Machine]\nvolume = 50\nzoom = 2\n"
+         "scaling = fit\nfull screen = no\n\n; player 2 next\n[player2]\nfire = A\n"},
+        {"a later section's entries and every repeat left out, as they were read",
+         "[machine]\nvolume = 1\nvolume = 2\n[player1]\n[machine]\nfull screen = yes\n"
+         "scaling = whole\nscaling = bad\n",
+         "[machine]\nvolume = 50\n[player1]\n[machine]\nfull screen = no\nscaling = fit\n"},
+        {"a machine entry outside [machine] is not this section's",
+         "volume = 5\n[player2]\nvolume = 5\n",
+         "volume = 5\n[player2]\nvolume = 5\n\n" + section},
+        {"the same settings: the same text", section, section},
+    };
+    for (const Case& c : cases) {
+        const std::string written = controls::withMachineSettings(c.text, machine);
+        EXPECT_EQ(written, c.written) << c.what;
+        // Read back: this machine's settings, and the very bindings it had.
+        std::vector<SettingsMessage> before, after;
+        const controls::Settings was = controls::parseSettingsText(c.text, before);
+        const controls::Settings now = controls::parseSettingsText(written, after);
+        EXPECT_TRUE(now.machine == machine) << c.what;
+        EXPECT_EQ(now.bindings, was.bindings) << c.what;
+    }
 }
 
 class SettingsFiles : public testing::Test {
@@ -410,6 +578,66 @@ TEST_F(SettingsFiles, ASaveNeverWaitsAndReplacesOnlyAPlainFile) {
     EXPECT_EQ(fault.text(), "cannot write /dev/null: not a plain file (a character device)");
     EXPECT_FALSE(fs::exists(path + ".new"));
     EXPECT_FALSE(fs::exists("/dev/null.new"));
+}
+
+TEST_F(SettingsFiles, ThisMachinesSettingsAreSavedWithEveryBindingKept) {
+    const std::string path = folder.file("config/grindlor.ini");
+    const MachineSettings windowed{70, PictureScaling::whole, false};
+    controls::SaveFault fault;
+    // No file yet: one with this machine's section alone, its folder made.
+    ASSERT_TRUE(controls::saveMachineSettings(path, windowed, fault)) << fault.text();
+    EXPECT_EQ(read(path), controls::withMachineSettings("", windowed));
+
+    // Hand-written bindings, a comment and a bad line, all kept as they are.
+    const std::string mine = "# mine\r\n[player1]\r\nforward = W\r\nfire = Nope\r\n";
+    write(path, mine);
+    ASSERT_TRUE(controls::saveMachineSettings(path, windowed, fault)) << fault.text();
+    EXPECT_EQ(read(path), controls::withMachineSettings(mine, windowed));
+    EXPECT_EQ(read(path).substr(0, mine.size()), mine);
+    EXPECT_FALSE(fs::exists(path + ".bak"));
+    EXPECT_FALSE(fs::exists(path + ".new"));
+    controls::Settings settings;
+    std::vector<std::string> messages;
+    std::string why;
+    ASSERT_EQ(controls::loadSettings(path, settings, messages, why), controls::SettingsFile::read);
+    EXPECT_EQ(settings.bindings.players[0].keys[controls::FORWARD], keys({"W"}));
+    EXPECT_TRUE(settings.machine == windowed);
+    EXPECT_EQ(messages.size(), 1u);  // the bad line, still there to be put right
+
+    // The same again is not written at all.
+    struct stat was {}, now {};
+    ASSERT_EQ(::stat(path.c_str(), &was), 0);
+    ASSERT_TRUE(controls::saveMachineSettings(path, windowed, fault)) << fault.text();
+    ASSERT_EQ(::stat(path.c_str(), &now), 0);
+    EXPECT_EQ(now.st_ino, was.st_ino);
+
+    // The controls screen's save writes the file whole and keeps them.
+    Bindings b = defaultBindings();
+    b.players[1].keys[controls::FIRE] = keys({"Right Ctrl"});
+    ASSERT_TRUE(controls::saveSettings(path, b, fault)) << fault.text();
+    EXPECT_EQ(read(path), controls::settingsText(b, windowed));
+}
+
+TEST_F(SettingsFiles, ThisMachinesSettingsAreNotSavedOverAFileThatCannotBeRead) {
+    const std::string path = folder.file("grindlor.ini");
+    const MachineSettings machine{10, PictureScaling::fit, false};
+    controls::SaveFault fault;
+    // Past the size the game reads: its bindings cannot be kept, so it stays.
+    const std::string big =
+        "[player1]\nforward = W\n" + std::string(controls::SETTINGS_SIZE_LIMIT, ';');
+    write(path, big);
+    EXPECT_FALSE(controls::saveMachineSettings(path, machine, fault));
+    EXPECT_EQ(fault.text(), "cannot read " + path + ": larger than 64 KiB");
+    EXPECT_EQ(read(path), big);
+    EXPECT_FALSE(fs::exists(path + ".new"));
+
+    // Anything but a plain file is left alone, and never waited on.
+    fs::remove(path);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    EXPECT_FALSE(withoutWaiting<bool>(
+        path, [&] { return controls::saveMachineSettings(path, machine, fault); }));
+    EXPECT_EQ(fault.text(), "cannot write " + path + ": not a plain file (a FIFO)");
+    EXPECT_FALSE(fs::exists(path + ".new"));
 }
 
 TEST(SettingsFolder, XdgConfigHomeThenHome) {
