@@ -1,5 +1,6 @@
 #include "platform/sdl/audio.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/soft/mixer.h"
@@ -51,6 +52,9 @@ uint32_t AudioOutput::open() {
         return 0;
     }
     running_ = false;
+    // Nothing heard yet: the first sound comes at the volume asked for, not
+    // gliding to it.
+    volume_.settle();
     openOutput = this;
     return AUDIO_RATE;
 }
@@ -86,9 +90,39 @@ void AudioOutput::hold(bool held) {
     if (device_ != 0 && running_) SDL_PauseAudioDevice(device_, held ? 1 : 0);
 }
 
-void AudioOutput::pull(void* /*self*/, Uint8* stream, int length) {
+int32_t Volume::gainOf(int percent) {
+    const int64_t p = std::clamp(percent, 0, 100);
+    return static_cast<int32_t>((p * p * UNITY + 5000) / 10000);
+}
+
+void Volume::apply(int16_t* samples, uint32_t frames) {
+    const int32_t target = this->target();
+    int32_t gain = gain_;
+    // The usual case, at full volume and staying there: the mixer's samples as they are.
+    if (gain == UNITY && target == UNITY) return;
+    constexpr int32_t STEP = (UNITY + VOLUME_GLIDE_FRAMES - 1) / VOLUME_GLIDE_FRAMES;
+    for (uint32_t i = 0; i < frames; ++i) {
+        if (gain != target)
+            gain = gain < target ? std::min(gain + STEP, target) : std::max(gain - STEP, target);
+        for (int channel = 0; channel < 2; ++channel) {
+            int16_t& sample = samples[2 * i + channel];
+            // Rounded to the nearest; never past the sample itself, as the gain is at most 1.
+            sample = static_cast<int16_t>((int64_t{sample} * gain + UNITY / 2) >> 16);
+        }
+    }
+    gain_ = gain;
+}
+
+void AudioOutput::render(Uint8* stream, int length) {
+    int16_t* samples = reinterpret_cast<int16_t*>(stream);
+    const uint32_t frames = static_cast<uint32_t>(length) / 4;
+    mixAudio(samples, frames);
+    volume_.apply(samples, frames);
+}
+
+void AudioOutput::pull(void* self, Uint8* stream, int length) {
     // SDL holds the device lock around this call.
-    mixAudio(reinterpret_cast<int16_t*>(stream), static_cast<uint32_t>(length) / 4);
+    static_cast<AudioOutput*>(self)->render(stream, length);
 }
 
 }  // namespace plat::sdl
