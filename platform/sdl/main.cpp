@@ -40,16 +40,19 @@ void say(const std::string& line) {
     std::fflush(stderr);
 }
 
-// The players' settings (controls/settings.h): every bad line of them costs
-// a line on standard error, and the game plays with that entry's default.
-controls::Bindings readSettings(const std::string& path) {
-    controls::Bindings bindings = controls::defaultBindings();
+// The settings (controls/settings.h): every bad line of them costs a line
+// on standard error, and the game plays with that entry's default. Watching
+// a demo, only this machine's own are read: the demo has its own keys.
+controls::Settings readSettings(const std::string& path, controls::SettingsPart part) {
+    controls::Settings settings;
     std::vector<std::string> messages;
     std::string why;
-    if (controls::loadSettings(path, bindings, messages, why) == controls::SettingsFile::failed)
-        say(why + "; the default controls are used");
+    if (controls::loadSettings(path, settings, messages, why, part) == controls::SettingsFile::failed)
+        say(why + (part == controls::SettingsPart::all
+                       ? "; the default controls are used"
+                       : "; the window and the sound have their defaults"));
     for (const std::string& message : messages) say(message);
-    return bindings;
+    return settings;
 }
 
 // Where this run's demo goes as `options` say; none (with a line said) when
@@ -184,11 +187,11 @@ int main(int argc, char** argv) {
             (newest.cutShort ? ", a run cut short: it plays up to its last check" : ""));
     }
     // A demo watched plays its own keys, and the keyboard steers it: the
-    // settings are not read then.
+    // players' settings are not read then, only this machine's.
     const bool watching = !options.play.empty();
     std::string settingsPath;
     std::string padMappings;
-    if (!watching) {
+    {
         const std::string folder = controls::settingsFolder(why);
         if (folder.empty() && options.controls) {
             std::fprintf(stderr, "grindlor: --controls: nowhere to keep the settings: %s\n",
@@ -222,10 +225,15 @@ int main(int argc, char** argv) {
     // program's statics go away; shutdown() leaves it harmless by then.
     auto* backend = new plat::sdl::SdlBackend();
     plat::setBackend(backend);
+    const controls::Settings settings =
+        settingsPath.empty()
+            ? controls::Settings{}
+            : readSettings(settingsPath,
+                           watching ? controls::SettingsPart::machine : controls::SettingsPart::all);
+    // Before the window opens: it opens full screen or not as they say.
+    backend->useMachineSettings(settings.machine, settingsPath);
     if (!watching) {
-        backend->useControls(settingsPath.empty() ? controls::defaultBindings()
-                                                  : readSettings(settingsPath),
-                             padMappings);
+        backend->useControls(settings.bindings, padMappings);
         if (options.controls) backend->openControlsScreen(settingsPath);
     }
 

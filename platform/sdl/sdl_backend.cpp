@@ -38,6 +38,24 @@ intptr_t keyData(bool down, bool repeat, bool alt) {
     return static_cast<intptr_t>(static_cast<int32_t>(data));
 }
 
+Scaling scalingOf(controls::PictureScaling scaling) {
+    switch (scaling) {
+        case controls::PictureScaling::whole: return Scaling::Whole;
+        case controls::PictureScaling::fit: return Scaling::Fit;
+        case controls::PictureScaling::standard: break;
+    }
+    return Scaling::Standard;
+}
+
+controls::PictureScaling pictureScalingOf(Scaling scaling) {
+    switch (scaling) {
+        case Scaling::Whole: return controls::PictureScaling::whole;
+        case Scaling::Fit: return controls::PictureScaling::fit;
+        case Scaling::Standard: break;
+    }
+    return controls::PictureScaling::standard;
+}
+
 static_assert(controls::HIGHLIGHT == OVERLAY_INVERSE,
               "the controls screen lights its text with the overlay's own mark");
 
@@ -51,10 +69,13 @@ SdlBackend::SdlBackend() {
         const long scale = std::strtol(windowed, nullptr, 10);
         if (scale > 0) {
             fullscreen_ = false;
+            windowedByEnvironment_ = true;
             windowScale_ = static_cast<int>(std::min(scale, MAX_WINDOW_SCALE));
         }
     }
     if (const char* word = std::getenv("GRINDLOR_SCALE"); word != nullptr && *word != '\0') {
+        // A word it does not take is the standard way, as said.
+        scaledByEnvironment_ = true;
         Scaling scaling = Scaling::Standard;
         if (scalingNamed(word, scaling)) {
             presenter_.setScaling(scaling);
@@ -81,6 +102,48 @@ void SdlBackend::useControls(const controls::Bindings& bindings, const std::stri
     translator_ = controls::Translator(bindings);
     padMappings_ = padMappings;
     if (videoStarted_) pads_.open(padMappings_);
+}
+
+void SdlBackend::useMachineSettings(const controls::MachineSettings& settings,
+                                    const std::string& settingsPath) {
+    settingsPath_ = settingsPath;
+    chosen_ = saved_ = settings;
+    if (!windowedByEnvironment_) switchFullscreen(settings.fullscreen);
+    if (!scaledByEnvironment_) {
+        presenter_.setScaling(scalingOf(settings.scaling));
+        if (sdlWindow_ != nullptr) presenter_.windowChanged();
+    }
+    audio_.setVolume(settings.volume);
+}
+
+void SdlBackend::setVolume(int percent) {
+    chosen_.volume = std::clamp(percent, 0, controls::MAX_VOLUME);
+    audio_.setVolume(chosen_.volume);
+}
+
+void SdlBackend::setScaling(Scaling scaling) {
+    chosen_.scaling = pictureScalingOf(scaling);
+    presenter_.setScaling(scaling);
+    if (sdlWindow_ != nullptr) presenter_.windowChanged();
+}
+
+void SdlBackend::setFullscreen(bool fullscreen) {
+    chosen_.fullscreen = fullscreen;
+    switchFullscreen(fullscreen);
+}
+
+bool SdlBackend::saveMachineSettings() {
+    if (settingsPath_.empty()) return false;
+    if (chosen_ == saved_) return true;
+    controls::SaveFault fault;
+    if (!controls::saveMachineSettings(settingsPath_, chosen_, fault)) {
+        std::fprintf(stderr, "Grindlor: this machine's settings are not saved: %s\n",
+                     fault.text().c_str());
+        std::fflush(stderr);
+        return false;
+    }
+    saved_ = chosen_;
+    return true;
 }
 
 void SdlBackend::openControlsScreen(const std::string& settingsPath) {
@@ -356,9 +419,17 @@ int SdlBackend::windowScale() {
 
 void SdlBackend::toggleFullscreen() {
     if (sdlWindow_ == nullptr) return;
-    if (fullscreen_) {
+    setFullscreen(!fullscreen_);
+    saveMachineSettings();
+}
+
+void SdlBackend::switchFullscreen(bool fullscreen) {
+    if (fullscreen == fullscreen_) return;
+    fullscreen_ = fullscreen;
+    // Before the window opens, openDisplay makes it so.
+    if (sdlWindow_ == nullptr) return;
+    if (!fullscreen) {
         SDL_SetWindowFullscreen(sdlWindow_, 0);
-        fullscreen_ = false;
         const int scale = windowScale();
         SDL_SetWindowSize(sdlWindow_, static_cast<int>(presenter_.frameWidth()) * scale,
                           static_cast<int>(presenter_.frameHeight()) * scale);
@@ -371,7 +442,6 @@ void SdlBackend::toggleFullscreen() {
             SDL_SetWindowSize(sdlWindow_, desktop.w, desktop.h);
         }
         SDL_SetWindowFullscreen(sdlWindow_, SDL_WINDOW_FULLSCREEN_DESKTOP);
-        fullscreen_ = true;
     }
     presenter_.windowChanged();
 }

@@ -3,9 +3,13 @@
 // shown by a Presenter (present.h) and the sound card pulling from the mixer
 // (audio.h).
 //
+// Full screen or a window, the scaling and the volume are this machine's
+// settings (controls/settings.h, handed over before the window opens);
 // GRINDLOR_WINDOWED=1 (or a whole scale factor, 2, 3 ...) starts in a window
-// instead of full screen; Alt+Enter switches between the two while playing.
-// A scale too large for the screen is brought down to the largest that fits.
+// and GRINDLOR_SCALE scales as it says, whatever they say. Alt+Enter
+// switches between full screen and a window while playing, and the choice
+// is written back to the settings file. A scale too large for the screen is
+// brought down to the largest that fits.
 //
 // When the window or the whole display goes away from outside (x11_watch.h)
 // the game is closed the normal way, and nothing more is asked of the
@@ -21,6 +25,7 @@
 #include <SDL.h>
 
 #include "controls/screen.h"
+#include "controls/settings.h"
 #include "controls/translate.h"
 #include "platform/sdl/audio.h"
 #include "platform/sdl/pads.h"
@@ -50,6 +55,24 @@ public:
     // Opens the controls screen over the picture; the game's keys are the
     // screen's until it is left, and it saves to `settingsPath`.
     void openControlsScreen(const std::string& settingsPath);
+    // This machine's settings, before the window opens; GRINDLOR_WINDOWED
+    // and GRINDLOR_SCALE, when set, win over them for this run. They are
+    // saved into `settingsPath` (never, when it is empty).
+    void useMachineSettings(const controls::MachineSettings& settings,
+                            const std::string& settingsPath);
+    // At once, and kept as this machine's choice: the sound card's volume
+    // (0, silent, to 100 %), how the picture is scaled, full screen or a
+    // window. Written to the settings file by saveMachineSettings() alone.
+    void setVolume(int percent);
+    void setScaling(Scaling scaling);
+    void setFullscreen(bool fullscreen);
+    bool fullscreen() const { return fullscreen_; }
+    // The settings chosen (a GRINDLOR_ variable's override aside).
+    const controls::MachineSettings& machineSettings() const { return chosen_; }
+    // Writes the settings chosen into the settings file, every other line
+    // of it kept; nothing when it has them already. False, with one line on
+    // standard error, when it cannot be done; the game goes on.
+    bool saveMachineSettings();
     const controls::Translator& translator() const { return translator_; }
     const controls::ControlsScreen* controlsScreen() const { return screen_.get(); }
     // The calendar's seconds the game reads (and seeds its mazes from),
@@ -109,7 +132,9 @@ private:
     void handleMouseButton(const SDL_MouseButtonEvent& event);
     // Shows the pointer while the driver's menu is up, hides it otherwise.
     void showPointer();
+    // Alt+Enter: the other of full screen and a window, remembered.
     void toggleFullscreen();
+    void switchFullscreen(bool fullscreen);
     int windowScale();
     // Whether the window or the display went away (found out after a call
     // into SDL); the first time, the game is told to close.
@@ -125,6 +150,11 @@ private:
     SDL_Window* sdlWindow_ = nullptr;
     bool videoStarted_ = false;
     bool fullscreen_ = true;
+    bool windowedByEnvironment_ = false;  // GRINDLOR_WINDOWED
+    bool scaledByEnvironment_ = false;    // GRINDLOR_SCALE
+    controls::MachineSettings chosen_;    // this machine's settings, as chosen
+    controls::MachineSettings saved_;     // as the settings file has them
+    std::string settingsPath_;
     int windowScale_ = 0;  // scale of the windowed mode; 0 picks the largest that fits
     bool scaleReduced_ = false;  // said once that the asked scale does not fit
     bool active_ = false;  // the window has the focus

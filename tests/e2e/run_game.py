@@ -699,6 +699,12 @@ def controls_run(args, display, art, work):
     file with a bad line: the game still plays, and one line names it."""
     folder = os.path.join(work, ".config", "grindlor")
     settings = os.path.join(folder, "grindlor.ini")
+
+    def settings_text():
+        return open(settings).read() if os.path.exists(settings) else None
+
+    # What the main run's Alt+Enter left there, or nothing.
+    before = settings_text()
     env = dict(display.env, SDL_AUDIODRIVER="dummy", HOME=work)
     game = Game(args.game, env, work, "controls", ["--controls", "--no-record"])
     geometry = frame_geometry(display, find_window(display, game))
@@ -713,7 +719,7 @@ def controls_run(args, display, art, work):
     press(display, "w", hold=0.05)
     time.sleep(0.3)
     display.grab().save(os.path.join(args.out, "controls-rebound.png"))
-    check(game.process.poll() is None and not os.path.exists(settings),
+    check(game.process.poll() is None and settings_text() == before,
           "choosing a key changes nothing on the disk yet")
     press(display, "Return", hold=0.05)
     wait_for("the screen gone after Enter", lambda: not panel_shown(), 10)

@@ -7,7 +7,9 @@ large as fits, 1024 x 768, with its shape kept and black bands left and
 right, the controls screen drawn over it. In a window resized from outside
 (as a user drags its corner), the picture is fitted to the new size at
 once. GRINDLOR_SCALE=whole keeps it at whole factors (once over here), and
-a word it does not know is said on standard error.
+a word it does not know is said on standard error. Alt+Enter's choice, a
+window or full screen, is the window the next start opens, and the settings
+file it is kept in keeps the bindings it had.
 
 Exit code 0 on success, 1 on a failed check, 77 (skipped) when Xvfb,
 xdotool or openbox is missing.
@@ -112,6 +114,35 @@ def whole_run(args, display, art, work):
             check(errors == "", f"GRINDLOR_SCALE=whole says nothing ({errors!r})")
 
 
+def remembered_run(args, display, work):
+    settings = os.path.join(work, ".config", "grindlor", "grindlor.ini")
+    os.makedirs(os.path.dirname(settings), exist_ok=True)
+    mine = "; mine\n[player1]\nforward = W\n"
+    with open(settings, "w") as f:
+        f.write(mine)
+    env = dict(display.env, SDL_AUDIODRIVER="dummy", HOME=work)
+    # Once over: twice would leave no room for a title bar.
+    window_size = (FRAME_W, FRAME_H)
+    for name, opens, switched in (("remember-window", SCREEN, window_size),
+                                  ("remember-full-screen", window_size, SCREEN)):
+        game = Game(args.game, env, work, name, ["--no-record"])
+        window = find_window(display, game)
+        wait_for(f"the window at {opens[0]} x {opens[1]} at the start", lambda: frame_geometry(
+            display, window)[0][2:] == opens, 10)
+        display.xdotool("key", "alt+Return")
+        wait_for(f"the window at {switched[0]} x {switched[1]} after Alt+Enter",
+                 lambda: frame_geometry(display, window)[0][2:] == switched, 10)
+        display.xdotool("key", "Escape")
+        check(game.wait(15) == 0 and game.errors() == "",
+              f"started at {opens[0]} x {opens[1]}, switched by Alt+Enter, ended with exit "
+              f"code 0 and nothing said ({game.errors()!r})")
+    with open(settings) as f:
+        text = f.read()
+    check(text.startswith(mine) and "\nfull screen = yes\n" in text,
+          f"the settings file keeps its bindings and says full screen ({text!r})")
+    os.remove(settings)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--game", required=True)
@@ -140,11 +171,13 @@ def main():
         full_screen_run(args, display, art, work)
         resized_window_run(args, display, art, work)
         whole_run(args, display, art, work)
+        remembered_run(args, display, work)
     except Failure as failure:
         print("FAILED:", failure)
         if display is not None:
             display.grab().save(os.path.join(args.out, "at-failure.png"))
-        print_stderr_of(work, ("full-screen", "resized", "scale-whole", "scale-sharp"))
+        print_stderr_of(work, ("full-screen", "resized", "scale-whole", "scale-sharp",
+                               "remember-window", "remember-full-screen"))
         return 1
     finally:
         if display is not None:
