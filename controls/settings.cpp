@@ -302,10 +302,11 @@ bool readMachineValue(int entry, std::string_view value, MachineSettings& machin
         std::string_view digits = value;
         if (!digits.empty() && digits.back() == '%') digits = trimmed(digits.substr(0, digits.size() - 1));
         int percent = 0;
+        // Three digits at most, so that it cannot overflow: "100" is the most.
         bool whole = !digits.empty() && digits.size() <= 3;
-        for (char ch : digits) {
-            if (!std::isdigit(static_cast<unsigned char>(ch))) whole = false;
-            else percent = percent * 10 + (ch - '0');
+        for (size_t i = 0; whole && i < digits.size(); ++i) {
+            whole = std::isdigit(static_cast<unsigned char>(digits[i])) != 0;
+            percent = percent * 10 + (digits[i] - '0');
         }
         if (!whole || percent > MAX_VOLUME) {
             why = "volume wants a whole percent from 0 to 100, not '" + printable(value) + "'";
