@@ -100,7 +100,7 @@ void Volume::apply(int16_t* samples, uint32_t frames) {
     int32_t gain = gain_;
     // The usual case, at full volume and staying there: the mixer's samples as they are.
     if (gain == UNITY && target == UNITY) return;
-    constexpr int32_t STEP = (UNITY + VOLUME_GLIDE_FRAMES - 1) / VOLUME_GLIDE_FRAMES;
+    constexpr int32_t STEP = (UNITY + GLIDE_FRAMES - 1) / GLIDE_FRAMES;
     for (uint32_t i = 0; i < frames; ++i) {
         if (gain != target)
             gain = gain < target ? std::min(gain + STEP, target) : std::max(gain - STEP, target);

@@ -14,11 +14,11 @@ namespace plat::sdl {
 // never changes. A percent of 0 to 100 is a gain of its square (50 % is a
 // quarter of the amplitude, about -12 dB: heard as about half as loud);
 // 100 % passes every sample as it is. A change glides to the new gain over
-// VOLUME_GLIDE_FRAMES, so it never clicks.
+// GLIDE_FRAMES, so it never clicks.
 class Volume {
 public:
     static constexpr int32_t UNITY = 1 << 16;  // a gain of 1, in 16.16 fixed point
-    static constexpr uint32_t VOLUME_GLIDE_FRAMES = 441;  // 10 ms at 44100 Hz, 0 to 100 %
+    static constexpr uint32_t GLIDE_FRAMES = 441;  // 10 ms at 44100 Hz, 0 to 100 %
 
     // The gain a percent gives (clamped to 0 ... 100).
     static int32_t gainOf(int percent);

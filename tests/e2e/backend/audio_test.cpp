@@ -88,11 +88,11 @@ TEST(SdlVolume, TheCardGetsTheMixersSamplesAtTheVolumesGain) {
         }
         // From 100 % at the start, there once the glide is over.
         int wrong = 0;
-        for (uint32_t i = Volume::VOLUME_GLIDE_FRAMES * 2; i < frames * 2; ++i)
+        for (uint32_t i = Volume::GLIDE_FRAMES * 2; i < frames * 2; ++i)
             if (std::abs(r.heard[i] - std::lround(r.mixed[i] * c.gain)) > 1) ++wrong;
         EXPECT_EQ(wrong, 0) << c.percent << " %";
         if (c.gain == 0.0) {
-            for (uint32_t i = Volume::VOLUME_GLIDE_FRAMES * 2; i < frames * 2; ++i)
+            for (uint32_t i = Volume::GLIDE_FRAMES * 2; i < frames * 2; ++i)
                 ASSERT_EQ(r.heard[i], 0) << "silent at 0 %, sample " << i;
         }
     }
@@ -113,7 +113,7 @@ TEST(SdlVolume, AChangeGlidesWithoutAClick) {
         return largest;
     };
     // Per frame, no more than the glide's step of the level.
-    const int smooth = LEVEL / static_cast<int>(Volume::VOLUME_GLIDE_FRAMES) + 2;
+    const int smooth = LEVEL / static_cast<int>(Volume::GLIDE_FRAMES) + 2;
     for (int percent : {0, 100, 50, 60}) {
         const int before = static_cast<int>(std::lround(
             LEVEL * static_cast<double>(output.volumeGain()) / Volume::UNITY));
@@ -124,8 +124,8 @@ TEST(SdlVolume, AChangeGlidesWithoutAClick) {
         EXPECT_LE(largestStep(r.heard), smooth) << "to " << percent << " %";
         const double gain = percent * percent / 10000.0;
         EXPECT_NEAR(r.heard.back(), LEVEL * gain, 1) << "at " << percent << " % by the end";
-        EXPECT_EQ(r.heard[2 * Volume::VOLUME_GLIDE_FRAMES], r.heard.back())
-            << "there within " << Volume::VOLUME_GLIDE_FRAMES << " frames";
+        EXPECT_EQ(r.heard[2 * Volume::GLIDE_FRAMES], r.heard.back())
+            << "there within " << Volume::GLIDE_FRAMES << " frames";
     }
 }
 
