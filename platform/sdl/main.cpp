@@ -333,6 +333,12 @@ int main(int argc, char** argv) {
     }
     const char* fromMenu = std::getenv(FROM_MENU);
     hooks.backToMenu = fromMenu != nullptr && std::strcmp(fromMenu, "1") == 0;
+    // This machine's volume: heard at once, and kept in the settings file.
+    hooks.volume = backend->machineSettings().volume;
+    hooks.setVolume = [backend](int percent) {
+        backend->setVolume(percent);
+        backend->saveMachineSettings();
+    };
     if (watched != nullptr) {
         hooks.playbackPaused = [watched] { return watched->paused(); };
         hooks.togglePlaybackPause = [watched] { watched->togglePause(); };
