@@ -44,7 +44,7 @@ constexpr size_t PAD_MAPPINGS_SIZE_LIMIT = size_t{4} << 20;
 
 // How the picture is scaled into the window or the screen (the SDL
 // backend's own Scaling says what each does).
-enum class PictureScaling { standard, whole, fit };
+enum class PictureScaling { standard = 0, whole = 1, fit = 2 };  // the menus number them so
 // "standard", "whole", "fit": the file's words.
 const char* scalingName(PictureScaling scaling);
 

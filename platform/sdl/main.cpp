@@ -333,10 +333,24 @@ int main(int argc, char** argv) {
     }
     const char* fromMenu = std::getenv(FROM_MENU);
     hooks.backToMenu = fromMenu != nullptr && std::strcmp(fromMenu, "1") == 0;
-    // This machine's volume: heard at once, and kept in the settings file.
+    // This machine's settings from the menu: each applied at once and kept
+    // in the settings file (a save that fails is a line on standard error).
     hooks.volume = backend->machineSettings().volume;
     hooks.setVolume = [backend](int percent) {
         backend->setVolume(percent);
+        backend->saveMachineSettings();
+    };
+    // The menu's 0, 1 and 2 are the presenter's standard, whole and fit.
+    hooks.scaling = static_cast<int>(backend->machineSettings().scaling);
+    hooks.setScaling = [backend](int scaling) {
+        backend->setScaling(scaling == 1   ? plat::sdl::Scaling::Whole
+                            : scaling == 2 ? plat::sdl::Scaling::Fit
+                                           : plat::sdl::Scaling::Standard);
+        backend->saveMachineSettings();
+    };
+    hooks.fullscreen = backend->fullscreen();
+    hooks.setFullscreen = [backend](bool fullscreen) {
+        backend->setFullscreen(fullscreen);
         backend->saveMachineSettings();
     };
     if (watched != nullptr) {

@@ -9,7 +9,8 @@ right, the controls screen drawn over it. In a window resized from outside
 once. GRINDLOR_SCALE=whole keeps it at whole factors (once over here), and
 a word it does not know is said on standard error. Alt+Enter's choice, a
 window or full screen, is the window the next start opens, and the settings
-file it is kept in keeps the bindings it had.
+file it is kept in keeps the bindings it had; the menu's Settings switch to
+a window at once and keep it the same way.
 
 Exit code 0 on success, 1 on a failed check, 77 (skipped) when Xvfb,
 xdotool or openbox is missing.
@@ -20,6 +21,7 @@ import os
 import shutil
 import sys
 import tempfile
+import time
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -140,6 +142,28 @@ def remembered_run(args, display, work):
         text = f.read()
     check(text.startswith(mine) and "\nfull screen = yes\n" in text,
           f"the settings file keeps its bindings and says full screen ({text!r})")
+
+    # The title menu's Settings: full screen set to a window at once, and kept.
+    game = Game(args.game, env, work, "remember-from-menu", ["--no-record"], menus=True)
+    window = find_window(display, game)
+    wait_for("full screen at the start", lambda: frame_geometry(display, window)[0][2:] == SCREEN,
+             10)
+    time.sleep(0.5)
+    for key in ("Up", "Up", "Return", "Down", "Down", "Right"):  # Settings, Full screen: no
+        display.xdotool("key", key)
+        time.sleep(0.2)
+    wait_for("a window after the menu's Full screen: no", lambda: frame_geometry(
+        display, window)[0][2:] == window_size, 10)
+    for key in ("Escape", "Escape", "Return"):  # back to the title menu, Quit
+        display.xdotool("key", key)
+        time.sleep(0.2)
+    check(game.wait(15) == 0 and game.errors() == "",
+          f"the menu's Full screen makes a window at once, and Quit ends with exit code 0 "
+          f"({game.errors()!r})")
+    with open(settings) as f:
+        text = f.read()
+    check(text.startswith(mine) and "\nfull screen = no\n" in text,
+          f"the settings file keeps its bindings and says a window ({text!r})")
     os.remove(settings)
 
 
@@ -177,7 +201,8 @@ def main():
         if display is not None:
             display.grab().save(os.path.join(args.out, "at-failure.png"))
         print_stderr_of(work, ("full-screen", "resized", "scale-whole", "scale-sharp",
-                               "remember-window", "remember-full-screen"))
+                               "remember-window", "remember-full-screen",
+                               "remember-from-menu"))
         return 1
     finally:
         if display is not None:
