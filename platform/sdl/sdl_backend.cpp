@@ -124,7 +124,7 @@ void SdlBackend::setVolume(int percent) {
 void SdlBackend::setScaling(Scaling scaling) {
     chosen_.scaling = pictureScalingOf(scaling);
     presenter_.setScaling(scaling);
-    if (sdlWindow_ != nullptr) presenter_.windowChanged();
+    if (sdlWindow_ != nullptr && !abandoned_) presenter_.windowChanged();
 }
 
 void SdlBackend::setFullscreen(bool fullscreen) {
@@ -426,8 +426,9 @@ void SdlBackend::toggleFullscreen() {
 void SdlBackend::switchFullscreen(bool fullscreen) {
     if (fullscreen == fullscreen_) return;
     fullscreen_ = fullscreen;
-    // Before the window opens, openDisplay makes it so.
-    if (sdlWindow_ == nullptr) return;
+    // Before the window opens, openDisplay makes it so; a window gone from
+    // outside is asked nothing.
+    if (sdlWindow_ == nullptr || abandoned_) return;
     if (!fullscreen) {
         SDL_SetWindowFullscreen(sdlWindow_, 0);
         const int scale = windowScale();

@@ -152,7 +152,8 @@ def rebound_run(args, work):
               "player 1's forward cap shows the key it was rebound to")
         settings = open(os.path.join(work, ".config", "grindlor", "grindlor.ini")).read()
         check("W" in settings, "the controls screen saved W")
-        rg.press(display, "Down", hold=0.05)  # Quit, from Controls chosen again
+        rg.press(display, "Down", hold=0.05)  # Settings, from Controls chosen again
+        rg.press(display, "Down", hold=0.05)  # Quit
         rg.press(display, "Return", hold=0.05)
         check(game.wait(10) == 0, f"Quit ends the game with exit 0 ({game.errors()})")
     finally:
