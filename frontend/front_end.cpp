@@ -75,7 +75,7 @@ MenuItem item(std::string label, int id) {
 }
 
 // A key of the keyboard as a menu's key; false for none.
-bool menuKey(uint32_t virtualKey, MenuKey& key) {
+bool keyOfMenu(uint32_t virtualKey, MenuKey& key) {
     switch (virtualKey) {
         case plat::VK_UP: key = MenuKey::up; return true;
         case plat::VK_DOWN: key = MenuKey::down; return true;
@@ -224,6 +224,7 @@ void FrontEnd::open(Page page) {
             if (hooks_.setFullscreen) {
                 MenuItem fullscreen = item("Full screen", FULLSCREEN);
                 fullscreen.choices = {"yes", "no, a window"};
+                if (hooks_.fullscreenNow) hooks_.fullscreen = hooks_.fullscreenNow();
                 fullscreen.choice = hooks_.fullscreen ? 0 : 1;
                 items.push_back(fullscreen);
             }
@@ -417,10 +418,8 @@ bool FrontEnd::backendKey(uint32_t virtualKey, bool down, bool repeat) {
     // A menu is open: every key is its.
     if (!down) return true;
     MenuKey key;
-    if (menuKey(virtualKey, key)) {
-        const int taken = menu_.key(key);
-        if (page_ == Page::settings) applySettings();
-        take(taken);
+    if (keyOfMenu(virtualKey, key)) {
+        menuKey(key);
     } else if (const char letter = typed(virtualKey); letter != 0) {
         menu_.type(letter);
     }
@@ -441,19 +440,28 @@ bool FrontEnd::hasSettings() const {
     return hooks_.setVolume || hooks_.setScaling || hooks_.setFullscreen;
 }
 
-void FrontEnd::applySettings() {
-    for (const MenuItem& item : menu_.items()) {
-        const int choice = static_cast<int>(item.choice);
-        if (item.id == VOLUME && choice * 10 != hooks_.volume) {
-            hooks_.volume = choice * 10;
-            hooks_.setVolume(hooks_.volume);
-        } else if (item.id == SCALING && choice != hooks_.scaling) {
-            hooks_.scaling = choice;
-            hooks_.setScaling(choice);
-        } else if (item.id == FULLSCREEN && (choice == 0) != hooks_.fullscreen) {
-            hooks_.fullscreen = choice == 0;
-            hooks_.setFullscreen(hooks_.fullscreen);
-        }
+void FrontEnd::menuKey(MenuKey key) {
+    const size_t chosen = menu_.chosen();
+    const size_t before = menu_.empty() ? 0 : menu_.items()[chosen].choice;
+    const int taken = menu_.key(key);
+    // Only the setting the key changed: the others stay as they are, a
+    // volume the file gave that is no step of the menu's included.
+    if (page_ == Page::settings && menu_.chosen() == chosen && menu_.items()[chosen].choice != before)
+        applySetting(menu_.items()[chosen]);
+    take(taken);
+}
+
+void FrontEnd::applySetting(const MenuItem& item) {
+    const int choice = static_cast<int>(item.choice);
+    if (item.id == VOLUME) {
+        hooks_.volume = choice * 10;
+        hooks_.setVolume(hooks_.volume);
+    } else if (item.id == SCALING) {
+        hooks_.scaling = choice;
+        hooks_.setScaling(choice);
+    } else if (item.id == FULLSCREEN) {
+        hooks_.fullscreen = choice == 0;
+        hooks_.setFullscreen(hooks_.fullscreen);
     }
 }
 
@@ -547,9 +555,7 @@ bool FrontEnd::backendClick(uint32_t x, uint32_t y) {
     if (item < 0) return true;
     // A click takes the item; on a setting it steps it, as Enter does.
     menu_.choose(static_cast<size_t>(item));
-    const int taken = menu_.key(MenuKey::accept);
-    if (page_ == Page::settings) applySettings();
-    take(taken);
+    menuKey(MenuKey::accept);
     return true;
 }
 

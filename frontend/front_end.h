@@ -58,6 +58,9 @@ struct FrontEndHooks {
     int scaling = 0;
     std::function<void(bool)> setFullscreen;
     bool fullscreen = true;
+    // Full screen or not as it is now (Alt+Enter changes it too); null for
+    // `fullscreen` above.
+    std::function<bool()> fullscreenNow;
     // Watching a demo: its pause, its start again, its end, and whether
     // it has played to its end.
     std::function<bool()> playbackPaused;
@@ -146,8 +149,9 @@ private:
     // The menu's panel as the scene draws it.
     plat::OverlayText menuText() const;
     bool hasSettings() const;
-    // A setting's choice changed: applied and kept.
-    void applySettings();
+    // A key or click of the menu's, a setting it changed applied and kept.
+    void menuKey(MenuKey key);
+    void applySetting(const MenuItem& item);
     // The controls screen was left: the menu it was opened from again.
     void backFromControls();
 

@@ -349,6 +349,7 @@ int main(int argc, char** argv) {
         backend->saveMachineSettings();
     };
     hooks.fullscreen = backend->fullscreen();
+    hooks.fullscreenNow = [backend] { return backend->fullscreen(); };
     hooks.setFullscreen = [backend](bool fullscreen) {
         backend->setFullscreen(fullscreen);
         backend->saveMachineSettings();

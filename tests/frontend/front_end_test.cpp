@@ -235,11 +235,15 @@ TEST_F(FrontEndTest, SettingsApplyAtOnceAsTheyChange) {
     hooks.setVolume = [&](int v) { applied.push_back("volume " + std::to_string(v)); };
     hooks.setScaling = [&](int v) { applied.push_back("scaling " + std::to_string(v)); };
     hooks.setFullscreen = [&](bool v) { applied.push_back(v ? "full screen" : "window"); };
-    hooks.volume = 70;
+    hooks.volume = 75;  // from the file, no step of the menu: kept until changed
     FrontEnd front(&behind, FrontEnd::Run::local, hooks);
     front.showTitleMenu();
-    // Two players, Against the computer, Settings, Quit.
-    for (uint32_t k : std::vector<uint32_t>{VK_DOWN, VK_DOWN, VK_RETURN, VK_LEFT, VK_DOWN, VK_RIGHT, VK_RIGHT,
+    // Two players, Against the computer, Settings, Quit; passing the volume
+    // changes nothing.
+    for (uint32_t k : std::vector<uint32_t>{VK_DOWN, VK_DOWN, VK_RETURN, VK_DOWN, VK_UP})
+        key(front, k);
+    EXPECT_TRUE(applied.empty());
+    for (uint32_t k : std::vector<uint32_t>{VK_LEFT, VK_DOWN, VK_RIGHT, VK_RIGHT,
                                             VK_DOWN, VK_RETURN, VK_RETURN})
         key(front, k);
     EXPECT_EQ(applied, (std::vector<std::string>{"volume 60", "scaling 1", "scaling 2", "window", "full screen"}));
