@@ -74,9 +74,9 @@ const ShippedDemo* shippedDemo(const std::string& path) {
     return nullptr;
 }
 
-// A length as M:SS, of ticks of 15 ms.
+// A length as M:SS, of ticks of 15 ms, in whole seconds as a clock shows them.
 std::string lengthText(uint64_t ticks) {
-    const uint64_t seconds = (ticks * 15 + 500) / 1000;
+    const uint64_t seconds = ticks * 15 / 1000;
     const uint64_t rest = seconds % 60;
     return std::to_string(seconds / 60) + (rest < 10 ? ":0" : ":") + std::to_string(rest);
 }
