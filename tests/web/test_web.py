@@ -748,6 +748,10 @@ class Suite:
         assert self.held(page), "Space did not pause the demo"
         self.keys(page, ["Space"])
         assert not self.held(page), "Space again did not go on"
+        # The key let the sound start: the demo's match is heard.
+        page.evaluate("grindlor.resetAudioPeak()")
+        time.sleep(1)
+        assert page.evaluate("grindlor.audioPeak()") > 0, "the demo watched was not heard"
         self.keys(page, ["Escape"])
         assert self.held(page), "the demo went on under its menu"
         canvas_image(page).save(os.path.join(self.shots, "watch-menu.png"))
