@@ -36,6 +36,7 @@
 #include "game/records.h"
 #include "platform/kernel.h"
 #include "platform/soft/backend.h"
+#include "platform/web/shipped_demos.h"
 #include "platform/web/web_backend.h"
 #include "script/script.h"
 
@@ -58,19 +59,13 @@ namespace {
 
 constexpr int EXIT_REFUSED = 2;
 
-// The demos shipped with the page (web.cmake copies them beside it).
-struct ShippedDemo {
-    const char* path;
-    const char* label;
-    uint64_t ticks;
-};
-constexpr ShippedDemo SHIPPED_DEMOS[] = {
-#include "web_demos.inc"
-};
+using plat::web::SHIPPED_DEMO_COUNT;
+using plat::web::SHIPPED_DEMOS;
+using plat::web::ShippedDemo;
 
 const ShippedDemo* shippedDemo(const std::string& path) {
-    for (const ShippedDemo& demo : SHIPPED_DEMOS)
-        if (path == demo.path) return &demo;
+    for (size_t i = 0; i < SHIPPED_DEMO_COUNT; ++i)
+        if (path == SHIPPED_DEMOS[i].path) return &SHIPPED_DEMOS[i];
     return nullptr;
 }
 
@@ -83,8 +78,10 @@ std::string lengthText(uint64_t ticks) {
 
 std::vector<frontend::DemoChoice> shippedChoices() {
     std::vector<frontend::DemoChoice> choices;
-    for (const ShippedDemo& demo : SHIPPED_DEMOS)
+    for (size_t i = 0; i < SHIPPED_DEMO_COUNT; ++i) {
+        const ShippedDemo& demo = SHIPPED_DEMOS[i];
         choices.push_back({demo.path, demo.label, lengthText(demo.ticks)});
+    }
     return choices;
 }
 
@@ -186,6 +183,11 @@ public:
         }
     }
     bool backendLosesSurfaces() override { return false; }
+    // A check of the demo this build does not meet stops it on that frame.
+    std::string overlay() const override {
+        return outOfStep().empty() ? std::string()
+                                   : "out of step at slot " + std::to_string(outOfStepSlot());
+    }
     uint32_t clock(uint32_t backendMilliseconds) override { return backendMilliseconds - held_; }
 
     // The same demo from its start: the page loaded again.
@@ -257,14 +259,17 @@ extern "C" EMSCRIPTEN_KEEPALIVE int grindlor_run() {
     const bool watching = param("watch", watchPath);
     if (watching) {
         std::string shipped;
-        for (const ShippedDemo& demo : SHIPPED_DEMOS) shipped += std::string(shipped.empty() ? "" : ", ") + demo.path;
+        for (size_t i = 0; i < SHIPPED_DEMO_COUNT; ++i)
+            shipped += std::string(shipped.empty() ? "" : ", ") + SHIPPED_DEMOS[i].path;
         if (shippedDemo(watchPath) == nullptr)
             return refuse("?watch=" + script::printable(watchPath) + ": not a demo of this page (" +
                           shipped + ")");
         if (param("script", text)) return refuse("?watch= and ?script= do not go together");
         if (hasSeed) return refuse("?seed= does not go with ?watch=: a demo has its own");
-        if (!seats.empty()) return refuse("?computer= does not go with ?watch=: a demo plays its own keys");
-        if (param("stop", text)) return refuse("?stop= wants ?script=: it says where to stop playing one");
+        if (!seats.empty())
+            return refuse("?computer= does not go with ?watch=: a demo plays its own keys");
+        if (param("stop", text))
+            return refuse("?stop= wants ?script=: it says where to stop playing one");
     }
 
     script::EventList events;
@@ -295,7 +300,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int grindlor_run() {
     std::optional<PageWatch> watch;
     if (watching) {
         std::string error;
-        if (!pageText(web_script, text)) return refuse("?watch=" + script::printable(watchPath) + ": not fetched");
+        if (!pageText(web_script, text))
+            return refuse("?watch=" + script::printable(watchPath) + ": not fetched");
         if (!script::parseScript(text, events, error, &header))
             return refuse("?watch=" + script::printable(watchPath) + ": " + error);
         if (!header.present)

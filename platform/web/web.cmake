@@ -15,15 +15,16 @@ add_executable(grindlor-web platform/web/main.cpp platform/web/web_backend.cpp
 # The demos the page's Watch a demo offers: a few of our own recordings
 # (tests/demos), served beside the page in demos/, each with words a visitor
 # understands. Their lengths are read from each demo's "# ticks N" line here,
-# and the list is compiled into the module (web_demos.inc), so the page
-# fetches only a demo of this list.
+# and the list is compiled into the module (generated/web_demos.cpp, see
+# platform/web/shipped_demos.h), so the page fetches only a demo of this list.
 set(GRINDLOR_WEB_DEMOS
   "match_player1_wins|a match won by yellow"
   "match_player2_wins|a match won by red"
   "matches_in_a_row|two matches in a row"
   "double_knockout|both tanks knocked out at once"
   "bonus_at_capacity|yellow picks up every bonus")
-set(_demo_list "// Made by web.cmake from the demos it ships: path, label, ticks.\n")
+set(_demo_list "// Made by web.cmake from the demos it ships.\n#include \"platform/web/shipped_demos.h\"\n\nconst plat::web::ShippedDemo plat::web::SHIPPED_DEMOS[] = {\n")
+set(_demo_count 0)
 set(_demo_outputs)
 foreach(_entry IN LISTS GRINDLOR_WEB_DEMOS)
   string(REPLACE "|" ";" _fields "${_entry}")
@@ -35,7 +36,8 @@ foreach(_entry IN LISTS GRINDLOR_WEB_DEMOS)
   if(NOT _ticks_line MATCHES "^# ticks ([0-9]+)")
     message(FATAL_ERROR "${_name}.demo has no '# ticks N' line")
   endif()
-  string(APPEND _demo_list "{\"demos/${_name}.demo\", \"${_label}\", ${CMAKE_MATCH_1}},\n")
+  string(APPEND _demo_list "    {\"demos/${_name}.demo\", \"${_label}\", ${CMAKE_MATCH_1}},\n")
+  math(EXPR _demo_count "${_demo_count} + 1")
   add_custom_command(
     OUTPUT ${CMAKE_BINARY_DIR}/demos/${_name}.demo
     COMMAND ${CMAKE_COMMAND} -E copy ${_demo} ${CMAKE_BINARY_DIR}/demos/${_name}.demo
@@ -43,11 +45,12 @@ foreach(_entry IN LISTS GRINDLOR_WEB_DEMOS)
     COMMENT "A demo for the page: ${_name}.demo")
   list(APPEND _demo_outputs ${CMAKE_BINARY_DIR}/demos/${_name}.demo)
 endforeach()
+string(APPEND _demo_list "};\nconst size_t plat::web::SHIPPED_DEMO_COUNT = ${_demo_count};\n")
 # Written only when it changes, so that a reconfigure rebuilds nothing else.
-file(WRITE ${CMAKE_BINARY_DIR}/generated/web_demos.inc.new "${_demo_list}")
-configure_file(${CMAKE_BINARY_DIR}/generated/web_demos.inc.new
-               ${CMAKE_BINARY_DIR}/generated/web_demos.inc COPYONLY)
-target_include_directories(grindlor-web PRIVATE ${CMAKE_BINARY_DIR}/generated)
+file(WRITE ${CMAKE_BINARY_DIR}/generated/web_demos.cpp.new "${_demo_list}")
+configure_file(${CMAKE_BINARY_DIR}/generated/web_demos.cpp.new
+               ${CMAKE_BINARY_DIR}/generated/web_demos.cpp COPYONLY)
+target_sources(grindlor-web PRIVATE ${CMAKE_BINARY_DIR}/generated/web_demos.cpp)
 add_custom_target(grindlor-web-demos ALL DEPENDS ${_demo_outputs})
 target_link_libraries(grindlor-web PRIVATE grindlor_drivers grindlor_frontend)
 set_target_properties(grindlor-web PROPERTIES OUTPUT_NAME grindlor)
