@@ -13,10 +13,10 @@
 //                      page's title then says `stopped N`, or where a check
 //                      of the script did not hold (`out of step at slot N:
 //                      ...`, as the replay tool says it)
-//   ?watch=PATH        watches one of the demos shipped with the page (the
-//                      list below; the title menu's Watch a demo offers
-//                      them) at its own speed, with its sound: the page's
-//                      keys steer the watch, not the tanks
+//   ?watch=PATH        watches one of the demos shipped with the page
+//                      (shipped_demos.h; the title menu's Watch a demo
+//                      offers them) at its own speed, with its sound: the
+//                      page's keys steer the watch, not the tanks
 // The page fetches the script or the demo; what it holds, and every
 // parameter, is checked here, and a bad one is refused with a message
 // naming it.
