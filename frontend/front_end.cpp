@@ -148,8 +148,10 @@ void FrontEnd::open(Page page) {
             items.push_back(item("Two players", TWO_PLAYERS));
             items.push_back(item("Against the computer", AGAINST_COMPUTER));
             if (hooks_.relaunch) {
-                items.push_back(item("Host an online game", HOST));
-                items.push_back(item("Join an online game", JOIN));
+                if (hooks_.online) {
+                    items.push_back(item("Host an online game", HOST));
+                    items.push_back(item("Join an online game", JOIN));
+                }
                 if (hooks_.listDemos) items.push_back(item("Watch a demo", WATCH));
             }
             if (hooks_.openControls) items.push_back(item("Controls", CONTROLS));
@@ -244,7 +246,9 @@ void FrontEnd::open(Page page) {
             items.push_back(item("Restart", RESTART));
             if (hooks_.backToMenu && hooks_.relaunch) items.push_back(item("Back to the menu", TO_MENU));
             items.push_back(item("Quit", QUIT));
-            help = "Space pause   Left Right 5 s   Up Down speed   Home start   Esc menu";
+            help = hooks_.watchingHelp.empty()
+                       ? "Space pause   Left Right 5 s   Up Down speed   Home start   Esc menu"
+                       : hooks_.watchingHelp;
             break;
     }
     menu_ = Menu(title, std::move(items), help);

@@ -79,6 +79,11 @@ struct FrontEndHooks {
     std::function<void(int you)> againstComputer;
     // The watch was started from the menu: its menu can go back there.
     bool backToMenu = false;
+    // Whether Host and Join are offered (a web page has no network).
+    bool online = true;
+    // The watching menu's help line, where the keys of the watch are not
+    // the desktop playback's; empty for those.
+    std::string watchingHelp;
 };
 
 // The words of a level, "easy", "normal" or "hard".

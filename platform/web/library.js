@@ -109,4 +109,12 @@ mergeInto(LibraryManager.library, {
   },
 
   web_refuse: function(text) { Module.page.refuse(UTF8ToString(text)); },
+
+  // The page to load once the run has ended: ?watch=PATH, or the plain
+  // page for an empty path.
+  web_relaunch: function(watch) { Module.page.relaunch(UTF8ToString(watch)); },
+
+  // The menu started a match against the computer: the touch pad plays
+  // this player's tank (1 or 2).
+  web_touch_player: function(player) { Module.page.touchPlayer(player); },
 });

@@ -13,8 +13,13 @@
 //                      page's title then says `stopped N`, or where a check
 //                      of the script did not hold (`out of step at slot N:
 //                      ...`, as the replay tool says it)
-// The page fetches the script; what it holds, and every parameter, is
-// checked here, and a bad one is refused with a message naming it.
+//   ?watch=PATH        watches one of the demos shipped with the page
+//                      (shipped_demos.h; the title menu's Watch a demo
+//                      offers them) at its own speed, with its sound: the
+//                      page's keys steer the watch, not the tanks
+// The page fetches the script or the demo; what it holds, and every
+// parameter, is checked here, and a bad one is refused with a message
+// naming it.
 #include <emscripten.h>
 
 #include <cstdint>
@@ -31,6 +36,7 @@
 #include "game/records.h"
 #include "platform/kernel.h"
 #include "platform/soft/backend.h"
+#include "platform/web/shipped_demos.h"
 #include "platform/web/web_backend.h"
 #include "script/script.h"
 
@@ -42,11 +48,46 @@ int32_t web_param(const char* name, char* buffer, int32_t size);
 int32_t web_script(char* buffer, int32_t size);
 // The page shows why the run cannot start.
 void web_refuse(const char* text);
+// Once this run has ended the page loads itself again: with ?watch=PATH,
+// or without parameters for an empty `watch`.
+void web_relaunch(const char* watch);
+// The touch pad, on a touch screen, plays this player's tank (1 or 2).
+void web_touch_player(int32_t player);
 }
 
 namespace {
 
 constexpr int EXIT_REFUSED = 2;
+
+using plat::web::SHIPPED_DEMO_COUNT;
+using plat::web::SHIPPED_DEMOS;
+using plat::web::ShippedDemo;
+
+const ShippedDemo* shippedDemo(const std::string& path) {
+    for (size_t i = 0; i < SHIPPED_DEMO_COUNT; ++i)
+        if (path == SHIPPED_DEMOS[i].path) return &SHIPPED_DEMOS[i];
+    return nullptr;
+}
+
+// A length as M:SS, of ticks of 15 ms, in whole seconds as a clock shows them.
+std::string lengthText(uint64_t ticks) {
+    const uint64_t seconds = ticks * 15 / 1000;
+    const uint64_t rest = seconds % 60;
+    return std::to_string(seconds / 60) + (rest < 10 ? ":0" : ":") + std::to_string(rest);
+}
+
+std::vector<frontend::DemoChoice> shippedChoices() {
+    std::vector<frontend::DemoChoice> choices;
+    for (size_t i = 0; i < SHIPPED_DEMO_COUNT; ++i) {
+        const ShippedDemo& demo = SHIPPED_DEMOS[i];
+        choices.push_back({demo.path, demo.label, lengthText(demo.ticks)});
+    }
+    return choices;
+}
+
+// The page to load once this run has ended, if the menu asked for one.
+bool relaunchAsked = false;
+std::string relaunchWatch;
 
 bool pageText(int32_t (*read)(char*, int32_t), std::string& text) {
     const int32_t size = read(nullptr, 0);
@@ -90,7 +131,105 @@ private:
     plat::web::WebBackend& backend_;
 };
 
+// A demo watched: its events go to the game slot by slot as a script's do,
+// but paced by the real clock as the live game is, with its sound. The
+// page's keys and focus are not the game's: Space pauses, Home starts it
+// again, Esc is the front end's menu. A pause, and the demo's end, hold
+// the game in a look for messages, the time held no time of the demo's.
+class PageWatch : public drivers::SlotDriver {
+public:
+    PageWatch(const script::EventList& events, uint64_t ticks) : SlotDriver(events, ticks) {}
+
+    bool paused() const { return paused_; }
+    void togglePause() { paused_ = !paused_; }
+    void quit() { quitting_ = true; }
+
+    bool look(bool wait, Backend& backend) override {
+        if (closed_) return false;
+        if (!activated_) {
+            // The game is active from the start, whatever the page's focus:
+            // this look only brings the activation, the slots start with the
+            // next.
+            activated_ = true;
+            plat::PostMessageA(mainWindow, plat::WM_ACTIVATEAPP, 1, 0);
+            return true;
+        }
+        for (;;) {
+            if (quitting_) {
+                closed_ = true;
+                plat::PostMessageA(mainWindow, plat::WM_CLOSE, 0, 0);
+                return true;
+            }
+            if (paused_ || finished()) {
+                hold(backend);
+                continue;
+            }
+            const bool posted = SlotDriver::look(wait, backend);
+            // Past the last slot no tick may run: the end holds at once.
+            if (!finished()) return posted;
+        }
+    }
+
+    bool backendMessage(plat::UINT message, plat::WPARAM wParam) override {
+        switch (message) {
+            case plat::WM_KEYDOWN:
+                if (wParam == plat::VK_SPACE) togglePause();
+                if (wParam == plat::VK_HOME) restart();
+                return false;
+            case plat::WM_CLOSE:
+                closed_ = true;
+                return true;
+            default: return false;  // the demo has its own keys and focus
+        }
+    }
+    bool backendLosesSurfaces() override { return false; }
+    // A check of the demo this build does not meet stops it on that frame.
+    std::string overlay() const override {
+        return outOfStep().empty() ? std::string()
+                                   : "out of step at slot " + std::to_string(outOfStepSlot());
+    }
+    uint32_t clock(uint32_t backendMilliseconds) override { return backendMilliseconds - held_; }
+
+    // The same demo from its start: the page loaded again.
+    void restart() {
+        relaunchAsked = true;
+        relaunchWatch = path_;
+        quit();
+    }
+    void setPath(std::string path) { path_ = std::move(path); }
+
+protected:
+    bool atEnd() override { return false; }
+
+private:
+    void hold(Backend& backend) {
+        const uint32_t before = backend.backendMilliseconds();
+        backend.holdSound(true);
+        backend.show();
+        backend.pump(30);
+        held_ += backend.backendMilliseconds() - before;
+        backend.holdSound(paused_ || finished());
+    }
+
+    std::string path_;
+    uint32_t held_ = 0;
+    bool activated_ = false;
+    bool paused_ = false;
+    bool quitting_ = false;
+    bool closed_ = false;
+};
+
 }  // namespace
+
+// The demos the page offers, a line each: path, a tab, its label, a tab,
+// its length; for the page, which fetches nothing else for ?watch=.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* grindlor_demos() {
+    static std::string list;
+    list.clear();
+    for (const frontend::DemoChoice& choice : shippedChoices())
+        list += choice.path + "\t" + choice.label + "\t" + choice.note + "\n";
+    return list.c_str();
+}
 
 // The tick counter of the game, for the page's tests of pacing and focus.
 extern "C" EMSCRIPTEN_KEEPALIVE uint32_t grindlor_ticks() { return frameCounter; }
@@ -116,9 +255,26 @@ extern "C" EMSCRIPTEN_KEEPALIVE int grindlor_run() {
             return refuse("?computer=" + script::printable(text) + ": " + error);
     }
 
+    std::string watchPath;
+    const bool watching = param("watch", watchPath);
+    if (watching) {
+        std::string shipped;
+        for (size_t i = 0; i < SHIPPED_DEMO_COUNT; ++i)
+            shipped += std::string(shipped.empty() ? "" : ", ") + SHIPPED_DEMOS[i].path;
+        if (shippedDemo(watchPath) == nullptr)
+            return refuse("?watch=" + script::printable(watchPath) + ": not a demo of this page (" +
+                          shipped + ")");
+        if (param("script", text)) return refuse("?watch= and ?script= do not go together");
+        if (hasSeed) return refuse("?seed= does not go with ?watch=: a demo has its own");
+        if (!seats.empty())
+            return refuse("?computer= does not go with ?watch=: a demo plays its own keys");
+        if (param("stop", text))
+            return refuse("?stop= wants ?script=: it says where to stop playing one");
+    }
+
     script::EventList events;
     script::DemoHeader header;
-    const bool scripted = pageText(web_script, text);
+    const bool scripted = !watching && pageText(web_script, text);
     uint64_t stop = 0;
     if (scripted) {
         std::string error;
@@ -141,6 +297,28 @@ extern "C" EMSCRIPTEN_KEEPALIVE int grindlor_run() {
         return refuse("?stop= wants ?script=: it says where to stop playing one");
     }
 
+    std::optional<PageWatch> watch;
+    if (watching) {
+        std::string error;
+        if (!pageText(web_script, text))
+            return refuse("?watch=" + script::printable(watchPath) + ": not fetched");
+        if (!script::parseScript(text, events, error, &header))
+            return refuse("?watch=" + script::printable(watchPath) + ": " + error);
+        if (!header.present)
+            return refuse("?watch=" + script::printable(watchPath) +
+                          ": not a demo: it does not open with '# grindlor demo 1'");
+        seed = header.seed;
+        // The page stays open: the watch ends where the run was closed.
+        uint64_t ticks = header.ticks;
+        for (const script::Event e : events)
+            if (drivers::SlotDriver::closes(e)) {
+                ticks = e.slot;
+                break;
+            }
+        watch.emplace(events, ticks);
+        watch->setPath(watchPath);
+    }
+
     // Never freed: the platform core may still reach its backend while the
     // instance goes away, and the page drops the whole instance anyway.
     auto* backend = new plat::web::WebBackend(seed, scripted);
@@ -153,6 +331,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE int grindlor_run() {
     if (scripted) {
         slots.emplace(events, stop + 1, *backend);
         assembly.emplace(*backend, *slots);
+    } else if (watching) {
+        assembly.emplace(*backend, *watch);
     } else {
         // The computer's seat is there whether it plays or not: the menu
         // can start it.
@@ -161,15 +341,41 @@ extern "C" EMSCRIPTEN_KEEPALIVE int grindlor_run() {
     // The menus over the title, the pause and the score, on a live page.
     std::optional<frontend::FrontEnd> front;
     if (!scripted) {
-        front.emplace(assembly->front(), frontend::FrontEnd::Run::local, frontend::FrontEndHooks{});
+        frontend::FrontEndHooks hooks;
+        // No network, no settings file: the shipped demos are what it has.
+        hooks.online = false;
+        hooks.listDemos = shippedChoices;
+        hooks.relaunch = [](std::vector<std::string> words) {
+            relaunchAsked = true;
+            relaunchWatch = words.size() == 2 && words[0] == "--play" ? words[1] : std::string();
+        };
+        hooks.againstComputer = [](int you) { web_touch_player(you); };
+        if (watching) {
+            PageWatch* watched = &*watch;
+            hooks.watchingHelp = "Space pause   Home start   Esc menu";
+            hooks.playbackPaused = [watched] { return watched->paused(); };
+            hooks.togglePlaybackPause = [watched] { watched->togglePause(); };
+            hooks.restartPlayback = [watched] { watched->restart(); };
+            // Quit is back to the page's title menu.
+            hooks.quitPlayback = [watched] {
+                relaunchAsked = true;
+                relaunchWatch.clear();
+                watched->quit();
+            };
+            hooks.playbackAtEnd = [watched] { return watched->finished(); };
+        }
+        front.emplace(assembly->front(),
+                      watching ? frontend::FrontEnd::Run::watching : frontend::FrontEnd::Run::local,
+                      std::move(hooks));
         front->setSeed(seed);
         front->setComputers(seats);
         if (param("menu", text) && text == "0") front->withoutMenus();
-        if (seats.empty()) front->showTitleMenu();
+        if (seats.empty() && !watching) front->showTitleMenu();
         assembly->standInFront(*front);
     }
     const int exitCode =
         winMain(plat::GetModuleHandleA(nullptr), nullptr, "", plat::SW_SHOWNORMAL);
     backend->shutdown();
+    if (relaunchAsked) web_relaunch(relaunchWatch.c_str());
     return exitCode;
 }

@@ -11,6 +11,47 @@ set(GRINDLOR_WEB_ASYNC_IMPORTS web_wait web_wait_event)
 
 add_executable(grindlor-web platform/web/main.cpp platform/web/web_backend.cpp
                platform/web/keys.cpp)
+
+# The demos the page's Watch a demo offers: a few of our own recordings
+# (tests/demos), served beside the page in demos/, each with words a visitor
+# understands. Their lengths are read from each demo's "# ticks N" line here,
+# and the list is compiled into the module (generated/web_demos.cpp, see
+# platform/web/shipped_demos.h), so the page fetches only a demo of this list.
+set(GRINDLOR_WEB_DEMOS
+  "match_player1_wins|a match won by yellow"
+  "match_player2_wins|a match won by red"
+  "matches_in_a_row|two matches in a row"
+  "double_knockout|both tanks knocked out at once"
+  "bonus_at_capacity|yellow picks up every bonus")
+set(_demo_list "// Made by web.cmake from the demos it ships.\n#include \"platform/web/shipped_demos.h\"\n\nconst plat::web::ShippedDemo plat::web::SHIPPED_DEMOS[] = {\n")
+set(_demo_count 0)
+set(_demo_outputs)
+foreach(_entry IN LISTS GRINDLOR_WEB_DEMOS)
+  string(REPLACE "|" ";" _fields "${_entry}")
+  list(GET _fields 0 _name)
+  list(GET _fields 1 _label)
+  set(_demo ${CMAKE_SOURCE_DIR}/tests/demos/${_name}.demo)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_demo})
+  file(STRINGS ${_demo} _ticks_line REGEX "^# ticks [0-9]+" LIMIT_COUNT 1)
+  if(NOT _ticks_line MATCHES "^# ticks ([0-9]+)")
+    message(FATAL_ERROR "${_name}.demo has no '# ticks N' line")
+  endif()
+  string(APPEND _demo_list "    {\"demos/${_name}.demo\", \"${_label}\", ${CMAKE_MATCH_1}},\n")
+  math(EXPR _demo_count "${_demo_count} + 1")
+  add_custom_command(
+    OUTPUT ${CMAKE_BINARY_DIR}/demos/${_name}.demo
+    COMMAND ${CMAKE_COMMAND} -E copy ${_demo} ${CMAKE_BINARY_DIR}/demos/${_name}.demo
+    DEPENDS ${_demo}
+    COMMENT "A demo for the page: ${_name}.demo")
+  list(APPEND _demo_outputs ${CMAKE_BINARY_DIR}/demos/${_name}.demo)
+endforeach()
+string(APPEND _demo_list "};\nconst size_t plat::web::SHIPPED_DEMO_COUNT = ${_demo_count};\n")
+# Written only when it changes, so that a reconfigure rebuilds nothing else.
+file(WRITE ${CMAKE_BINARY_DIR}/generated/web_demos.cpp.new "${_demo_list}")
+configure_file(${CMAKE_BINARY_DIR}/generated/web_demos.cpp.new
+               ${CMAKE_BINARY_DIR}/generated/web_demos.cpp COPYONLY)
+target_sources(grindlor-web PRIVATE ${CMAKE_BINARY_DIR}/generated/web_demos.cpp)
+add_custom_target(grindlor-web-demos ALL DEPENDS ${_demo_outputs})
 target_link_libraries(grindlor-web PRIVATE grindlor_drivers grindlor_frontend)
 set_target_properties(grindlor-web PROPERTIES OUTPUT_NAME grindlor)
 list(JOIN GRINDLOR_WEB_ASYNC_IMPORTS "," _async_imports)
@@ -21,8 +62,8 @@ target_link_options(grindlor-web PRIVATE
   "-sASYNCIFY_IMPORTS=[${_async_imports}]"
   -sMODULARIZE=1
   -sEXPORT_NAME=createGrindlor
-  "-sEXPORTED_FUNCTIONS=[_grindlor_run,_grindlor_ticks,_web_mix]"
-  "-sEXPORTED_RUNTIME_METHODS=[ccall]"
+  "-sEXPORTED_FUNCTIONS=[_grindlor_run,_grindlor_ticks,_grindlor_demos,_web_mix]"
+  "-sEXPORTED_RUNTIME_METHODS=[ccall,UTF8ToString]"
   -sENVIRONMENT=web
   -sALLOW_MEMORY_GROWTH=1
   -sFILESYSTEM=0)

@@ -25,7 +25,12 @@ opened in the system's headless Chromium, driven over its DevTools protocol
   button still leaves full screen;
 - on a touch screen against the computer the touch pad's stick and buttons
   are player 1's keys and F1, and a tap on fire fires; two players on a
-  touch screen are told they need a keyboard, until a key is pressed.
+  touch screen are told they need a keyboard, until a key is pressed; the
+  menu's match against the computer shows the pad;
+- the menu's Watch a demo lists the demos shipped with the page, and plays
+  one at the game's own pace to its last frame, where "end of the demo"
+  stands; its Esc menu pauses it, Restart plays it again and Quit goes back
+  to the title menu.
 
 The canvases of the title, a match and the game over are kept in --shots
 (default: WEB/test-shots) to be looked at.
@@ -43,6 +48,7 @@ import sys
 import tempfile
 import threading
 import time
+import re
 import traceback
 import urllib.parse
 
@@ -82,6 +88,13 @@ LOST_SCRIPT = """\
 170 lose-surfaces
 """
 LOST_LAST_SLOT = 200
+
+# The demo the menu's Watch a demo offers first.
+WATCHED = "demos/match_player1_wins.demo"
+# The game's pace: a tick every 15 ms.
+TICKS_PER_SECOND = 1000 / 15
+# The menu's rim, as the front end draws it.
+MENU_RIM = (176, 132, 40)
 
 # Player 1's tank at the start of a seed-7 match (the replay tool's state
 # line: its sprite's top left corner on the screen), and the sprite's size.
@@ -167,6 +180,8 @@ class Suite:
         return page
 
     def run(self, name, test):
+        if self.args.only and self.args.only not in name:
+            return
         page = None
         try:
             page = test()
@@ -655,6 +670,122 @@ class Suite:
         page.wait_for("document.getElementById('notice').hidden", timeout=2)
         return page
 
+    def keys(self, page, names):
+        """Presses the named keys one after the other (the game may be held
+        under a menu: they go a moment apart, not ticks apart)."""
+        codes = {"Down": ("ArrowDown", "ArrowDown", 40), "Enter": ("Enter", "Enter", 13),
+                 "Escape": ("Escape", "Escape", 27), "Space": (" ", "Space", 32)}
+        for name in names:
+            self.press(page, *codes[name])
+            time.sleep(0.1)
+
+    def held(self, page):
+        """Whether the game's ticks stand still."""
+        before = page.evaluate("grindlor.ticks()")
+        time.sleep(0.3)
+        return page.evaluate("grindlor.ticks()") == before
+
+    def test_watch_a_demo_from_the_menu(self):
+        """The title menu's Watch a demo lists the shipped demos with their
+        lengths; Enter on the first plays it at the game's pace, to the
+        replay tool's last frame of it, with "end of the demo" over the
+        game's prompt."""
+        folder = os.path.join(self.args.web, "demos")
+        ticks = {}
+        for name in os.listdir(folder):
+            with open(os.path.join(folder, name)) as f:
+                ticks["demos/" + name] = int(re.search(r"^# ticks (\d+)", f.read(), re.M).group(1))
+        page = self.started("?seed=%d" % SEED)
+        demos = page.evaluate("grindlor.demos()")
+        listed = {d["path"]: d["length"] for d in demos}
+        lengths = {path: "%d:%02d" % divmod(n * 15 // 1000, 60) for path, n in ticks.items()}
+        assert listed == lengths, "the menu lists %r, the page has %r" % (listed, lengths)
+        assert demos[0]["path"] == WATCHED and all(d["label"] for d in demos), demos
+        title = canvas_image(page)
+        self.keys(page, ["Down", "Down", "Enter"])  # Watch a demo
+        # The list's panel is taller than the title menu's, a line a demo.
+        rims = [sum(1 for p in image.crop((150, 250, 490, 450)).getdata() if p == MENU_RIM)
+                for image in (title, canvas_image(page))]
+        assert rims[1] > rims[0] + 100, "no list of demos in place of the menu (rim pixels %r)" % rims
+        self.keys(page, ["Enter"])
+        page.wait_for("location.search === %r" % ("?watch=" + urllib.parse.quote(WATCHED, safe="")))
+        page.wait_for("grindlor.ticks() > 10")
+        start, at = page.evaluate("grindlor.ticks()"), time.monotonic()
+        time.sleep(2)
+        rate = (page.evaluate("grindlor.ticks()") - start) / (time.monotonic() - at)
+        assert 0.8 * TICKS_PER_SECOND < rate < 1.2 * TICKS_PER_SECOND, \
+            "the demo went at %.1f ticks a second" % rate
+        length = ticks[WATCHED]
+        page.wait_for("grindlor.ticks() >= %d" % length, timeout=length / TICKS_PER_SECOND + 10)
+        time.sleep(0.3)
+        assert page.evaluate("grindlor.ticks()") == length, "the game went on past the demo's end"
+        shown = canvas_image(page)
+        shown.save(os.path.join(self.shots, "watch-end.png"))
+        frames = os.path.join(self.work, "watch-frames")
+        subprocess.run([self.args.replay, "--input", os.path.join(folder, os.path.basename(WATCHED)),
+                        "--frames", frames, "--frames-at", str(length - 1)], check=True,
+                       stderr=subprocess.DEVNULL)
+        expected = Image.open(os.path.join(frames, "%06d.png" % (length - 1))).convert("RGB")
+        # The arena above and below what the front end writes over it is the
+        # demo's last frame; where the game says PRESS F1 the page's panel
+        # says the demo has ended.
+        for region in ((0, 30, 640, 260), (0, 340, 640, 480)):
+            if shown.crop(region).tobytes() != expected.crop(region).tobytes():
+                raise AssertionError("the watch's last frame is not the demo's: %d pixels differ in %r"
+                                     % (different_pixels(shown.crop(region), expected.crop(region)), region))
+        prompt = (160, 260, 480, 292)
+        rim = [sum(1 for p in image.crop(prompt).getdata() if p == MENU_RIM) for image in (shown, expected)]
+        assert rim[0] > 200 and rim[1] == 0, "no \"end of the demo\" over the prompt (rim pixels %r)" % rim
+        return page
+
+    def test_watching_menu(self):
+        """Space pauses the watch and goes on again; Esc opens the watching
+        menu, the demo held under it; Resume goes on, Restart plays it again
+        from its start, Quit is the title menu."""
+        page = self.open("?watch=" + WATCHED)
+        page.wait_for("grindlor.shown() > 0 && grindlor.ticks() > 100")
+        self.keys(page, ["Space"])
+        assert self.held(page), "Space did not pause the demo"
+        self.keys(page, ["Space"])
+        assert not self.held(page), "Space again did not go on"
+        # The key let the sound start: the demo's match is heard.
+        page.evaluate("grindlor.resetAudioPeak()")
+        time.sleep(1)
+        assert page.evaluate("grindlor.audioPeak()") > 0, "the demo watched was not heard"
+        self.keys(page, ["Escape"])
+        assert self.held(page), "the demo went on under its menu"
+        canvas_image(page).save(os.path.join(self.shots, "watch-menu.png"))
+        self.keys(page, ["Enter"])  # Resume
+        assert not self.held(page), "Resume did not go on"
+        page.evaluate("window.before = grindlor.ticks()")
+        self.keys(page, ["Escape", "Down", "Enter"])  # Restart
+        page.wait_for("window.before === undefined && grindlor.ticks() > 5")
+        assert page.evaluate("location.search") == "?watch=" + urllib.parse.quote(WATCHED, safe="")
+        assert page.evaluate("grindlor.ticks()") < 100, "Restart did not start the demo again"
+        self.keys(page, ["Escape", "Down", "Down", "Enter"])  # Quit
+        page.wait_for("location.search === '' && grindlor.ticks() > 5")
+        title = canvas_image(page)
+        rim = sum(1 for p in title.crop((200, 270, 440, 470)).getdata() if p == MENU_RIM)
+        assert rim > 200, "Quit did not go back to the title menu (%d pixels of its rim)" % rim
+        assert not self.held(page)
+        return page
+
+    def test_touch_pad_after_the_menu(self):
+        """On a touch screen the title menu's match against the computer
+        shows the pad, which plays the tank at the keys."""
+        page = self.started("?seed=%d" % SEED, screen=(480, 800), touch=True)
+        hidden = "[document.getElementById('pad').hidden, document.getElementById('notice').hidden]"
+        assert page.evaluate(hidden) == [True, False], "pad hidden, notice hidden: %r" % page.evaluate(hidden)
+        self.keys(page, ["Down", "Enter", "Enter"])  # against the computer, normal, as yellow
+        assert page.evaluate(hidden) == [False, True], "pad hidden, notice hidden: %r" % page.evaluate(hidden)
+        given = len(page.evaluate("grindlor.keys()"))
+        page.touch("touchStart", [page.centre("fire")])
+        page.touch("touchEnd")
+        time.sleep(0.05)
+        keys = page.evaluate("grindlor.keys()")[given:]
+        assert keys == ["down KeyA", "up KeyA"], "the pad handed the game %r" % keys
+        return page
+
     def test_bad_addresses(self):
         bad = self.write_script("bad.txt", "0 down SPACE\n5 down NOPE\n")
         cases = [
@@ -668,6 +799,13 @@ class Suite:
             ("?stop=5", "?stop= wants ?script="),
             ("?computer=3", "?computer=3: the player is 1 (yellow) or 2 (red)"),
             ("?computer=2:9", "?computer=2:9: "),
+            # only the demos the page ships are fetched
+            ("?watch=/scripts/run.txt", "?watch=/scripts/run.txt: not a demo of this page (demos/"),
+            ("?watch=http://elsewhere.invalid/" + WATCHED, "not a demo of this page"),
+            ("?watch=%s&seed=3" % WATCHED, "?seed= does not go with ?watch="),
+            ("?watch=%s&computer=2" % WATCHED, "?computer= does not go with ?watch="),
+            ("?watch=%s&stop=5" % WATCHED, "?stop= wants ?script="),
+            ("?watch=%s&script=%s" % (WATCHED, bad), "?watch= and ?script= do not go together"),
         ]
         wrong = []
         for query, message in cases:
@@ -691,6 +829,7 @@ def main():
     parser.add_argument("--web", required=True, help="the web build's folder")
     parser.add_argument("--replay", required=True, help="the replay tool")
     parser.add_argument("--shots", help="where the canvases are kept")
+    parser.add_argument("--only", help="runs only the cases whose name has this in it")
     args = parser.parse_args()
     for needed in ("index.html", "grindlor.js", "grindlor.wasm"):
         if not os.path.isfile(os.path.join(args.web, needed)):
@@ -724,6 +863,11 @@ def main():
                   suite.test_touch_pad_keys)
         suite.run("two players on a touch screen need a keyboard",
                   suite.test_touch_two_players_need_a_keyboard)
+        suite.run("the menu's match against the computer shows the touch pad",
+                  suite.test_touch_pad_after_the_menu)
+        suite.run("the menu's Watch a demo plays one to its end",
+                  suite.test_watch_a_demo_from_the_menu)
+        suite.run("the watching menu: Resume, Restart and Quit", suite.test_watching_menu)
     finally:
         suite.close()
     print("web: %d passed, %d failed" % (suite.passed, suite.failed))
