@@ -8,6 +8,7 @@
 #include "frontend/title_caps.h"
 #include "game/records.h"
 #include "platform/window.h"
+#include "render/atlas.h"
 #include "render/gameover.h"
 
 namespace frontend {
@@ -103,8 +104,12 @@ char typed(uint32_t virtualKey) {
 
 // Letters enough to cover a player's name in the status strip.
 constexpr size_t NAME_LETTERS = 14;
-// And the game's "PRESS F1" prompt under the banner.
-constexpr size_t PROMPT_LETTERS = 29;
+// The game's "PRESS F1" prompt under the banner: drawn from x 212, as wide
+// as its sprite; the box over it takes letters enough to hide it whole.
+constexpr uint32_t PROMPT_LEFT = 212;
+constexpr uint32_t PROMPT_WIDTH = static_cast<uint32_t>(SPR_PROMPT.right - SPR_PROMPT.left);
+constexpr uint32_t PROMPT_CENTRE = PROMPT_LEFT + PROMPT_WIDTH / 2;
+constexpr size_t PROMPT_LETTERS = (PROMPT_WIDTH + plat::OVERLAY_CELL_WIDTH - 1) / plat::OVERLAY_CELL_WIDTH;
 
 // `text` centred in `letters` letters; empty stays empty.
 std::string padded(const std::string& text, size_t letters) {
@@ -606,7 +611,7 @@ plat::Overlay FrontEnd::scene() const {
         }
         if (run_ == Run::watching && gameState == STATE_GAME_OVER && gameOverTicks > 100 &&
             hooks_.playbackAtEnd && hooks_.playbackAtEnd())
-            scene.add(padded("end of the demo", PROMPT_LETTERS), OverlayPlace::at, 320,
+            scene.add(padded("end of the demo", PROMPT_LETTERS), OverlayPlace::at, PROMPT_CENTRE,
                       static_cast<uint32_t>(std::max(0, 479 - bannerTop(gameOverTicks))));
     }
     if (!playing) scene.add(note_, OverlayPlace::at, 320, 96);
