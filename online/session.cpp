@@ -65,6 +65,11 @@ bool Session::look(bool wait) {
     return boundary_.hasPosted();
 }
 
+void Session::localKey(uint32_t key, bool down) {
+    if (key == plat::VK_ESCAPE && down) escapePressed_ = true;
+    queue_.press(key, down);
+}
+
 void Session::beginSlot() {
     boundary_.begin(false);
     if (rollbackStart_ != 0 && slot_ == replayUntil_) {
@@ -189,6 +194,18 @@ Session::Wait Session::waitForKeys() {
         }
         // A machine leaving does not wait for ever for the last keys.
         if (leaving && program_.microseconds() - stallSince_ > PARTING_MS * 1000ull) break;
+        // Escape while the line says the session waits: it ends here, at
+        // the last slot both know, and the other side hears it is left.
+        if (escapePressed_ && !leaving && !last && waitingShown()) {
+            Packet leave;
+            leave.kind = Kind::Leave;
+            leave.slot = static_cast<uint32_t>(known(local_));
+            transport_.send(encodePacket(leave), true);
+            leftWaiting_ = true;
+            endAtFinal(SessionEnd::Left);
+            return Wait::Ended;
+        }
+        program_.waiting(static_cast<uint32_t>((program_.microseconds() - stallSince_) / 1000));
         if (program_.microseconds() - lastSent >= SLOT_MICROSECONDS) {
             sendKeys();
             lastSent = program_.microseconds();
@@ -452,10 +469,19 @@ std::string Session::status() const {
         case SessionEnd::Finished: return {};
         case SessionEnd::None: break;
     }
-    std::string line = "round trip " + std::to_string(transport_.roundTripMs()) + " ms";
-    if (stalled_ && program_.microseconds() - stallSince_ > STALL_SHOWN_MS * 1000ull)
-        line += "  waiting for the other player";
-    return line;
+    if (waitingShown()) {
+        // The seconds count on, so that the player sees the game is not hung.
+        const uint64_t seconds = (program_.microseconds() - stallSince_) / 1000000;
+        return "waiting for the other player " + std::to_string(seconds) + " s  (Esc leaves)";
+    }
+    return "round trip " + std::to_string(transport_.roundTripMs()) + " ms";
+}
+
+bool Session::waitingShown() const {
+    // Waiting at the end for the last keys is no wait of play.
+    const bool ending = slot_ == queue_.leaveSlot(local_) || (lastSlot_ != 0 && slot_ >= lastSlot_);
+    return end_ == SessionEnd::None && stalled_ && !ending &&
+           program_.microseconds() - stallSince_ > STALL_SHOWN_MS * 1000ull;
 }
 
 }  // namespace online

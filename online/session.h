@@ -99,6 +99,10 @@ public:
     virtual void pumpBackend() {}
     // Real time passes while nothing else is to be done.
     virtual void sleep(uint32_t microseconds) = 0;
+    // The session has waited `milliseconds` for the other's keys so far,
+    // holding the game between two slots: the program shows its last
+    // picture again with the status line, and keeps answering its window.
+    virtual void waiting(uint32_t /*milliseconds*/) {}
     // Just before the session takes the local player's keys for `slot`.
     virtual void sampling(uint64_t /*slot*/) {}
     // After each run of a slot: `line` is kept with the slot (its last run's).
@@ -146,8 +150,9 @@ public:
 
     // A shared key (online/keys.h) of this machine's player's made now: it
     // goes into the next slot taken. Repeats of a held key are dropped.
-    // Escape ends the session.
-    void localKey(uint32_t key, bool down) { queue_.press(key, down); }
+    // Escape ends the session; while the session waits for the other
+    // player with the line saying so, it ends it at once.
+    void localKey(uint32_t key, bool down);
     // This machine's F2 and F3.
     void toggleEffects() { effectsOff_ = !effectsOff_; }
     void toggleChannels() { channelsSwapped_ = !channelsSwapped_; }
@@ -161,9 +166,15 @@ public:
     bool look(bool wait);
     // Running slots again: nothing to show.
     bool fast() const { return slot_ < replayUntil_; }
-    // The line over the picture: the round trip, and a stall, a lost
-    // connection, the other player gone or the machines out of step.
+    // The line over the picture: the round trip; a stall, with the seconds
+    // waited; a lost connection, the other player gone or the machines out
+    // of step.
     std::string status() const;
+    // Whether the line says the session waits for the other player.
+    bool waitingShown() const;
+    // The session ended by this player's Escape while it waited: nothing
+    // of it reaches the game, which the program ends itself.
+    bool leftWaiting() const { return leftWaiting_; }
     SessionEnd end() const { return end_; }
     uint64_t outOfStepSlot() const { return outOfStepSlot_; }
     // The slot under way.
@@ -260,6 +271,8 @@ private:
     uint64_t stallSince_ = 0;
     bool stalled_ = false;
     bool otherLeaving_ = false;
+    bool escapePressed_ = false;
+    bool leftWaiting_ = false;
 
     std::map<uint64_t, uint64_t> localHashes_;
     std::map<uint64_t, uint64_t> remoteHashes_;

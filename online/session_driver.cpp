@@ -14,6 +14,8 @@ namespace {
 // How long the game is held at a time while it waits for a player or a choice.
 constexpr uint32_t HOLD_MILLISECONDS = 20;
 constexpr uint32_t JOIN_MILLISECONDS = 10000;
+// While the session waits, the picture is shown again this often.
+constexpr uint32_t WAIT_FRAME_MILLISECONDS = 16;
 // How long the line says which tank this machine plays: the first 3 s.
 constexpr uint64_t COLOUR_SHOWN_SLOTS = 200;
 
@@ -100,6 +102,15 @@ void SessionDriver::sleep(uint32_t microseconds) {
     std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
 }
 
+void SessionDriver::waiting(uint32_t milliseconds) {
+    // A wait shorter than a frame shows nothing more: the next slot's frame comes.
+    if (!backend_ || milliseconds < WAIT_FRAME_MILLISECONDS) return;
+    const uint32_t now = backend_->backendMilliseconds();
+    if (now - lastShown_ < WAIT_FRAME_MILLISECONDS) return;
+    lastShown_ = now;
+    backend_->show();
+}
+
 void SessionDriver::holdForChoice(Backend& backend) {
     while (choosing_ && !quitting_) {
         backend.show();
@@ -132,7 +143,14 @@ bool SessionDriver::look(bool wait, Backend& backend) {
     switch (session_->end()) {
         case SessionEnd::None:
         case SessionEnd::Finished:
-        case SessionEnd::Left: break;
+        case SessionEnd::Left:
+            if (session_->leftWaiting() && !quitting_) {
+                // Escape while the other player was awaited: the game quits.
+                quitting_ = true;
+                plat::PostMessageA(mainWindow, plat::WM_CLOSE, 0, 0);
+                return true;
+            }
+            break;
         case SessionEnd::OtherLeft: choosing_ = true; break;
         case SessionEnd::Lost:
         case SessionEnd::OutOfStep: goAlone(); break;
@@ -235,7 +253,8 @@ std::string SessionDriver::overlay() const {
     }
     if (!session_) return {};
     std::string line = session_->status();
-    if (session_->end() == SessionEnd::None && session_->slot() < COLOUR_SHOWN_SLOTS)
+    if (session_->end() == SessionEnd::None && session_->slot() < COLOUR_SHOWN_SLOTS &&
+        !session_->waitingShown())
         line = std::string(hosting_ ? "you play the yellow tank" : "you play the red tank") + "  " + line;
     if (choosing_) line += "  Esc quits, F1 plays on here";
     return line;

@@ -14,7 +14,9 @@
 // round trip, "waiting for the other player", and at the end "the other
 // player left" (Escape then quits, F1 goes on as a game on this keyboard
 // alone), "connection lost" or "out of step at slot N" (the game goes on
-// here alone).
+// here alone). While the session waits for the other's keys the window
+// keeps showing the last picture with the line, frame after frame, and
+// answers its keys and the desktop; Escape then quits.
 #pragma once
 
 #include <cstdint>
@@ -77,6 +79,7 @@ private:
     uint64_t microseconds() override;
     void pumpBackend() override;
     void sleep(uint32_t microseconds) override;
+    void waiting(uint32_t milliseconds) override;
 
     void start(int localPlayer, uint32_t delay);
     void holdForChoice(Backend& backend);
@@ -102,6 +105,7 @@ private:
     uint32_t clock_ = 0;
     uint32_t aloneSinceHost_ = 0;
     uint32_t lastHost_ = 0;
+    uint32_t lastShown_ = 0;  // the backend's clock when a wait last showed the picture
 };
 
 }  // namespace online

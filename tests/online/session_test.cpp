@@ -41,6 +41,10 @@ public:
     void setGameClock(uint32_t ms) override { backend_.clock = ms; }
     uint64_t microseconds() override { return time_.micros; }
     void sleep(uint32_t micros) override { time_.micros += micros; }
+    void waiting(uint32_t milliseconds) override {
+        if (onWaiting) onWaiting(milliseconds);
+    }
+    std::function<void(uint32_t)> onWaiting;
 
 private:
     plat::headless::HeadlessBackend& backend_;
@@ -122,14 +126,18 @@ struct Played {
     std::string demo;
 };
 
-// Plays 400 slots as the host, player 1 driving and firing.
-Played play(OtherSide& other, Time& time, const std::string& demoPath) {
+// Plays 400 slots as the host, player 1 driving and firing; `waiting` is
+// told each time the session, waiting for the other's keys, lets the
+// program show its picture.
+Played play(OtherSide& other, Time& time, const std::string& demoPath,
+            const std::function<void(online::Session&, uint32_t waited)>& waiting = {}) {
     testing_support::resetGameRecords();
     plat::headless::HeadlessBackend& backend = plat::headless::install();
     backend.echoToStderr = false;
     backend.seconds = 5;
     TestProgram program(backend, time);
     online::Session session(0, 2, program, other);
+    if (waiting) program.onWaiting = [&](uint32_t waited) { waiting(session, waited); };
     script::DemoWriter demo;
     EXPECT_TRUE(demo.create(demoPath, 5));
     session.setDemo(&demo);
@@ -287,6 +295,69 @@ TEST(Session, SilenceLosesTheConnectionAtTheLastSlotBothKnew) {
     const uint64_t length = std::stoull(run.demo.substr(ticks + 8));
     EXPECT_GE(length, 140u);
     EXPECT_LE(length, 155u);
+    expectReplays(path);
+}
+
+// While the session waits for a silent other side, the program is asked to
+// show its picture all along, and the line says so within 1.5 s of the
+// silence, counting the seconds, until the connection is lost at 5 s.
+TEST(Session, WhileItWaitsThePictureAndItsLineGoOn) {
+    testing_support::ScratchFolder folder;
+    Time time;
+    Silencing other(time);
+    const uint64_t silence = 150ull * online::SLOT_MICROSECONDS;
+    uint64_t firstShown = 0;
+    uint64_t lastCall = 0;
+    uint64_t longestGap = 0;
+    std::vector<std::string> lines;
+    const Played run = play(other, time, folder.path() + "/lost.demo", [&](online::Session& session, uint32_t) {
+        if (lastCall != 0) longestGap = std::max(longestGap, time.micros - lastCall);
+        lastCall = time.micros;
+        const std::string line = session.status();
+        if (lines.empty() || lines.back() != line) lines.push_back(line);
+        if (firstShown == 0 && session.waitingShown()) {
+            firstShown = time.micros;
+            EXPECT_EQ(line.rfind("waiting for the other player", 0), 0u) << line;
+        }
+        EXPECT_LE(line.size(), 50u) << line;
+    });
+    EXPECT_EQ(run.end, online::SessionEnd::Lost);
+    ASSERT_NE(firstShown, 0u) << "the line never said the session waited";
+    EXPECT_LE(firstShown - silence, 1500000u);
+    // Lost at 5 s of silence, and the wait was offered a frame at least every few ms.
+    EXPECT_GE(lastCall - silence, 4900000u);
+    EXPECT_LE(lastCall - silence, 5100000u);
+    EXPECT_LE(longestGap, 5000u);
+    // The round trip, then the seconds waited, counting on.
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[0].rfind("round trip", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1], "waiting for the other player 1 s  (Esc leaves)");
+    EXPECT_EQ(lines[2], "waiting for the other player 2 s  (Esc leaves)");
+}
+
+// Escape while the line says the session waits ends it at once, where both
+// last knew the keys, with a demo that replays; the other side is told.
+TEST(Session, EscapeWhileWaitingLeavesAtOnce) {
+    testing_support::ScratchFolder folder;
+    Time time;
+    Silencing other(time);
+    const std::string path = folder.path() + "/left.demo";
+    uint64_t pressed = 0;
+    const Played run = play(other, time, path, [&](online::Session& session, uint32_t) {
+        if (pressed == 0 && session.waitingShown()) {
+            pressed = time.micros;
+            session.localKey(plat::VK_ESCAPE, true);
+        }
+    });
+    EXPECT_EQ(run.end, online::SessionEnd::Left);
+    ASSERT_NE(pressed, 0u);
+    EXPECT_LE(time.micros - pressed, 100000u);
+    bool told = false;
+    for (const Packet& p : other.got) told = told || p.kind == Kind::Leave;
+    EXPECT_TRUE(told);
+    const size_t ticks = run.demo.find("# ticks ");
+    ASSERT_NE(ticks, std::string::npos);
+    EXPECT_LE(std::stoull(run.demo.substr(ticks + 8)), 155u);
     expectReplays(path);
 }
 
