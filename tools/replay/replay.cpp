@@ -483,16 +483,18 @@ void sayStats(const online::Session& session, const online::Transport* link, dou
 }
 
 // The session at the headless game's looks. After a session that ended
-// early the game runs on alone, in real time and untouched, to its last slot.
+// early the game runs on alone, in real time and untouched, to its last
+// slot; `ended` is told the moment the session ends.
 class SessionRun : public plat::Driver {
 public:
-    SessionRun(online::Session& session, uint64_t slots, bool linked)
-        : session_(session), slots_(slots), linked_(linked) {}
+    SessionRun(online::Session& session, uint64_t slots, bool linked, std::function<void()> ended)
+        : session_(session), slots_(slots), linked_(linked), ended_(std::move(ended)) {}
 
     bool look(bool wait, Backend&) override {
         if (session_.end() == online::SessionEnd::None) {
             const bool posted = session_.look(wait);
             if (session_.end() == online::SessionEnd::None) return posted;
+            ended_();
             aloneSlot_ = session_.slot();
             aloneLooks_ = 0;
             return posted;
@@ -521,6 +523,7 @@ private:
     online::Session& session_;
     uint64_t slots_;
     bool linked_;
+    std::function<void()> ended_;
     uint64_t aloneSlot_ = 0;
     int aloneLooks_ = 0;
     bool closing_ = false;
@@ -545,25 +548,35 @@ online::SessionEnd playSession(const Options& options, const EventList& events,
     session.setLastSlot(options.slots);
     session.setDemo(demo);
     if (checked) session.setSyncTest(options.syncDepth, checked);
-    SessionRun run(session, options.slots, link != nullptr);
-    const drivers::Assembly assembly(headless, run);
     const auto start = std::chrono::steady_clock::now();
+    // What the session did is said when it ends, over its own time: a
+    // lost connection at once, not after the slots the game then runs alone.
+    bool said = false;
+    const auto say = [&] {
+        if (said) return;
+        said = true;
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (stats) sayStats(session, link, seconds);
+        const online::SessionEnd end = session.end();
+        if (end == online::SessionEnd::Lost)
+            std::fprintf(stderr, "grindlor-replay: connection lost after slot %llu\n",
+                         static_cast<unsigned long long>(session.finalSlots()));
+        if (end == online::SessionEnd::OtherLeft)
+            std::fprintf(stderr, "grindlor-replay: the other player left at slot %llu\n",
+                         static_cast<unsigned long long>(session.finalSlots()));
+        if (end == online::SessionEnd::OutOfStep)
+            std::fprintf(stderr, "grindlor-replay: out of step at slot %llu\n",
+                         static_cast<unsigned long long>(session.outOfStepSlot()));
+        std::fflush(stderr);
+    };
+    SessionRun run(session, options.slots, link != nullptr, say);
+    const drivers::Assembly assembly(headless, run);
     winMain(plat::GetModuleHandleA(nullptr), nullptr, "", plat::SW_SHOWNORMAL);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     failure = program.failure;
     if (statsOut) *statsOut = session.stats();
     if (!session.demoFailure().empty() && failure.empty()) failure = session.demoFailure();
-    if (stats) sayStats(session, link, seconds);
+    say();
     const online::SessionEnd end = session.end();
-    if (end == online::SessionEnd::Lost)
-        std::fprintf(stderr, "grindlor-replay: connection lost after slot %llu\n",
-                     static_cast<unsigned long long>(session.finalSlots()));
-    if (end == online::SessionEnd::OtherLeft)
-        std::fprintf(stderr, "grindlor-replay: the other player left at slot %llu\n",
-                     static_cast<unsigned long long>(session.finalSlots()));
-    if (end == online::SessionEnd::OutOfStep)
-        std::fprintf(stderr, "grindlor-replay: out of step at slot %llu\n",
-                     static_cast<unsigned long long>(session.outOfStepSlot()));
     return end;
 }
 
