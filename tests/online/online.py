@@ -13,12 +13,14 @@
     online.py leave --replay R
         Escape on one peer ends the session on both, with the same demo
     online.py lost --replay R
-        a peer killed mid-match: the other says "connection lost" and runs on
+        a peer killed mid-match: the other says "connection lost" within 6 s,
+        its session line counting the session's time only, and runs on
 """
 
 import argparse
 import os
 import random
+import re
 import signal
 import socket
 import subprocess
@@ -185,26 +187,44 @@ def peers(args):
 
 def lost(args):
     port = free_port()
+    ticks = 2000  # long enough that running on alone takes far longer than the loss
     with tempfile.TemporaryDirectory() as folder:
         script = os.path.join(folder, "empty.txt")
         open(script, "w").close()
         out = [os.path.join(folder, n) for n in ("host.out", "join.out")]
         demos = [os.path.join(folder, n) for n in ("host.demo", "join.demo")]
-        host = start_peer(args.replay, "--host", str(port), script, 600, out[0], demos[0])
+        started = time.monotonic()
+        host = start_peer(args.replay, "--host", str(port), script, ticks, out[0], demos[0])
         time.sleep(0.3)
-        join = start_peer(args.replay, "--join", f"127.0.0.1:{port}", script, 600, out[1], demos[1])
+        join = start_peer(args.replay, "--join", f"127.0.0.1:{port}", script, ticks, out[1], demos[1])
         time.sleep(3)
         join.send_signal(signal.SIGKILL)
+        killed = time.monotonic()
         join.wait()
-        code = host.wait(timeout=60)
+        failures = []
+        # The host says so when it happens, not once its slots have run alone.
+        said = None
+        while time.monotonic() < killed + 15 and host.poll() is None:
+            if "connection lost" in read(out[0] + ".err"):
+                said = time.monotonic() - killed
+                break
+            time.sleep(0.05)
+        if said is None or said > 6:
+            failures.append(f"the host said the connection was lost {said} s after the kill, not within 6 s")
+        code = host.wait(timeout=90)
         err = read(out[0] + ".err")
         sys.stderr.write(err)
-        failures = []
         if code != 4 or "connection lost" not in err:
             failures.append(f"the host did not say the connection was lost: exit {code}")
         # It ran on to its last slot after the loss, in real time.
         if "nobody came" in err:
             failures.append("the peers never met")
+        # The session line's seconds are the session's: up to the loss, no more.
+        figures = re.search(r"session: (\d+) slots in ([\d.]+) s", err)
+        if figures is None:
+            failures.append("no session line")
+        elif float(figures.group(2)) > killed - started + 6.5:
+            failures.append(f"the session line counts {figures.group(2)} s, past the loss")
         lines = read(out[0]).splitlines()
         if not 100 < len(lines) < 600:
             failures.append(f"{len(lines)} final slots before the loss")
