@@ -60,36 +60,40 @@ ENetHost* makeHost(const ENetAddress* address, size_t peers) {
 // datagram of the player's, the window is set to hold the group of its
 // first unsequenced command, whatever came before.
 void openUnsequencedWindow(ENetHost* host, ENetPeer* peer) {
-    const uint8_t* at = host->receivedData;
-    const uint8_t* const end = at + host->receivedDataLength;
-    if (host->receivedDataLength < 2) return;
-    const uint16_t peerId = static_cast<uint16_t>(at[0] << 8 | at[1]);
+    // Offsets, not pointers: a length read from a mangled datagram may point
+    // anywhere past its end.
+    const uint8_t* const bytes = host->receivedData;
+    const size_t length = host->receivedDataLength;
+    if (length < 2) return;
+    const uint16_t peerId = static_cast<uint16_t>(bytes[0] << 8 | bytes[1]);
     if (peerId & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED) return;  // never sent so
-    at += (peerId & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? 4 : 2;
+    size_t at = (peerId & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? 4 : 2;
     if (host->checksum) at += 4;
-    while (at + sizeof(ENetProtocolCommandHeader) <= end) {
-        const auto* command = reinterpret_cast<const ENetProtocol*>(at);
-        const uint8_t number = command->header.command & ENET_PROTOCOL_COMMAND_MASK;
+    while (at < length && length - at >= sizeof(ENetProtocolCommandHeader)) {
+        ENetProtocol command;
+        std::memset(&command, 0, sizeof command);
+        const uint8_t number = bytes[at] & ENET_PROTOCOL_COMMAND_MASK;
         const size_t size = enet_protocol_command_size(number);
-        if (size == 0 || at + size > end) return;
+        if (size == 0 || size > sizeof command || length - at < size) return;
+        std::memcpy(&command, bytes + at, size);
         size_t data = 0;
         switch (number) {
             case ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED: {
-                const uint16_t group = ENET_NET_TO_HOST_16(command->sendUnsequenced.unsequencedGroup);
+                const uint16_t group = ENET_NET_TO_HOST_16(command.sendUnsequenced.unsequencedGroup);
                 peer->incomingUnsequencedGroup =
                     static_cast<uint16_t>(group - group % ENET_PEER_UNSEQUENCED_WINDOW_SIZE);
                 std::memset(peer->unsequencedWindow, 0, sizeof peer->unsequencedWindow);
                 return;
             }
             case ENET_PROTOCOL_COMMAND_SEND_RELIABLE:
-                data = ENET_NET_TO_HOST_16(command->sendReliable.dataLength);
+                data = ENET_NET_TO_HOST_16(command.sendReliable.dataLength);
                 break;
             case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE:
-                data = ENET_NET_TO_HOST_16(command->sendUnreliable.dataLength);
+                data = ENET_NET_TO_HOST_16(command.sendUnreliable.dataLength);
                 break;
             case ENET_PROTOCOL_COMMAND_SEND_FRAGMENT:
             case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT:
-                data = ENET_NET_TO_HOST_16(command->sendFragment.dataLength);
+                data = ENET_NET_TO_HOST_16(command.sendFragment.dataLength);
                 break;
             default: break;
         }

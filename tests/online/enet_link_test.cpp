@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -239,6 +240,24 @@ TEST(EnetLink, AFlippedBitIsADroppedPacketNotAWrongOne) {
         EXPECT_LT(packet[4], 20) << "a mangled packet was taken";
     }
     EXPECT_EQ(std::count_if(got.begin(), got.end(), [](const auto& p) { return p[4] == 4; }), 0);
+}
+
+TEST(EnetLink, DatagramsFlippedOrCutShortAreDroppedAndTheRestComeWhole) {
+    // A fifth of what the joiner sends, mangled; ENet's own datagrams too.
+    for (const bool cut : {false, true}) {
+        SCOPED_TRACE(cut ? "cut short" : "a bit flipped");
+        std::mt19937 random(cut ? 7 : 5);
+        const auto got = throughRelay(300, [&](std::vector<uint8_t>& datagram, auto&) {
+            if (datagram.size() < 2 || random() % 5 != 0) return;
+            if (cut) datagram.resize(1 + random() % (datagram.size() - 1));
+            else datagram[random() % datagram.size()] ^= static_cast<uint8_t>(1u << random() % 8);
+        });
+        EXPECT_GE(got.size(), 200u);
+        for (const auto& packet : got) {
+            ASSERT_EQ(packet.size(), 5u);
+            EXPECT_TRUE(std::equal(std::begin(MARK), std::end(MARK), packet.begin()));
+        }
+    }
 }
 
 TEST(EnetLink, AForgedCopyFarAheadInEnetsNumberingDropsNoLaterPacket) {
