@@ -21,8 +21,10 @@ namespace {
 constexpr uint8_t RELIABLE = 0;
 constexpr uint8_t KEYS = 1;
 constexpr size_t CHANNELS = 2;
-// Room for the player and for comers to be refused.
-constexpr size_t PEERS = 8;
+// Room for the player and for comers to be refused; a comer that has not
+// said HELLO within SILENT_AFTER_MS is let go, so silent ones cannot fill it.
+constexpr size_t PEERS = 16;
+constexpr uint64_t SILENT_AFTER_MS = 2000;
 
 uint64_t nowMs() {
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -38,6 +40,70 @@ void keepEveryPacket(ENetPeer* peer) {
                                  ENET_PEER_PACKET_THROTTLE_SCALE, 0);
     peer->packetThrottle = ENET_PEER_PACKET_THROTTLE_SCALE;
 }
+
+// Every datagram carries ENet's CRC-32 of itself: a bit flipped on the way
+// makes the datagram dropped (and sent again, or repeated by the next KEYS)
+// instead of a wrong key believed.
+ENetHost* makeHost(const ENetAddress* address, size_t peers) {
+    ENetHost* host = enet_host_create(address, peers, CHANNELS, 0, 0);
+    if (host) {
+        host->checksum = enet_crc32;
+        host->intercept = EnetLink::intercept;
+    }
+    return host;
+}
+
+// KEYS come unsequenced, and ENet's window of unsequenced groups is of no
+// use to them (each repeats every key not acknowledged, and a repeat
+// changes nothing): a forged group far ahead would move that window on and
+// have every honest packet after it dropped as old. So before ENet reads a
+// datagram of the player's, the window is set to hold the group of its
+// first unsequenced command, whatever came before.
+void openUnsequencedWindow(ENetHost* host, ENetPeer* peer) {
+    // Offsets, not pointers: a length read from a mangled datagram may point
+    // anywhere past its end.
+    const uint8_t* const bytes = host->receivedData;
+    const size_t length = host->receivedDataLength;
+    if (length < 2) return;
+    const uint16_t peerId = static_cast<uint16_t>(bytes[0] << 8 | bytes[1]);
+    if (peerId & ENET_PROTOCOL_HEADER_FLAG_COMPRESSED) return;  // never sent so
+    size_t at = (peerId & ENET_PROTOCOL_HEADER_FLAG_SENT_TIME) ? 4 : 2;
+    if (host->checksum) at += 4;
+    while (at < length && length - at >= sizeof(ENetProtocolCommandHeader)) {
+        ENetProtocol command;
+        std::memset(&command, 0, sizeof command);
+        const uint8_t number = bytes[at] & ENET_PROTOCOL_COMMAND_MASK;
+        const size_t size = enet_protocol_command_size(number);
+        if (size == 0 || size > sizeof command || length - at < size) return;
+        std::memcpy(&command, bytes + at, size);
+        size_t data = 0;
+        switch (number) {
+            case ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED: {
+                const uint16_t group = ENET_NET_TO_HOST_16(command.sendUnsequenced.unsequencedGroup);
+                peer->incomingUnsequencedGroup =
+                    static_cast<uint16_t>(group - group % ENET_PEER_UNSEQUENCED_WINDOW_SIZE);
+                std::memset(peer->unsequencedWindow, 0, sizeof peer->unsequencedWindow);
+                return;
+            }
+            case ENET_PROTOCOL_COMMAND_SEND_RELIABLE:
+                data = ENET_NET_TO_HOST_16(command.sendReliable.dataLength);
+                break;
+            case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE:
+                data = ENET_NET_TO_HOST_16(command.sendUnreliable.dataLength);
+                break;
+            case ENET_PROTOCOL_COMMAND_SEND_FRAGMENT:
+            case ENET_PROTOCOL_COMMAND_SEND_UNRELIABLE_FRAGMENT:
+                data = ENET_NET_TO_HOST_16(command.sendFragment.dataLength);
+                break;
+            default: break;
+        }
+        at += size + data;
+    }
+}
+
+// The link whose host is being serviced on this thread: ENet's intercept
+// has no room for it.
+thread_local EnetLink* servicing = nullptr;
 
 bool enetStarted() {
     static const bool started = enet_initialize() == 0;
@@ -57,7 +123,8 @@ Packet handshake(Kind kind, uint8_t delay, uint32_t seed) {
 
 void sendTo(ENetPeer* peer, const std::vector<uint8_t>& bytes, bool reliable) {
     ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(),
-                                            reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+                                            reliable ? ENET_PACKET_FLAG_RELIABLE
+                                                     : ENET_PACKET_FLAG_UNSEQUENCED);
     if (packet && enet_peer_send(peer, reliable ? RELIABLE : KEYS, packet) != 0)
         enet_packet_destroy(packet);
 }
@@ -154,7 +221,7 @@ bool EnetLink::listen(uint16_t port) {
     ENetAddress address{};
     address.host = ENET_HOST_ANY;
     address.port = port;
-    host_ = enet_host_create(&address, PEERS, CHANNELS, 0, 0);
+    host_ = makeHost(&address, PEERS);
     if (!host_) {
         why_ = "cannot listen on port " + std::to_string(port) + " (is it in use?)";
         return false;
@@ -172,21 +239,75 @@ void EnetLink::refuse(ENetPeer* peer, RefuseReason reason) {
     ++refused_;
 }
 
+int EnetLink::serviceHost(ENetEvent& event, uint32_t milliseconds) {
+    EnetLink* const outer = servicing;
+    servicing = this;
+    const int got = enet_host_service(host_, &event, milliseconds);
+    servicing = outer;
+    return got;
+}
+
+int EnetLink::intercept(ENetHost* host, ENetEvent*) {
+    EnetLink* const link = servicing;
+    if (link == nullptr || link->host_ != host) return 0;
+    const ENetPeer* player = link->player_ ? link->player_ : link->joining_;
+    const bool theirs = player != nullptr && player->address.host == host->receivedAddress.host &&
+                        player->address.port == host->receivedAddress.port;
+    (theirs ? link->playerBytes_ : link->strangerBytes_) += host->receivedDataLength;
+    if (theirs && link->player_) openUnsequencedWindow(host, link->player_);
+    return 0;  // ENet reads it as ever
+}
+
+void EnetLink::dropSilentComers(const std::function<void(const std::string&)>& said) {
+    const uint64_t now = nowMs();
+    size_t dropped = 0;
+    for (auto comer = comers_.begin(); comer != comers_.end();) {
+        if (now - comer->second < SILENT_AFTER_MS) {
+            ++comer;
+            continue;
+        }
+        enet_peer_reset(comer->first);
+        comer = comers_.erase(comer);
+        ++dropped;
+    }
+    silentDropped_ += dropped;
+    if (dropped > 0 && !saidSilent_) {
+        saidSilent_ = true;
+        said("dropped comers that said nothing within 2 s");
+    }
+}
+
+void EnetLink::forgetComer(ENetPeer* peer) {
+    comers_.erase(std::remove_if(comers_.begin(), comers_.end(),
+                                 [peer](const auto& comer) { return comer.first == peer; }),
+                  comers_.end());
+}
+
 bool EnetLink::waitForPlayer(uint32_t milliseconds, uint32_t seed, uint8_t delay,
                              const std::function<void(const std::string&)>& said) {
     if (!host_) return false;
     const uint64_t until = nowMs() + milliseconds;
     ENetEvent event;
     for (;;) {
+        dropSilentComers(said);
         const uint64_t now = nowMs();
+        if (now >= until && milliseconds > 0) return false;
         const uint32_t left = now < until ? static_cast<uint32_t>(until - now) : 0;
-        if (enet_host_service(host_, &event, left) <= 0) return false;
+        // In steps, so that silent comers are let go on time.
+        const int got = serviceHost(event, std::min<uint32_t>(left, 100));
+        if (got < 0) return false;
+        if (got == 0) {
+            if (nowMs() >= until) return false;
+            continue;
+        }
         switch (event.type) {
             case ENET_EVENT_TYPE_CONNECT:
                 enet_peer_timeout(event.peer, 32, LOST_AFTER_MS, LOST_AFTER_MS + 1000);
                 keepEveryPacket(event.peer);
+                comers_.emplace_back(event.peer, nowMs());
                 break;
             case ENET_EVENT_TYPE_RECEIVE: {
+                forgetComer(event.peer);
                 Packet p;
                 std::string why;
                 const bool read = parsePacket(event.packet->data, event.packet->dataLength, -1, p, why);
@@ -212,6 +333,8 @@ bool EnetLink::waitForPlayer(uint32_t milliseconds, uint32_t seed, uint8_t delay
                 return true;
             }
             case ENET_EVENT_TYPE_DISCONNECT:
+                forgetComer(event.peer);
+                break;
             case ENET_EVENT_TYPE_NONE:
                 break;
         }
@@ -254,7 +377,7 @@ bool EnetLink::startJoin(const std::string& hostName, uint16_t port, uint8_t del
     joinPort_ = port;
     joinDelay_ = delay;
     joinMilliseconds_ = milliseconds;
-    if (!enetStarted() || !(host_ = enet_host_create(nullptr, 1, CHANNELS, 0, 0))) {
+    if (!enetStarted() || !(host_ = makeHost(nullptr, 1))) {
         fail(JoinFailure::NoNetwork);
         return false;
     }
@@ -337,7 +460,7 @@ JoinStep EnetLink::joinEvents(uint32_t milliseconds) {
         const uint64_t now = nowMs();
         if (now >= joinUntil_) return fail(shook_ ? JoinFailure::NotAHost : JoinFailure::NobodyAnswers);
         const uint32_t left = static_cast<uint32_t>(std::min(until, joinUntil_) - std::min(now, until));
-        const int got = enet_host_service(host_, &event, left);
+        const int got = serviceHost(event, left);
         if (got < 0) return fail(JoinFailure::NoNetwork);
         if (got == 0) {
             if (nowMs() >= until) return JoinStep::Joining;
@@ -394,7 +517,7 @@ void EnetLink::service(uint32_t milliseconds,
     if (!host_) return;
     ENetEvent event;
     uint32_t wait = milliseconds;
-    while (enet_host_service(host_, &event, wait) > 0) {
+    while (serviceHost(event, wait) > 0) {
         wait = 0;
         switch (event.type) {
             case ENET_EVENT_TYPE_CONNECT:
@@ -425,7 +548,7 @@ void EnetLink::close() {
         const uint64_t until = nowMs() + 300;
         ENetEvent event;
         while (connected_ && nowMs() < until) {
-            if (enet_host_service(host_, &event, 10) <= 0) continue;
+            if (serviceHost(event, 10) <= 0) continue;
             if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
             if (event.type == ENET_EVENT_TYPE_DISCONNECT && event.peer == player_) connected_ = false;
         }
@@ -434,6 +557,7 @@ void EnetLink::close() {
 }
 
 uint64_t EnetLink::bytesSent() const { return host_ ? host_->totalSentData : 0; }
-uint64_t EnetLink::bytesReceived() const { return host_ ? host_->totalReceivedData : 0; }
+uint64_t EnetLink::bytesReceived() const { return playerBytes_; }
+uint64_t EnetLink::strangerBytes() const { return strangerBytes_; }
 
 }  // namespace online

@@ -22,6 +22,7 @@
 
 typedef struct _ENetHost ENetHost;
 typedef struct _ENetPeer ENetPeer;
+typedef struct _ENetEvent ENetEvent;
 
 namespace online {
 
@@ -98,9 +99,20 @@ public:
     uint32_t roundTripMs() const override;
     void close() override;
     uint64_t bytesSent() const override;
+    // Of the player's datagrams only; what anyone else sends (a flood, a
+    // comer refused) is strangerBytes().
     uint64_t bytesReceived() const override;
+    uint64_t strangerBytes() const override;
+    // Comers let go for saying nothing.
+    uint64_t silentDropped() const { return silentDropped_; }
+
+    // ENet's look at each datagram come, before it reads it: counted.
+    static int intercept(ENetHost* host, ENetEvent* event);
 
 private:
+    int serviceHost(ENetEvent& event, uint32_t milliseconds);
+    void dropSilentComers(const std::function<void(const std::string&)>& said);
+    void forgetComer(ENetPeer* peer);
     void refuse(ENetPeer* peer, RefuseReason reason);
     JoinStep fail(JoinFailure failure, const std::string& hostBuild = {});
     bool connect();
@@ -114,6 +126,12 @@ private:
     uint8_t delay_ = 0;
     std::string why_;
     uint64_t refused_ = 0;
+    uint64_t playerBytes_ = 0;
+    uint64_t strangerBytes_ = 0;
+    // Comers that have not said HELLO yet, and when they came.
+    std::vector<std::pair<ENetPeer*, uint64_t>> comers_;
+    uint64_t silentDropped_ = 0;
+    bool saidSilent_ = false;
 
     // A join under way.
     JoinProblem problem_;

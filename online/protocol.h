@@ -12,10 +12,11 @@
 //   LEAVE    6  slot u32: the sender's Escape is in the keys of this slot
 //
 // HELLO goes from the one who joins to the host, which answers WELCOME or
-// REFUSE; KEYS go on the unreliable sequenced channel, the rest on the
-// reliable one. A KEYS packet carries every key of the sender's that the
-// other side has not acknowledged, the slots it has of the other side
-// (`received`: all below it) and how far the sender runs ahead.
+// REFUSE; KEYS go unreliable and unsequenced (any order, any repeat), the
+// rest on the reliable channel. Every datagram carries ENet's CRC-32. A
+// KEYS packet carries every key of the sender's that the other side has not
+// acknowledged, the slots it has of the other side (`received`: all below
+// it) and how far the sender runs ahead.
 //
 // parsePacket takes nothing on trust: a size that is not exactly the one
 // the fields give, an unknown kind, slots out of range, a key that is not
@@ -30,7 +31,7 @@
 
 namespace online {
 
-constexpr uint8_t PROTOCOL_VERSION = 1;
+constexpr uint8_t PROTOCOL_VERSION = 2;
 constexpr uint16_t DEFAULT_PORT = 24842;
 constexpr size_t MAX_PACKET_BYTES = 512;
 constexpr size_t MAX_SLOT_KEYS = 8;

@@ -296,14 +296,25 @@ void Session::receive(const uint8_t* data, size_t size) {
                                   transport_.roundTripMs() * 500ull);
             break;
         case Kind::Hash: {
-            remoteHashes_[p.slot] = p.hash;
-            auto mine = localHashes_.find(p.slot);
-            if (mine != localHashes_.end() && mine->second != p.hash && !outOfStep_) {
-                outOfStep_ = true;
-                outOfStepSlot_ = p.slot;
+            // Only a slot both sides hash, and one the sender can have made
+            // final: one whose keys of this side's it has (and not far
+            // beyond its own this side holds). Anything else is no hash of a
+            // peer's, and is not kept.
+            if ((p.slot + 1) % HASH_EVERY != 0 || p.slot >= known(local_) ||
+                p.slot > known(remote_) + MAX_AHEAD) {
+                ++stats_.dropped;
+                ++stats_.hashesRefused;
+                return;
             }
-            // Only the recent ones are worth keeping.
-            while (remoteHashes_.size() > 64) remoteHashes_.erase(remoteHashes_.begin());
+            auto mine = localHashes_.find(p.slot);
+            if (mine != localHashes_.end()) {
+                if (mine->second != p.hash) outOfStepAt(p.slot);
+            } else if (p.slot >= finalThrough_) {
+                // Compared when this side's is made. A second hash for the
+                // slot that differs from the first is out of step as well.
+                auto [theirs, fresh] = remoteHashes_.emplace(p.slot, p.hash);
+                if (!fresh && theirs->second != p.hash) outOfStepAt(p.slot);
+            }
             break;
         }
         case Kind::Leave:
@@ -315,6 +326,13 @@ void Session::receive(const uint8_t* data, size_t size) {
     }
     ++stats_.packetsReceived;
     lastHeardMicros_ = program_.microseconds();
+}
+
+void Session::outOfStepAt(uint64_t slot) {
+    if (outOfStep_) return;
+    outOfStep_ = true;
+    outOfStepSlot_ = slot;
+    hashDiffers_ = true;
 }
 
 void Session::rollBack(uint64_t to) {
@@ -393,9 +411,9 @@ void Session::emitFinal(uint64_t through) {
             transport_.send(encodePacket(p), true);
             localHashes_[slot] = record.hash;
             auto theirs = remoteHashes_.find(slot);
-            if (theirs != remoteHashes_.end() && theirs->second != record.hash && !outOfStep_) {
-                outOfStep_ = true;
-                outOfStepSlot_ = slot;
+            if (theirs != remoteHashes_.end()) {
+                if (theirs->second != record.hash) outOfStepAt(slot);
+                remoteHashes_.erase(theirs);
             }
             while (localHashes_.size() > 64) localHashes_.erase(localHashes_.begin());
         }
@@ -464,7 +482,9 @@ std::string Session::status() const {
     switch (end_) {
         case SessionEnd::OtherLeft: return "the other player left";
         case SessionEnd::Lost: return "connection lost";
-        case SessionEnd::OutOfStep: return "out of step at slot " + std::to_string(outOfStepSlot_);
+        case SessionEnd::OutOfStep:
+            return "out of step at slot " + std::to_string(outOfStepSlot_) +
+                   (hashDiffers_ ? ": player " + std::to_string(remote_ + 1) + "'s hash differs" : "");
         case SessionEnd::Left:
         case SessionEnd::Finished: return {};
         case SessionEnd::None: break;

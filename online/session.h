@@ -84,6 +84,8 @@ public:
     // Bytes through the link each way, its own headers counted.
     virtual uint64_t bytesSent() const { return 0; }
     virtual uint64_t bytesReceived() const { return 0; }
+    // Received from anyone but the other player: a flood, say.
+    virtual uint64_t strangerBytes() const { return 0; }
 };
 
 // What a session needs of the program it runs the game in.
@@ -120,6 +122,7 @@ struct SessionStats {
     std::vector<uint32_t> rollbackMicros;  // how long each took, restore to caught up
     uint64_t stalledSlots = 0;   // slots that waited for the other's keys
     uint64_t dropped = 0;        // packets refused or not wanted
+    uint64_t hashesRefused = 0;  // of those, hashes of slots the sender cannot have made final
     uint64_t localKeptBack = 0;  // host events kept from the shared game
     // Sound calls that reached the speakers (before F2's silencing): a run
     // again adds only those no earlier run of its slot made.
@@ -214,6 +217,8 @@ private:
     // or at the last slot. False when it ended.
     bool settle();
     bool syncTest() const { return static_cast<bool>(syncChecked_); }
+    // The other side's hash of `slot` is not this side's: the session ends there.
+    void outOfStepAt(uint64_t slot);
     void rollBack(uint64_t to);
     // The latest slot at or before `slot`, and not final, whose state is kept.
     uint64_t keptAtOrBefore(uint64_t slot) const { return ring_.keptAtOrBefore(slot, finalThrough_); }
@@ -278,6 +283,7 @@ private:
     std::map<uint64_t, uint64_t> remoteHashes_;
     uint64_t outOfStepSlot_ = 0;
     bool outOfStep_ = false;
+    bool hashDiffers_ = false;  // the other side's hash of outOfStepSlot_ is not this side's
 
     SessionEnd end_ = SessionEnd::None;
     SessionStats stats_;

@@ -56,6 +56,7 @@ public:
         address.port = port;
         host_ = enet_host_create(&address, 4, 2, 0, 0);
         EXPECT_NE(host_, nullptr);
+        if (host_) host_->checksum = enet_crc32;  // as ours do
         thread_ = std::thread([this] { run(); });
     }
     ~FakeHost() {
@@ -268,6 +269,7 @@ TEST(JoinSteps, OurHostRefusesAnotherProtocolOrRulesOrBuildSayingWhich) {
         });
         ENetHost* client = enet_host_create(nullptr, 1, 2, 0, 0);
         ASSERT_NE(client, nullptr);
+        client->checksum = enet_crc32;
         ENetAddress address{};
         enet_address_set_host_ip(&address, "127.0.0.1");
         address.port = port;

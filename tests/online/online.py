@@ -10,6 +10,7 @@
         script: the same state lines slot for slot, the same demo, which
         replays with its checks and agrees with the rules model; meanwhile a
         third peer is refused and garbage sent to the host changes nothing
+        (and is counted apart from the session's bytes)
     online.py leave --replay R
         Escape on one peer ends the session on both, with the same demo
     online.py lost --replay R
@@ -159,6 +160,10 @@ def peers(args):
             sys.stderr.write(f"{name}: " + read(path + ".err"))
             if code != 0:
                 failures.append(f"the {name} peer ended with exit {code}")
+        # The garbage is counted apart from the session's own bytes.
+        others = re.search(r"\(and (\d+) B/s from others\)", read(out[0] + ".err"))
+        if not others or int(others.group(1)) == 0:
+            failures.append("the host's session line does not count the garbage apart")
         lines = [read(p).splitlines() for p in out]
         if len(lines[0]) != args.ticks or len(lines[1]) != args.ticks:
             failures.append(f"state lines: {len(lines[0])} and {len(lines[1])}, not {args.ticks}")

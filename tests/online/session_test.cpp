@@ -236,12 +236,52 @@ TEST(Session, AWrongHashEndsItOutOfStepWithADemoUpToThere) {
     const std::string path = folder.path() + "/apart.demo";
     const Played run = play(other, time, path);
     EXPECT_EQ(run.end, online::SessionEnd::OutOfStep);
-    EXPECT_EQ(run.status, "out of step at slot 95");
+    EXPECT_EQ(run.status, "out of step at slot 95: player 2's hash differs");
     // Written to the last slot both sides knew, a little past the one they parted at.
     const size_t ticks = run.demo.find("# ticks ");
     ASSERT_NE(ticks, std::string::npos);
     EXPECT_GT(std::stoull(run.demo.substr(ticks + 8)), 96u);
     expectReplays(path);
+}
+
+// Hashes the other side cannot have made (slots it has not played, slots
+// nobody hashes) are refused and kept nowhere: they neither hide a real
+// difference nor end a session that has none.
+TEST(Session, HashClaimsForSlotsNotPlayedAreRefusedAndHideNoRealDifference) {
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> claims;  // slots of false hashes sent first
+        uint64_t wrongAt;              // the real slot answered wrongly, or none
+        online::SessionEnd end;
+        uint64_t refused;
+    } const cases[] = {
+        {"far ahead, then one wrong", {}, 95, online::SessionEnd::OutOfStep, 100},
+        {"far ahead alone", {}, UINT64_MAX, online::SessionEnd::Finished, 100},
+        {"just ahead of what was sent", {63, 95, 127}, UINT64_MAX, online::SessionEnd::Finished, 3},
+        {"no slot that is hashed", {94, 96}, UINT64_MAX, online::SessionEnd::Finished, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint32_t> claims = c.claims;
+        if (claims.empty())
+            for (uint32_t i = 0; i < 100; ++i) claims.push_back(100000 + 32 * i + 31);
+        testing_support::ScratchFolder folder;
+        Time time;
+        OtherSide other(time, 1);
+        other.wrongHashAt = c.wrongAt;
+        for (uint32_t slot : claims) {
+            Packet claim;
+            claim.kind = Kind::Hash;
+            claim.slot = slot;
+            claim.hash = 0x1234;
+            other.extra.push_back(online::encodePacket(claim));
+        }
+        const Played run = play(other, time, folder.path() + "/claims.demo");
+        EXPECT_EQ(run.end, c.end);
+        EXPECT_EQ(run.stats.hashesRefused, c.refused);
+        if (c.end == online::SessionEnd::OutOfStep)
+            EXPECT_EQ(run.status, "out of step at slot 95: player 2's hash differs");
+    }
 }
 
 TEST(Session, BadPacketsAreDroppedAndCountedAndChangeNothing) {

@@ -469,7 +469,8 @@ void sayStats(const online::Session& session, const online::Transport* link, dou
     std::fprintf(stderr,
                  "grindlor-replay: session: %llu slots in %.1f s, %llu rollbacks (%.2f a second; "
                  "depth median %u, largest %u), rollback of %u slots median %u us largest %u us, "
-                 "%llu stalled slots, sent %.0f B/s, received %.0f B/s, %llu packets dropped, "
+                 "%llu stalled slots, sent %.0f B/s, received %.0f B/s (and %.0f B/s from others), "
+                 "%llu packets dropped, "
                  "%llu local events kept back; %zu rollbacks of 8 slots, median %u us, largest %u us\n",
                  static_cast<unsigned long long>(session.finalSlots()), seconds,
                  static_cast<unsigned long long>(s.rollbacks), s.rollbacks * perSecond,
@@ -477,6 +478,7 @@ void sayStats(const online::Session& session, const online::Transport* link, dou
                  static_cast<unsigned long long>(s.stalledSlots),
                  link ? link->bytesSent() * perSecond : 0.0,
                  link ? link->bytesReceived() * perSecond : 0.0,
+                 link ? link->strangerBytes() * perSecond : 0.0,
                  static_cast<unsigned long long>(s.dropped),
                  static_cast<unsigned long long>(s.localKeptBack), eightTimes.size(),
                  median(eightTimes), longestEight);
@@ -564,9 +566,9 @@ online::SessionEnd playSession(const Options& options, const EventList& events,
         if (end == online::SessionEnd::OtherLeft)
             std::fprintf(stderr, "grindlor-replay: the other player left at slot %llu\n",
                          static_cast<unsigned long long>(session.finalSlots()));
+        // Out of step names the slot and whose hash differs.
         if (end == online::SessionEnd::OutOfStep)
-            std::fprintf(stderr, "grindlor-replay: out of step at slot %llu\n",
-                         static_cast<unsigned long long>(session.outOfStepSlot()));
+            std::fprintf(stderr, "grindlor-replay: %s\n", session.status().c_str());
         std::fflush(stderr);
     };
     SessionRun run(session, options.slots, link != nullptr, say);
