@@ -31,6 +31,6 @@ ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$build" --output-on-failure -j "$j
 # The end-to-end tests run the real game on SDL, whose display drivers are
 # loaded and unloaded at run time and leave blocks behind that no stack can
 # name; memory errors are still caught there, leaks only everywhere else.
-ASAN_OPTIONS=detect_leaks=0 ctest --test-dir "$build" --output-on-failure -R '^e2e' "$@" ||
+ASAN_OPTIONS=detect_leaks=0 ctest --test-dir "$build" --output-on-failure -j "$jobs" -R '^e2e' "$@" ||
   status=1
 exit $status

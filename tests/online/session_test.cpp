@@ -279,8 +279,9 @@ TEST(Session, HashClaimsForSlotsNotPlayedAreRefusedAndHideNoRealDifference) {
         const Played run = play(other, time, folder.path() + "/claims.demo");
         EXPECT_EQ(run.end, c.end);
         EXPECT_EQ(run.stats.hashesRefused, c.refused);
-        if (c.end == online::SessionEnd::OutOfStep)
+        if (c.end == online::SessionEnd::OutOfStep) {
             EXPECT_EQ(run.status, "out of step at slot 95: player 2's hash differs");
+        }
     }
 }
 
